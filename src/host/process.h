@@ -1,0 +1,19 @@
+// Starting programs.
+#pragma once
+
+#include "errors.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace host {
+
+// The running program's folder and its file name without extension.
+QString programFolder();
+QString programBaseName();
+
+// Starts program as a process of its own, not waited for.
+HostError StartProgram(const QString &program, const QStringList &arguments = {},
+                       const QString &workingFolder = QString());
+
+} // namespace host

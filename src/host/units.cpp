@@ -1,0 +1,76 @@
+#include "units.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+
+namespace {
+QScreen *screenOf(const QWidget *w)
+{
+    if (w && w->screen())
+        return w->screen();
+    return QGuiApplication::primaryScreen();
+}
+} // namespace
+
+double logicalDpiX(const QWidget *w)
+{
+    QScreen *s = screenOf(w);
+    return s ? s->logicalDotsPerInchX() : 96.0;
+}
+
+double logicalDpiY(const QWidget *w)
+{
+    QScreen *s = screenOf(w);
+    return s ? s->logicalDotsPerInchY() : 96.0;
+}
+
+int twipsToPixelsX(double twips, const QWidget *w)
+{
+    return int(std::lround(twips * logicalDpiX(w) / kTwipsPerInch));
+}
+
+int twipsToPixelsY(double twips, const QWidget *w)
+{
+    return int(std::lround(twips * logicalDpiY(w) / kTwipsPerInch));
+}
+
+double pixelsToTwipsX(double pixels, const QWidget *w)
+{
+    return pixels * kTwipsPerInch / logicalDpiX(w);
+}
+
+double pixelsToTwipsY(double pixels, const QWidget *w)
+{
+    return pixels * kTwipsPerInch / logicalDpiY(w);
+}
+
+Placement::Placement(QWidget *widget, double verticalUnit)
+    : widget_(widget), verticalUnit_(verticalUnit)
+{
+}
+
+void Placement::setGeometry(float left, float top, float width, float height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    apply();
+}
+
+void Placement::apply()
+{
+    const int x = twipsToPixelsX(left_, widget_);
+    const int y = twipsToPixelsY(top_ * verticalUnit_, widget_);
+    const int w = std::max(0, twipsToPixelsX(width_, widget_));
+    const int h = std::max(0, twipsToPixelsY(height_ * verticalUnit_, widget_));
+    widget_->setGeometry(x, y, w, h);
+}
+
+} // namespace host

@@ -1,0 +1,23 @@
+// A private configuration folder and scratch folder for one test run, so no
+// test touches a real user's settings.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+class TestEnv {
+public:
+    TestEnv(); // sets XDG_CONFIG_HOME to a fresh folder
+    QString configHome() const { return config_.path(); }
+    QString settingsFile() const; // <config>/Scrivlet/Scrivlet.ini
+    QString scratch(const QString &name = QString()) const;
+    // Writes bytes to a scratch file and returns its path.
+    QString writeFile(const QString &name, const QByteArray &bytes) const;
+    static QByteArray readFile(const QString &path);
+    // Folder of the built programs.
+    static QString buildDir();
+
+private:
+    QTemporaryDir config_;
+    QTemporaryDir scratch_;
+};
