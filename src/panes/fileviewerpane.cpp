@@ -1,0 +1,21 @@
+#include "fileviewerpane.h"
+
+#include "host/pictures.h"
+
+namespace panes {
+
+FileViewerPane::FileViewerPane(QWidget *window, double verticalUnit)
+    : PaneFrame(window, QStringLiteral("Frame3(2)"), verticalUnit)
+{
+    SoftBttn7 = new host::SoftButton(this, QStringLiteral("SoftBttn7"), host::picture(QStringLiteral("menu")),
+                                     QString(), 60, 30, 950, 330);
+    SoftBttn7->setText(tr("Files"));
+    SoftBttn7->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SoftBttn8 = addCloseButton(QStringLiteral("SoftBttn8"));
+    TreeView3 = new QTreeWidget(this);
+    TreeView3->setObjectName(QStringLiteral("TreeView3"));
+    TreeView3->setHeaderHidden(true);
+    placeTwips(TreeView3, 0, 360, 2775, 4335);
+}
+
+} // namespace panes

@@ -1,0 +1,26 @@
+#include "fontpane.h"
+
+#include "host/pictures.h"
+
+namespace panes {
+
+FontPane::FontPane(QWidget *window, double verticalUnit)
+    : PaneFrame(window, QStringLiteral("Frame3(1)"), verticalUnit)
+{
+    FontViewBttn = new host::SoftButton(this, QStringLiteral("FontViewBttn"), host::picture(QStringLiteral("menu")),
+                                        QString(), 60, 30, 950, 330);
+    FontViewBttn->setText(tr("Fonts"));
+    FontViewBttn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SoftBttn1 = addCloseButton(QStringLiteral("SoftBttn1"));
+    TreeView1 = new QListWidget(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setSortingEnabled(true);
+    placeTwips(TreeView1, 0, 360, 2775, 3660);
+}
+
+void FontPane::AddItem(const QString &name)
+{
+    TreeView1->addItem(name);
+}
+
+} // namespace panes

@@ -1,0 +1,39 @@
+// A side pane: a borderless frame at the left of the main window with a
+// title row (a title or menu button, a close button, thin border strips)
+// and a list below it. Its place is kept in the window's units.
+#pragma once
+
+#include "host/softbutton.h"
+#include "host/units.h"
+
+#include <QFrame>
+
+namespace panes {
+
+class PaneFrame : public QFrame {
+    Q_OBJECT
+public:
+    // Design place: Left 20, Top 430 units, Width 2840, Height 50000 units.
+    PaneFrame(QWidget *window, const QString &objectName, double verticalUnit);
+
+    host::Placement &place() { return place_; }
+    float Top() const { return place_.Top(); }
+    void SetTop(float top) { place_.setTop(top); }
+
+    // The list below the title row; its height in twips is set by the layout.
+    virtual QWidget *list() const = 0;
+    void setListHeight(float twips);
+    float listHeight() const { return listHeight_; }
+
+protected:
+    // Adds the title row's close button (at 2400,60, 330x290).
+    host::SoftButton *addCloseButton(const QString &objectName);
+    // Places a child in twips inside the pane.
+    static void placeTwips(QWidget *child, int left, int top, int width, int height);
+
+private:
+    host::Placement place_;
+    float listHeight_ = 0;
+};
+
+} // namespace panes

@@ -1,0 +1,192 @@
+#include "document.h"
+
+#include "frmsdi.h"
+#include "recentfiles.h"
+
+#include "host/busypointer.h"
+#include "host/documentfile.h"
+#include "host/hostui.h"
+#include "host/settingsstore.h"
+#include "host/textcodec.h"
+
+#include <QLineEdit>
+
+namespace shell {
+
+using host::MsgBox;
+using host::MsgButtons;
+using host::MsgIcon;
+
+QString DocumentPath(const FrmSdi &w)
+{
+    return w.Caption().mid(TitlePrefix.size());
+}
+
+bool IsUntitled(const FrmSdi &w)
+{
+    return w.Caption() == UntitledCaption;
+}
+
+QString SaveQuestion(const FrmSdi &w)
+{
+    return QStringLiteral("The text in '") + DocumentPath(w) + QStringLiteral("' has changed.\r\n")
+        + QStringLiteral("Do you want to save the changes?");
+}
+
+void PromptSaveChanges(FrmSdi &w)
+{
+    if (!w.state.Modified)
+        return;
+    switch (MsgBox(SaveQuestion(w), MsgButtons::YesNoCancel, MsgIcon::Question, QStringLiteral("Save Dialog"))) {
+    case host::vbCancel: w.state.PromptCancelled = true; break;
+    case host::vbYes: SaveDocument(w); break;
+    case host::vbNo: w.state.Modified = false; break;
+    default: break;
+    }
+}
+
+void ClearDocument(FrmSdi &w)
+{
+    if (w.state.Modified && !SaveDocument(w))
+        return;
+    w.txtNote->SetText(QString());
+    w.SetCaption(UntitledCaption);
+    w.txtNote->SetFocus();
+}
+
+void OpenDocument(FrmSdi &w)
+{
+    if (w.state.Modified && !SaveDocument(w))
+        return;
+    host::ErrorTrap trap;
+    w.CMDialog1.InitDir = host::settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("Folder"));
+    w.CMDialog1.FileName.clear();
+    if (!trap.step(w.CMDialog1.ShowOpen()) && trap.number() == host::ErrCancel)
+        return;
+    const QString path = w.CMDialog1.FileName;
+    ReadDocumentFile(w, path);
+    NoteRecentFile(w, path);
+}
+
+QString ShowSaveDialog(FrmSdi &w, const QString &proposal)
+{
+    w.CMDialog1.FileName = proposal;
+    const host::HostError e = w.CMDialog1.ShowSave();
+    if (e.number == host::ErrCancel)
+        return QString();
+    return w.CMDialog1.FileName;
+}
+
+bool SaveDocument(FrmSdi &w)
+{
+    const QString path = IsUntitled(w) ? ShowSaveDialog(w, QString()) : DocumentPath(w);
+    bool tried = false;
+    if (!path.isEmpty()) {
+        WriteDocumentFile(w, path);
+        tried = true;
+    }
+    w.txtNote->SetFocus();
+    return tried;
+}
+
+void SaveDocumentAs(FrmSdi &w)
+{
+    const QString chosen = ShowSaveDialog(w, IsUntitled(w) ? QStringLiteral("Untitled.txt") : DocumentPath(w));
+    if (chosen.isEmpty())
+        return;
+    WriteDocumentFile(w, chosen);
+    NoteRecentFile(w, chosen);
+}
+
+void WriteDocumentFile(FrmSdi &w, const QString &path)
+{
+    const host::TextCodec &codec = host::TextCodec::system();
+    QByteArrayView body = w.txtNote->TextBytes();
+    QByteArray converted;
+    if (!codec.isUtf8()) {
+        bool lossy = false;
+        converted = codec.fromEditor(body, &lossy);
+        // Characters the code page cannot hold are never dropped silently.
+        if (lossy
+            && MsgBox(QStringLiteral("Some characters of this document cannot be saved in the code page %1 "
+                                     "and will be lost.\r\nSave '%2' anyway?")
+                          .arg(codec.name(), path),
+                      MsgButtons::OkCancel, MsgIcon::Exclamation)
+                != host::vbOK)
+            return;
+        body = converted;
+    }
+    host::HostError e;
+    {
+        host::BusyPointer busy;
+        e = host::writeFileAtomically(path, {body, QByteArrayView("\r\n", 2)});
+    }
+    if (e) {
+        MsgBox(e.description, MsgButtons::OkOnly, MsgIcon::Exclamation);
+        return;
+    }
+    w.SetCaption(TitlePrefix + path);
+    w.state.Modified = false;
+}
+
+void ReadDocumentFile(FrmSdi &w, const QString &path)
+{
+    w.txtFind()->clear();
+    w.txtNote->SetFocus();
+    QByteArray text;
+    host::HostError e;
+    {
+        host::BusyPointer busy;
+        e = host::readDocumentBytes(path, host::TextCodec::system(), &text);
+    }
+    if (e.number == host::ErrNotText || e.number == host::ErrTooLarge) {
+        // The file opened but cannot be shown: the editor keeps what it has.
+        MsgBox(QStringLiteral("Scrivlet cannot read '%1' as text.\r\n%2").arg(path, e.description),
+               MsgButtons::OkOnly, MsgIcon::Exclamation);
+        return;
+    }
+    if (e) {
+        MsgBox(QStringLiteral("Scrivlet cannot open: ") + path);
+        return;
+    }
+    host::BusyPointer busy;
+    w.SetCaption(TitlePrefix + path);
+    w.txtNote->SetTextBytes(text);
+    w.state.Modified = false;
+}
+
+void SetDefaultFolder(FrmSdi &w)
+{
+    Q_UNUSED(w);
+    host::SettingsStore &store = host::settings();
+    const QString folder = store.GetSetting(QStringLiteral("Settings"), QStringLiteral("Folder"));
+    const QString answer = host::InputBox(QStringLiteral("Please type in your default folder"),
+                                          QStringLiteral("Scrivlet"), folder);
+    if (const host::HostError e = store.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Folder"), answer))
+        MsgBox(QStringLiteral("Scrivlet cannot store the default folder.\r\n") + e.description, MsgButtons::OkOnly,
+               MsgIcon::Exclamation);
+}
+
+bool AskedAndCancelled(FrmSdi &w)
+{
+    w.state.PromptCancelled = false;
+    PromptSaveChanges(w);
+    if (!w.state.PromptCancelled)
+        return false;
+    w.state.PromptCancelled = false;
+    return true;
+}
+
+void NewCommand(FrmSdi &w)
+{
+    if (!AskedAndCancelled(w))
+        ClearDocument(w);
+}
+
+void OpenCommand(FrmSdi &w)
+{
+    if (!AskedAndCancelled(w))
+        OpenDocument(w);
+}
+
+} // namespace shell

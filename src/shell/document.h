@@ -1,0 +1,38 @@
+// The document: its caption, the save question, and the file commands.
+// The path lives only in the caption, the unsaved state only in Modified.
+#pragma once
+
+#include <QString>
+
+namespace shell {
+
+class FrmSdi;
+
+inline const QString TitlePrefix = QStringLiteral("Scrivlet - ");
+inline const QString UntitledCaption = QStringLiteral("Scrivlet - Untitled");
+
+// The caption less its first 11 characters; "Untitled" for an untitled document.
+QString DocumentPath(const FrmSdi &w);
+bool IsUntitled(const FrmSdi &w);
+// The text of the save question.
+QString SaveQuestion(const FrmSdi &w);
+
+void PromptSaveChanges(FrmSdi &w);
+void ClearDocument(FrmSdi &w);
+void OpenDocument(FrmSdi &w);
+bool SaveDocument(FrmSdi &w);
+QString ShowSaveDialog(FrmSdi &w, const QString &proposal);
+void SaveDocumentAs(FrmSdi &w);
+void WriteDocumentFile(FrmSdi &w, const QString &path);
+void ReadDocumentFile(FrmSdi &w, const QString &path);
+void SetDefaultFolder(FrmSdi &w);
+
+// The save question with PromptCancelled cleared before and after; true
+// when it was answered Cancel.
+bool AskedAndCancelled(FrmSdi &w);
+// The New and Open commands: the save question, then the command unless
+// it was answered Cancel.
+void NewCommand(FrmSdi &w);
+void OpenCommand(FrmSdi &w);
+
+} // namespace shell

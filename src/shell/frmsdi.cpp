@@ -1,0 +1,194 @@
+#include "frmsdi.h"
+
+#include "layout.h"
+#include "startup.h"
+
+#include "host/hostui.h"
+#include "host/pictures.h"
+#include "host/screenfonts.h"
+#include "host/units.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QWindow>
+
+#include <cmath>
+
+namespace shell {
+
+using host::kMainWindowVerticalUnit;
+
+FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmSDI"));
+    setWindowTitle(QStringLiteral("Scrivlet - Untitled"));
+    setWindowIcon(host::picture(QStringLiteral("app")));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    createControls();
+    createFileMenu();
+    createEditMenu();
+    createViewMenu();
+    createOptionsMenu();
+    createFavoritesMenu();
+    createHelpMenu();
+    createPopupMenus();
+    wireToolbar();
+    wirePanes();
+    CMDialog1.Filter = QStringLiteral(
+        "Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|*.htm;*.html|MS-DOS Batch Files (*.bat)|*.bat|"
+        "Windows System Files (*.ini,*.inf)|*.ini;*.inf|LOG Files (*.log)|*.log|Registry Files (*.reg)|*.reg|"
+        "All Files (*.*)|*.*");
+    applyOuterGeometry();
+}
+
+FrmSdi::~FrmSdi() = default;
+
+void FrmSdi::createControls()
+{
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    picToolbar = new ToolbarBand(client, kMainWindowVerticalUnit);
+
+    auto *rule = new QFrame(client);
+    rule->setObjectName(QStringLiteral("Image2(3)"));
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    rule->setGeometry(0, 0, host::twipsToPixelsX(19500, this), std::max(2, host::twipsToPixelsY(30, this)));
+    Image2_3 = rule;
+
+    txtNote = new host::RichTextBox(client, kMainWindowVerticalUnit);
+    txtNote->setObjectName(QStringLiteral("txtNote"));
+    txtNote->SetGeometry(0, 400, 7575, float(4695 / kMainWindowVerticalUnit));
+    connect(txtNote, &host::RichTextBox::Change, this, [this] { state.Modified = true; });
+
+    searchPane = new panes::SearchPane(client, kMainWindowVerticalUnit);
+    fontPane = new panes::FontPane(client, kMainWindowVerticalUnit);
+    fileViewerPane = new panes::FileViewerPane(client, kMainWindowVerticalUnit);
+    Frame3 = {searchPane, fontPane, fileViewerPane};
+}
+
+QLineEdit *FrmSdi::txtFind() const
+{
+    return searchPane->txtFind;
+}
+
+QSize FrmSdi::frameExtra() const
+{
+    if (!isWindow() || !windowHandle())
+        return {0, 0};
+    return frameGeometry().size() - geometry().size();
+}
+
+void FrmSdi::applyOuterGeometry()
+{
+    const QSize extra = frameExtra();
+    const int w = std::max(1, host::twipsToPixelsX(reqWidth_, this) - extra.width());
+    const int h = std::max(1, host::twipsToPixelsY(reqHeight_, this) - extra.height());
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
+        // Takes effect when the window is restored.
+        setGeometry(QRect(geometry().topLeft(), QSize(w, h)));
+        return;
+    }
+    move(host::twipsToPixelsX(reqLeft_, this), host::twipsToPixelsY(reqTop_, this));
+    resize(w, h);
+}
+
+float FrmSdi::Left() const
+{
+    return float(std::round(host::pixelsToTwipsX(frameGeometry().x(), this)));
+}
+float FrmSdi::Top() const
+{
+    return float(std::round(host::pixelsToTwipsY(frameGeometry().y(), this)));
+}
+float FrmSdi::Width() const
+{
+    return float(std::round(host::pixelsToTwipsX(frameGeometry().width(), this)));
+}
+float FrmSdi::Height() const
+{
+    return float(std::round(host::pixelsToTwipsY(frameGeometry().height(), this)));
+}
+void FrmSdi::SetLeft(float twips)
+{
+    reqLeft_ = twips;
+    applyOuterGeometry();
+}
+void FrmSdi::SetTop(float twips)
+{
+    reqTop_ = twips;
+    applyOuterGeometry();
+}
+void FrmSdi::SetWidth(float twips)
+{
+    reqWidth_ = twips;
+    applyOuterGeometry();
+}
+void FrmSdi::SetHeight(float twips)
+{
+    reqHeight_ = twips;
+    applyOuterGeometry();
+}
+
+float FrmSdi::ScaleHeight() const
+{
+    return float(host::pixelsToTwipsY(client->height(), this) / kMainWindowVerticalUnit);
+}
+
+std::int16_t FrmSdi::WindowState() const
+{
+    const Qt::WindowStates s = windowState();
+    if (s & Qt::WindowMinimized)
+        return 1;
+    if (s & Qt::WindowMaximized)
+        return 2;
+    return 0;
+}
+
+host::HostError FrmSdi::SetWindowState(std::int16_t value)
+{
+    switch (value) {
+    case 0: setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)); break;
+    case 1: setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized); break;
+    case 2: setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); break;
+    default: return {host::ErrInvalidPropertyValue, tr("Invalid property value")};
+    }
+    return {};
+}
+
+void FrmSdi::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    LayoutEditor(*this);
+}
+
+void FrmSdi::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (frameKnown_)
+        return;
+    // The window manager adds its frame only once the window is shown; the
+    // stored size is the outer one, so correct the inner size once it is known.
+    QTimer::singleShot(0, this, [this] {
+        if (frameKnown_ || WindowState() != 0)
+            return;
+        frameKnown_ = true;
+        if (!frameExtra().isNull())
+            applyOuterGeometry();
+    });
+}
+
+void FrmSdi::closeEvent(QCloseEvent *event)
+{
+    if (QueryUnload(*this))
+        event->ignore();
+    else
+        event->accept();
+}
+
+} // namespace shell

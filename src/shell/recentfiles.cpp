@@ -1,0 +1,78 @@
+#include "recentfiles.h"
+
+#include "document.h"
+#include "frmsdi.h"
+
+#include "host/hostui.h"
+#include "host/settingsstore.h"
+
+#include <QAction>
+
+namespace shell {
+
+namespace {
+const QString kRecentFiles = QStringLiteral("Recent Files");
+
+QString recentKey(int n)
+{
+    return QStringLiteral("RecentFile") + QString::number(n);
+}
+} // namespace
+
+void NoteRecentFile(FrmSdi &w, const QString &path)
+{
+    if (!IsRecentFile(w, path))
+        PushRecentFile(path);
+    LoadRecentFilesMenu(w);
+}
+
+bool IsRecentFile(const FrmSdi &w, const QString &path)
+{
+    // The menu's captions, not the store, are the list already noted.
+    for (int i = 1; i <= 4; ++i)
+        if (w.mnuRecentFile[i]->text() == path)
+            return true;
+    return false;
+}
+
+void PushRecentFile(const QString &path)
+{
+    host::SettingsStore &store = host::settings();
+    QList<host::SettingEntry> shifted;
+    for (int n = 3; n >= 1; --n) {
+        const QString value = store.GetSetting(kRecentFiles, recentKey(n));
+        if (!value.isEmpty())
+            shifted.append({recentKey(n + 1), value});
+    }
+    shifted.append({recentKey(1), path});
+    // One transaction, written in the order of the steps above.
+    if (const host::HostError e = store.SaveSettings(kRecentFiles, shifted))
+        host::MsgBox(QStringLiteral("Scrivlet cannot store the recent files.\r\n") + e.description,
+                     host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
+}
+
+void LoadRecentFilesMenu(FrmSdi &w)
+{
+    host::SettingsStore &store = host::settings();
+    if (store.GetSetting(kRecentFiles, recentKey(1)).isEmpty())
+        return;
+    const QList<host::SettingEntry> entries = store.GetAllSettings(kRecentFiles);
+    // The menu has five slots; entries beyond them, which only an outside
+    // change of the store can make, are ignored.
+    const qsizetype count = std::min<qsizetype>(entries.size(), 5);
+    for (qsizetype i = 0; i < count; ++i) {
+        w.mnuRecentFile[0]->setVisible(true);
+        w.mnuRecentFile[i + 1]->setText(entries.at(i).second);
+        w.mnuRecentFile[i + 1]->setVisible(true);
+    }
+}
+
+void OpenRecentFile(FrmSdi &w, int k)
+{
+    if (AskedAndCancelled(w))
+        return;
+    ReadDocumentFile(w, w.mnuRecentFile[k]->text());
+    LoadRecentFilesMenu(w);
+}
+
+} // namespace shell

@@ -1,0 +1,213 @@
+#include "startup.h"
+
+#include "document.h"
+#include "frmsdi.h"
+#include "layout.h"
+#include "recentfiles.h"
+
+#include "host/convert.h"
+#include "host/hostui.h"
+#include "host/process.h"
+#include "host/settingsstore.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace shell {
+
+using host::ErrorTrap;
+using host::HostError;
+
+namespace {
+const QString kSettings = QStringLiteral("Settings");
+
+QString setting(const char *key, const QString &def)
+{
+    return host::settings().GetSetting(kSettings, QString::fromLatin1(key), def);
+}
+
+HostError typeMismatch()
+{
+    return {host::ErrTypeMismatch, QStringLiteral("Type mismatch")};
+}
+
+// A step that converts a stored text and applies it; a text that does not
+// convert leaves the property as it was.
+template <typename T, typename Apply>
+HostError applyConverted(std::optional<T> value, Apply apply)
+{
+    if (!value)
+        return typeMismatch();
+    return apply(*value);
+}
+} // namespace
+
+QString CommandLineText(const QStringList &arguments)
+{
+    return arguments.mid(1).join(QLatin1Char(' '));
+}
+
+void FormLoad(FrmSdi &w, const QString &commandLine)
+{
+    ErrorTrap trap;
+    host::RichTextBox &note = *w.txtNote;
+    trap.step(applyConverted(host::toSingle(setting("Top", QStringLiteral("420"))), [&](float v) {
+        w.SetTop(v);
+        return HostError{};
+    }));
+    trap.step(applyConverted(host::toSingle(setting("Left", QStringLiteral("1525"))), [&](float v) {
+        w.SetLeft(v);
+        return HostError{};
+    }));
+    trap.step(applyConverted(host::toSingle(setting("Height", QStringLiteral("6045"))), [&](float v) {
+        w.SetHeight(v);
+        return HostError{};
+    }));
+    trap.step(applyConverted(host::toSingle(setting("Width", QStringLiteral("7000"))), [&](float v) {
+        w.SetWidth(v);
+        return HostError{};
+    }));
+    trap.step(note.SetFontName(setting("Font", QString())));
+    trap.step(note.SetFontSize(setting("Size", QStringLiteral("10"))));
+    trap.step(applyConverted(host::toBoolean(setting("Bold", host::booleanText(false))), [&](bool v) {
+        note.SetFontBold(v);
+        return HostError{};
+    }));
+    trap.step(applyConverted(host::toBoolean(setting("Italic", host::booleanText(false))), [&](bool v) {
+        note.SetFontItalic(v);
+        return HostError{};
+    }));
+    trap.step(applyConverted(host::toLong(setting("BG", QStringLiteral("16777215"))), [&](std::int32_t v) {
+        if (v < 0 || v > 0xFFFFFF)
+            return HostError{host::ErrInvalidPropertyValue, QStringLiteral("Invalid property value")};
+        note.SetBackColor(std::uint32_t(v));
+        return HostError{};
+    }));
+    trap.step(applyConverted(host::toInteger(setting("Max", QStringLiteral("0"))),
+                             [&](std::int16_t v) { return w.SetWindowState(v); }));
+    trap.step(applyConverted(host::toBoolean(setting("SaveSettings", host::booleanText(true))), [&](bool v) {
+        w.mnuSaveOptions->setChecked(v);
+        return HostError{};
+    }));
+    bool showToolbar = false;
+    trap.step(applyConverted(host::toBoolean(setting("Toolbar", host::booleanText(true))), [&](bool v) {
+        showToolbar = v;
+        return HostError{};
+    }));
+
+    QDir::setCurrent(host::programFolder());
+    LoadRecentFilesMenu(w);
+    w.state.SearchDirection = editing::SearchDown;
+
+    trap.step(note.SetSelStart(0));
+    trap.step(note.SetSelLength(note.TextLength()));
+    trap.step(note.SetSelColor(setting("Color", QStringLiteral("1"))));
+    trap.step(note.SetSelStart(0));
+    trap.step(note.SetSelLength(0));
+
+    w.show();
+    if (!showToolbar)
+        ToggleToolbar(w);
+    if (!commandLine.isEmpty()) {
+        ReadDocumentFile(w, commandLine);
+        NoteRecentFile(w, commandLine);
+    }
+    note.SetFocus();
+    w.state.Modified = false;
+    w.FontListLoaded = false;
+    w.FileTreeBuilt = false;
+    w.FontSizeIndex = 1;
+}
+
+namespace {
+// The stored text colour. A selection of mixed colours has none of its own:
+// the colour of its first character stands for it.
+std::uint32_t textColour(host::RichTextBox &note)
+{
+    std::uint32_t color = 0;
+    if (!note.SelColor(&color))
+        return color;
+    const std::int32_t start = note.SelStart();
+    const std::int32_t length = note.SelLength();
+    note.SetSelStart(start);
+    note.SetSelLength(1);
+    note.SelColor(&color);
+    note.SetSelStart(start);
+    note.SetSelLength(length);
+    return color;
+}
+} // namespace
+
+void StoreSettings(FrmSdi &w)
+{
+    host::RichTextBox &note = *w.txtNote;
+    const host::ControlFont font = note.Font();
+    const std::uint32_t color = textColour(note);
+    const QList<host::SettingEntry> entries = {
+        {QStringLiteral("Top"), host::singleText(w.Top())},
+        {QStringLiteral("Left"), host::singleText(w.Left())},
+        {QStringLiteral("Height"), host::singleText(w.Height())},
+        {QStringLiteral("Width"), host::singleText(w.Width())},
+        {QStringLiteral("Font"), font.Name},
+        {QStringLiteral("Size"), host::currencyText(font.Size)},
+        {QStringLiteral("BG"), host::longText(std::int32_t(note.BackColor()))},
+        {QStringLiteral("Color"), host::longText(std::int32_t(color))},
+        {QStringLiteral("SaveSettings"), host::booleanText(true)},
+        {QStringLiteral("Max"), host::longText(w.WindowState())},
+        {QStringLiteral("Toolbar"), host::booleanText(w.mnuOptionsToolbar->isChecked())},
+        {QStringLiteral("Bold"), host::booleanText(font.Bold)},
+        {QStringLiteral("Italic"), host::booleanText(font.Italic)},
+    };
+    if (const HostError e = host::settings().SaveSettings(kSettings, entries))
+        host::MsgBox(QStringLiteral("Scrivlet cannot store its settings.\r\n") + e.description,
+                     host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
+}
+
+bool QueryUnload(FrmSdi &w)
+{
+    bool cancel = false;
+    if (w.state.Modified) {
+        switch (host::MsgBox(SaveQuestion(w), host::MsgButtons::YesNoCancel, host::MsgIcon::Question,
+                             QStringLiteral("Save Dialog"))) {
+        case host::vbCancel: cancel = true; break;
+        case host::vbYes: SaveDocument(w); break;
+        default: break;
+        }
+    }
+    if (w.mnuSaveOptions->isChecked())
+        StoreSettings(w);
+    return cancel;
+}
+
+void RestoreDefaultSettings(FrmSdi &w)
+{
+    const bool modified = w.state.Modified;
+    w.SetWindowState(0);
+    w.SetTop(420);
+    w.SetLeft(1525);
+    w.SetHeight(6045);
+    w.SetWidth(7000);
+    w.txtNote->SetFontName(QStringLiteral("Arial"));
+    w.txtNote->SetFontSize(host::Currency::fromDouble(10));
+    w.txtNote->SetBackColor(0xFFFFFF);
+    w.txtNote->SetFocus();
+    w.txtNote->SetSelColor(std::uint32_t(1));
+    w.txtNote->SetFontBold(false);
+    w.txtNote->SetFontItalic(false);
+    if (!w.mnuOptionsToolbar->isChecked())
+        ToggleToolbar(w);
+    w.state.Modified = modified;
+}
+
+void NewWindow(FrmSdi &w)
+{
+    Q_UNUSED(w);
+    const QString program = host::programFolder() + QLatin1Char('/') + host::programBaseName();
+    if (const HostError e = host::StartProgram(program))
+        host::MsgBox(QStringLiteral("Scrivlet cannot start a new window.\r\n") + e.description,
+                     host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
+}
+
+} // namespace shell

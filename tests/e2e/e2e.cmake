@@ -1,0 +1,13 @@
+# End-to-end tests: the real program in a real X server (Xvfb), driven by
+# real key events (xdotool).
+find_program(XVFB Xvfb)
+find_program(XDOTOOL xdotool)
+if(XVFB AND XDOTOOL)
+    foreach(t save_and_close new_window)
+        add_test(NAME e2e_${t}
+                 COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/${t}.sh" "$<TARGET_FILE:scrivlet>")
+        set_tests_properties(e2e_${t} PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+    endforeach()
+else()
+    message(WARNING "Xvfb or xdotool missing: the end-to-end tests are left out")
+endif()

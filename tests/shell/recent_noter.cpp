@@ -1,0 +1,27 @@
+// A second editor process for the recent-files test: starts a main window on
+// the given settings file and notes count paths named <prefix><n>.
+#include "host/settingsstore.h"
+#include "shell/frmsdi.h"
+#include "shell/recentfiles.h"
+#include "shell/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 4)
+        return 2;
+    host::SettingsStore store = host::SettingsStore::atPath(QString::fromLocal8Bit(argv[1]));
+    host::setSettingsStore(&store);
+    const QString prefix = QString::fromLocal8Bit(argv[2]);
+    const int count = QString::fromLocal8Bit(argv[3]).toInt();
+    shell::FrmSdi w;
+    shell::FormLoad(w, QString());
+    for (int n = 0; n < count; ++n)
+        shell::NoteRecentFile(w, prefix + QString::number(n));
+    w.mnuSaveOptions->setChecked(false);
+    w.close();
+    host::setSettingsStore(nullptr);
+    return 0;
+}

@@ -1,0 +1,315 @@
+#include "editorfixture.h"
+
+#include "host/textcodec.h"
+#include "shell/document.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+using namespace shell;
+
+class TestDocument : public QObject {
+    Q_OBJECT
+private slots:
+    void answerTable_data();
+    void answerTable();
+    void saveAppendsCrLf_data();
+    void saveAppendsCrLf();
+    void saveAsProposals();
+    void failedWriteChangesNothing();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void relativeUntitledCountsAsUntitled();
+    void setDefaultFolder();
+    void charactersOutsideTheCodePage();
+    void newLeavesModifiedUntitledDocument();
+};
+
+// What the New and Open commands do for each state and answer.
+void TestDocument::answerTable_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("titled");
+    QTest::addColumn<int>("answer");        // 0: no question expected
+    QTest::addColumn<QStringList>("saveAnswers"); // "" = cancel, "ok" = a good path, "bad" = a failing path
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<int>("writeErrors");
+
+    for (bool open : {false, true}) {
+        const char *cmd = open ? "open" : "new";
+        QTest::addRow("%s: not modified", cmd) << open << false << true << 0 << QStringList() << true << 0;
+        QTest::addRow("%s: modified, No", cmd) << open << true << true << int(host::vbNo) << QStringList() << true << 0;
+        QTest::addRow("%s: titled, Yes, written", cmd) << open << true << true << int(host::vbYes) << QStringList() << true << 0;
+        QTest::addRow("%s: titled, Yes, write fails twice", cmd)
+            << open << true << true << int(host::vbYes) << QStringList{"titled-bad"} << true << 2;
+        QTest::addRow("%s: untitled, Yes, saved", cmd)
+            << open << true << false << int(host::vbYes) << QStringList{"ok"} << true << 0;
+        QTest::addRow("%s: untitled, Yes, cancel then save", cmd)
+            << open << true << false << int(host::vbYes) << QStringList{"", "ok"} << true << 0;
+        QTest::addRow("%s: untitled, Yes, cancel twice", cmd)
+            << open << true << false << int(host::vbYes) << QStringList{"", ""} << false << 0;
+        QTest::addRow("%s: untitled, Yes, failed write then save", cmd)
+            << open << true << false << int(host::vbYes) << QStringList{"bad", "ok"} << true << 1;
+        QTest::addRow("%s: Cancel", cmd) << open << true << true << int(host::vbCancel) << QStringList() << false << 0;
+    }
+}
+
+void TestDocument::answerTable()
+{
+    QFETCH(bool, open);
+    QFETCH(bool, modified);
+    QFETCH(bool, titled);
+    QFETCH(int, answer);
+    QFETCH(QStringList, saveAnswers);
+    QFETCH(bool, goesOn);
+    QFETCH(int, writeErrors);
+
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString good = f.env.scratch("saved.txt");
+    const QString bad = f.env.scratch("missing-folder/x.txt");
+    QString titledPath = f.env.writeFile("doc.txt", "old\r\n");
+    if (saveAnswers.value(0) == "titled-bad") {
+        titledPath = bad;
+        saveAnswers.clear();
+    }
+    w.txtNote->SetText("edited");
+    w.SetCaption(titled ? TitlePrefix + titledPath : UntitledCaption);
+    w.state.Modified = modified;
+    if (answer)
+        f.ui.messageAnswers.enqueue(answer);
+    for (const QString &a : saveAnswers)
+        f.ui.fileAnswers.enqueue(a.isEmpty() ? std::nullopt : std::optional<QString>(a == "ok" ? good : bad));
+    for (int i = 0; i < writeErrors; ++i)
+        f.ui.messageAnswers.enqueue(host::vbOK);
+    const QString captionBefore = w.Caption();
+
+    if (open) {
+        f.ui.fileAnswers.enqueue(std::nullopt); // the open dialog, if it comes, is cancelled
+        OpenCommand(w);
+    } else {
+        NewCommand(w);
+    }
+
+    const int questions = answer ? 1 : 0;
+    QCOMPARE(f.ui.messages.size(), questions + writeErrors);
+    if (answer) {
+        QCOMPARE(f.ui.messages.first().title, QString("Save Dialog"));
+        QCOMPARE(f.ui.messages.first().buttons, host::MsgButtons::YesNoCancel);
+        QCOMPARE(f.ui.messages.first().icon, host::MsgIcon::Question);
+    }
+    for (int i = 0; i < writeErrors; ++i)
+        QCOMPARE(f.ui.messages.at(questions + i).icon, host::MsgIcon::Exclamation);
+    QVERIFY(!w.state.PromptCancelled);
+    const int saveDialogs = int(std::count_if(f.ui.files.begin(), f.ui.files.end(), [](const AskedFile &a) { return a.save; }));
+    QCOMPARE(saveDialogs, int(saveAnswers.size()));
+    const bool openShown = std::any_of(f.ui.files.begin(), f.ui.files.end(), [](const AskedFile &a) { return !a.save; });
+    if (open)
+        QCOMPARE(openShown, goesOn);
+    if (saveAnswers.contains("ok"))
+        QCOMPARE(TestEnv::readFile(good), QByteArray("edited\r\n"));
+    if (answer == host::vbYes && titled && !writeErrors)
+        QCOMPARE(TestEnv::readFile(titledPath), QByteArray("edited\r\n"));
+
+    if (!open && goesOn) {
+        QCOMPARE(w.txtNote->Text(), QString());
+        QCOMPARE(w.Caption(), UntitledCaption);
+    } else if (!goesOn) {
+        QCOMPARE(w.txtNote->Text(), QString("edited"));
+        QCOMPARE(w.Caption(), captionBefore);
+        QCOMPARE(w.state.Modified, modified);
+    }
+}
+
+void TestDocument::saveAppendsCrLf_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QByteArray>("afterSave");
+    QTest::newRow("crlf lines") << QByteArray("one\r\ntwo\r\n") << QByteArray("one\r\ntwo\r\n\r\n");
+    QTest::newRow("no final break") << QByteArray("one") << QByteArray("one\r\n");
+    QTest::newRow("lf lines become crlf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n\r\n");
+    QTest::newRow("empty") << QByteArray() << QByteArray("\r\n");
+    QTest::newRow("non-ascii") << QByteArray("caf\xc3\xa9 \xe6\xbc\xa2\r\n") << QByteArray("caf\xc3\xa9 \xe6\xbc\xa2\r\n\r\n");
+}
+
+void TestDocument::saveAppendsCrLf()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, afterSave);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString path = f.env.writeFile("doc.txt", onDisk);
+    w.txtFind()->setText("stale");
+    ReadDocumentFile(w, path);
+    QCOMPARE(w.txtFind()->text(), QString());
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+    QVERIFY(!w.state.Modified);
+    QVERIFY(SaveDocument(w));
+    QCOMPARE(TestEnv::readFile(path), afterSave);
+    QVERIFY(f.ui.files.isEmpty());
+    QVERIFY(!w.state.Modified);
+}
+
+void TestDocument::saveAsProposals()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    w.txtNote->SetText("x");
+    // Save of an untitled document asks with an empty name; Save As proposes Untitled.txt.
+    f.ui.fileAnswers.enqueue(std::nullopt);
+    QVERIFY(!SaveDocument(w));
+    f.ui.fileAnswers.enqueue(std::nullopt);
+    SaveDocumentAs(w);
+    QCOMPARE(f.ui.files.at(0).request.fileName, QString());
+    QCOMPARE(f.ui.files.at(1).request.fileName, QString("Untitled.txt"));
+    QVERIFY(!QFile::exists(f.env.scratch("Untitled.txt")));
+    QCOMPARE(f.stored("RecentFile1", "Recent Files"), QString("<missing>"));
+
+    const QString path = f.env.scratch("first.txt");
+    f.ui.fileAnswers.enqueue(path);
+    SaveDocumentAs(w);
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+    QCOMPARE(TestEnv::readFile(path), QByteArray("x\r\n"));
+    QCOMPARE(f.stored("RecentFile1", "Recent Files"), path);
+    f.ui.fileAnswers.enqueue(std::nullopt);
+    SaveDocumentAs(w);
+    QCOMPARE(f.ui.files.last().request.fileName, path);
+}
+
+void TestDocument::failedWriteChangesNothing()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString folder = f.env.scratch("vanishing");
+    QDir().mkpath(folder);
+    const QString path = f.env.writeFile("vanishing/doc.txt", "kept\r\n");
+    ReadDocumentFile(w, path);
+    w.txtNote->SetText("new text");
+    QVERIFY(w.state.Modified);
+    QDir(folder).removeRecursively();
+
+    QVERIFY(SaveDocument(w)); // it had a path, so it reports true
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages.at(0).icon, host::MsgIcon::Exclamation);
+    QCOMPARE(f.ui.messages.at(0).title, QString("Scrivlet"));
+    QCOMPARE(f.ui.messages.at(0).prompt, QString::fromLocal8Bit(strerror(ENOENT)));
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+    QVERIFY(w.state.Modified);
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestDocument::unreadableFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("messageStart");
+    QTest::newRow("missing") << "missing" << "Scrivlet cannot open: ";
+    QTest::newRow("folder") << "folder" << "Scrivlet cannot open: ";
+    QTest::newRow("nul bytes") << "binary" << "Scrivlet cannot read '";
+    QTest::newRow("invalid utf-8") << "latin1" << "Scrivlet cannot read '";
+}
+
+void TestDocument::unreadableFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, messageStart);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString before = f.env.writeFile("before.txt", "previous\r\n");
+    ReadDocumentFile(w, before);
+    w.txtNote->SetText("unsaved");
+    QString path = f.env.scratch(kind);
+    if (kind == "folder")
+        QDir().mkpath(path);
+    else if (kind == "binary")
+        f.env.writeFile(kind, QByteArray("ab\0cd", 5));
+    else if (kind == "latin1")
+        f.env.writeFile(kind, "caf\xe9\r\n");
+    w.txtFind()->setText("query");
+
+    ReadDocumentFile(w, path);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QVERIFY2(f.ui.messages.at(0).prompt.startsWith(messageStart), qPrintable(f.ui.messages.at(0).prompt));
+    QVERIFY(f.ui.messages.at(0).prompt.contains(path));
+    QCOMPARE(f.ui.messages.at(0).buttons, host::MsgButtons::OkOnly);
+    QCOMPARE(w.txtNote->Text(), QString("unsaved"));
+    QCOMPARE(w.Caption(), TitlePrefix + before);
+    QVERIFY(w.state.Modified);
+    QCOMPARE(w.txtFind()->text(), QString());
+}
+
+void TestDocument::relativeUntitledCountsAsUntitled()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    QDir::setCurrent(f.env.scratch());
+    f.env.writeFile("Untitled", "from a file named Untitled");
+    ReadDocumentFile(w, "Untitled");
+    QCOMPARE(w.Caption(), UntitledCaption);
+    QVERIFY(IsUntitled(w));
+    f.ui.fileAnswers.enqueue(std::nullopt);
+    QVERIFY(!SaveDocument(w));
+    QCOMPARE(f.ui.files.size(), 1);
+    QVERIFY(f.ui.files.at(0).save);
+}
+
+void TestDocument::setDefaultFolder()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    f.ui.inputAnswers.enqueue(QString("/srv/texts"));
+    SetDefaultFolder(w);
+    QCOMPARE(f.stored("Folder"), QString("/srv/texts"));
+    f.ui.fileAnswers.enqueue(std::nullopt);
+    OpenDocument(w);
+    QCOMPARE(f.ui.files.last().request.initDir, QString("/srv/texts"));
+    QCOMPARE(f.ui.files.last().request.fileName, QString());
+    // Cancel gives the empty text, which is stored too.
+    f.ui.inputAnswers.enqueue(std::nullopt);
+    SetDefaultFolder(w);
+    QCOMPARE(f.ui.inputPrompts.last(), QString("Please type in your default folder"));
+    QCOMPARE(f.stored("Folder"), QString());
+}
+
+void TestDocument::charactersOutsideTheCodePage()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const host::TextCodec latin1(QStringConverter::Latin1);
+    host::TextCodec::setSystemCodec(&latin1);
+    const QString path = f.env.writeFile("latin.txt", "old");
+    w.SetCaption(TitlePrefix + path);
+    w.txtNote->SetText(QString::fromUtf8("caf\xc3\xa9 \xe6\xbc\xa2"));
+
+    f.ui.messageAnswers.enqueue(host::vbCancel);
+    SaveDocument(w);
+    QCOMPARE(TestEnv::readFile(path), QByteArray("old"));
+    QVERIFY(w.state.Modified);
+    QCOMPARE(f.ui.messages.last().buttons, host::MsgButtons::OkCancel);
+
+    f.ui.messageAnswers.enqueue(host::vbOK);
+    SaveDocument(w);
+    const QByteArray saved = TestEnv::readFile(path);
+    host::TextCodec::setSystemCodec(nullptr);
+    QVERIFY(saved.startsWith("caf\xe9 "));
+    QVERIFY(saved.endsWith("\r\n"));
+    QVERIFY(!w.state.Modified);
+}
+
+void TestDocument::newLeavesModifiedUntitledDocument()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString path = f.env.writeFile("doc.txt", "text");
+    ReadDocumentFile(w, path);
+    NewCommand(w);
+    QCOMPARE(w.Caption(), UntitledCaption);
+    QVERIFY(w.state.Modified);
+    f.ui.messageAnswers.enqueue(host::vbCancel);
+    QVERIFY(QueryUnload(w));
+    QCOMPARE(f.ui.messages.last().prompt,
+             QString("The text in 'Untitled' has changed.\r\nDo you want to save the changes?"));
+}
+
+QTEST_MAIN(TestDocument)
+#include "tst_document.moc"

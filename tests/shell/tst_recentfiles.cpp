@@ -1,0 +1,221 @@
+#include "editorfixture.h"
+
+#include "shell/document.h"
+#include "shell/recentfiles.h"
+
+#include <QFile>
+#include <QProcess>
+
+using namespace shell;
+
+namespace {
+QStringList shownRecent(FrmSdi &w)
+{
+    QStringList shown;
+    for (int k = 1; k <= 5; ++k)
+        if (w.mnuRecentFile[k]->isVisible())
+            shown << w.mnuRecentFile[k]->text();
+    return shown;
+}
+
+QStringList storedRecent(const host::SettingsStore &store)
+{
+    QStringList values;
+    for (const auto &e : store.GetAllSettings("Recent Files"))
+        values << e.first + "=" + e.second;
+    return values;
+}
+} // namespace
+
+class TestRecentFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void emptySectionShowsNothing();
+    void fifthPathDropsTheOldest();
+    void listedPathKeepsItsPlace();
+    void clickOpensWithoutMoving();
+    void cancelAtTheQuestionChangesNothing();
+    void saveAsAddsSaveDoesNot();
+    void failedOpenIsStillNoted();
+    void outsideChangesToTheSection_data();
+    void outsideChangesToTheSection();
+    void twoProcessesNoteAtOnce();
+};
+
+void TestRecentFiles::emptySectionShowsNothing()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    QVERIFY(!w.mnuRecentFile[0]->isVisible());
+    QVERIFY(shownRecent(w).isEmpty());
+    const QString path = f.env.writeFile("a.txt", "a");
+    f.ui.fileAnswers.enqueue(path);
+    OpenCommand(w);
+    QVERIFY(w.mnuRecentFile[0]->isVisible());
+    QCOMPARE(shownRecent(w), QStringList{path});
+}
+
+void TestRecentFiles::fifthPathDropsTheOldest()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    for (const char *p : {"/p/1", "/p/2", "/p/3", "/p/4", "/p/5"})
+        NoteRecentFile(w, p);
+    QCOMPARE(storedRecent(f.store), QStringList({"RecentFile1=/p/5", "RecentFile2=/p/4", "RecentFile3=/p/3",
+                                                 "RecentFile4=/p/2"}));
+    QCOMPARE(shownRecent(w), QStringList({"/p/5", "/p/4", "/p/3", "/p/2"}));
+    QVERIFY(!w.mnuRecentFile[5]->isVisible());
+}
+
+void TestRecentFiles::listedPathKeepsItsPlace()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    NoteRecentFile(w, "/p/Old.txt");
+    NoteRecentFile(w, "/p/new.txt");
+    const QByteArray before = TestEnv::readFile(f.env.settingsFile());
+    NoteRecentFile(w, "/p/Old.txt");
+    QCOMPARE(TestEnv::readFile(f.env.settingsFile()), before);
+    QCOMPARE(shownRecent(w), QStringList({"/p/new.txt", "/p/Old.txt"}));
+    // The same letters in another case are another path.
+    NoteRecentFile(w, "/p/old.txt");
+    QCOMPARE(shownRecent(w), QStringList({"/p/old.txt", "/p/new.txt", "/p/Old.txt"}));
+}
+
+void TestRecentFiles::clickOpensWithoutMoving()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString a = f.env.writeFile("a.txt", "first");
+    const QString b = f.env.writeFile("b.txt", "second");
+    NoteRecentFile(w, a);
+    NoteRecentFile(w, b);
+    w.mnuRecentFile[2]->trigger();
+    QCOMPARE(w.Caption(), TitlePrefix + a);
+    QCOMPARE(w.txtNote->Text(), QString("first"));
+    QCOMPARE(shownRecent(w), QStringList({b, a}));
+    QCOMPARE(f.store.GetSetting("Recent Files", "RecentFile1"), b);
+}
+
+void TestRecentFiles::cancelAtTheQuestionChangesNothing()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString a = f.env.writeFile("a.txt", "first");
+    NoteRecentFile(w, a);
+    w.txtNote->SetText("unsaved");
+    f.ui.messageAnswers.enqueue(host::vbCancel);
+    const QByteArray before = TestEnv::readFile(f.env.settingsFile());
+    w.mnuRecentFile[1]->trigger();
+    QCOMPARE(w.txtNote->Text(), QString("unsaved"));
+    QCOMPARE(w.Caption(), UntitledCaption);
+    QVERIFY(w.state.Modified);
+    QVERIFY(!w.state.PromptCancelled);
+    QCOMPARE(TestEnv::readFile(f.env.settingsFile()), before);
+    // Yes with a cancelled save dialog still replaces the unsaved text.
+    f.ui.messageAnswers.enqueue(host::vbYes);
+    f.ui.fileAnswers.enqueue(std::nullopt);
+    w.mnuRecentFile[1]->trigger();
+    QCOMPARE(w.txtNote->Text(), QString("first"));
+}
+
+void TestRecentFiles::saveAsAddsSaveDoesNot()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    w.txtNote->SetText("x");
+    const QString first = f.env.scratch("first.txt");
+    f.ui.fileAnswers.enqueue(first);
+    SaveDocument(w); // the save dialog of an untitled Save
+    QVERIFY(shownRecent(w).isEmpty());
+    SaveDocument(w); // Save of a titled document
+    QVERIFY(shownRecent(w).isEmpty());
+    const QString second = f.env.scratch("second.txt");
+    f.ui.fileAnswers.enqueue(second);
+    SaveDocumentAs(w);
+    QCOMPARE(shownRecent(w), QStringList{second});
+}
+
+void TestRecentFiles::failedOpenIsStillNoted()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString missing = f.env.scratch("gone.txt");
+    f.ui.fileAnswers.enqueue(missing);
+    OpenCommand(w);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(shownRecent(w), QStringList{missing});
+    // Clicking it gives the message again and the entry stays.
+    w.mnuRecentFile[1]->trigger();
+    QCOMPARE(f.ui.messages.size(), 2);
+    QCOMPARE(shownRecent(w), QStringList{missing});
+}
+
+void TestRecentFiles::outsideChangesToTheSection_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QStringList>("shown");
+    const QString longPath = "/" + QString("deep/").repeated(400) + "file.txt";
+    QTest::newRow("empty first value shows nothing") << QByteArray("RecentFile1=\nRecentFile2=/b\n") << QStringList();
+    QTest::newRow("empty later value") << QByteArray("RecentFile1=/a\nRecentFile2=\n") << QStringList({"/a", ""});
+    QTest::newRow("keys out of order, in stored order")
+        << QByteArray("RecentFile3=/c\nRecentFile1=/a\nRecentFile2=/b\n") << QStringList({"/c", "/a", "/b"});
+    QTest::newRow("quotes and non-ascii")
+        << QByteArray("RecentFile1=\"/q/x y.txt\"\nRecentFile2=/n/caf\xc3\xa9 \xe6\xbc\xa2.txt\n")
+        << QStringList({"\"/q/x y.txt\"", QString::fromUtf8("/n/caf\xc3\xa9 \xe6\xbc\xa2.txt")});
+    QTest::newRow("very long path") << ("RecentFile1=" + longPath.toUtf8() + "\n") << QStringList{longPath};
+    QTest::newRow("more than five entries") << QByteArray("RecentFile1=/1\nRecentFile2=/2\nRecentFile3=/3\n"
+                                                          "RecentFile4=/4\nRecentFile5=/5\nRecentFile6=/6\n")
+                                            << QStringList({"/1", "/2", "/3", "/4", "/5"});
+}
+
+void TestRecentFiles::outsideChangesToTheSection()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QStringList, shown);
+    EditorFixture f;
+    f.env.writeFile("unused", "");
+    QDir().mkpath(QFileInfo(f.env.settingsFile()).absolutePath());
+    QFile file(f.env.settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Recent Files]\n" + section);
+    file.close();
+    FrmSdi &w = f.start();
+    QCOMPARE(shownRecent(w), shown);
+    QCOMPARE(w.mnuRecentFile[0]->isVisible(), !shown.isEmpty());
+    NoteRecentFile(w, "/after.txt"); // still works on such a section
+    QCOMPARE(f.store.GetSetting("Recent Files", "RecentFile1"), QString("/after.txt"));
+}
+
+void TestRecentFiles::twoProcessesNoteAtOnce()
+{
+    EditorFixture f;
+    const QString noter = QString::fromLocal8Bit(qgetenv("RECENT_NOTER"));
+    QVERIFY2(QFile::exists(noter), "RECENT_NOTER names the helper program");
+    QVERIFY(!f.store.SaveSetting("Settings", "Folder", "/kept"));
+    QProcess a, b;
+    for (QProcess *p : {&a, &b}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    a.start(noter, {f.env.settingsFile(), "/a/", "60"});
+    b.start(noter, {f.env.settingsFile(), "/b/", "60"});
+    QVERIFY(a.waitForFinished(120000));
+    QVERIFY(b.waitForFinished(120000));
+    QCOMPARE(a.exitCode(), 0);
+    QCOMPARE(b.exitCode(), 0);
+
+    const QList<host::SettingEntry> entries = f.store.GetAllSettings("Recent Files");
+    QCOMPARE(entries.size(), 4);
+    for (int n = 0; n < 4; ++n) {
+        QCOMPARE(entries.at(n).first, QString("RecentFile%1").arg(n + 1));
+        QVERIFY2(entries.at(n).second.startsWith("/a/") || entries.at(n).second.startsWith("/b/"),
+                 qPrintable(entries.at(n).second));
+    }
+    QCOMPARE(f.store.GetSetting("Settings", "Folder"), QString("/kept"));
+}
+
+QTEST_MAIN(TestRecentFiles)
+#include "tst_recentfiles.moc"

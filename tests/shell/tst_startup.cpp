@@ -1,0 +1,269 @@
+#include "editorfixture.h"
+
+#include "host/units.h"
+#include "shell/document.h"
+#include "shell/layout.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace shell;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartDefaults();
+    void storedValuesThatDoNotConvert_data();
+    void storedValuesThatDoNotConvert();
+    void closeQuestion_data();
+    void closeQuestion();
+    void closeStoresThirteenValuesInOrder();
+    void saveSettingsOffStoresNothing();
+    void maximizedRoundTrip();
+    void restoreDefaultsKeepsModified_data();
+    void restoreDefaultsKeepsModified();
+    void commandLine_data();
+    void commandLine();
+    void commandLineIsOneText();
+};
+
+static int px(double twips)
+{
+    return host::twipsToPixelsX(twips);
+}
+
+void TestStartup::firstStartDefaults()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    QCOMPARE(w.frameGeometry().topLeft(), QPoint(px(1525), host::twipsToPixelsY(420)));
+    QCOMPARE(w.frameGeometry().width(), px(7000));
+    QCOMPARE(w.frameGeometry().height(), host::twipsToPixelsY(6045));
+    QCOMPARE(w.WindowState(), std::int16_t(0));
+    QCOMPARE(w.txtNote->Font().Name, QString("Arial"));
+    QCOMPARE(w.txtNote->Font().Size, host::Currency::fromDouble(10));
+    QVERIFY(!w.txtNote->Font().Bold);
+    QVERIFY(!w.txtNote->Font().Italic);
+    QCOMPARE(w.txtNote->BackColor(), 0xFFFFFFu);
+    std::uint32_t color = 0;
+    QVERIFY(!w.txtNote->SelColor(&color));
+    QCOMPARE(color, 1u);
+    QVERIFY(!w.picToolbar->isHidden());
+    QVERIFY(w.mnuOptionsToolbar->isChecked());
+    QVERIFY(w.mnuSaveOptions->isChecked());
+    for (QAction *a : w.mnuRecentFile)
+        QVERIFY(!a->isVisible());
+    QVERIFY(!w.state.Modified);
+    QCOMPARE(w.state.SearchDirection, std::int16_t(1));
+    QCOMPARE(w.Caption(), UntitledCaption);
+    QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
+    QVERIFY(w.txtNote->hasFocus() || QApplication::focusWidget() == nullptr);
+}
+
+// A stored text that does not convert leaves the design value in place.
+void TestStartup::storedValuesThatDoNotConvert_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("Top junk keeps design Top") << "Top" << "high";
+    QTest::newRow("Width junk keeps design Width") << "Width" << "12x";
+    QTest::newRow("Size junk keeps design size") << "Size" << "big";
+    QTest::newRow("empty Font keeps Arial") << "Font" << "";
+    QTest::newRow("Max out of range stays normal") << "Max" << "7";
+    QTest::newRow("Toolbar junk hides the band") << "Toolbar" << "maybe";
+    QTest::newRow("SaveSettings junk leaves it unticked") << "SaveSettings" << "perhaps";
+    QTest::newRow("BG junk keeps white") << "BG" << "red";
+    QTest::newRow("Bold junk keeps regular") << "Bold" << "very";
+}
+
+void TestStartup::storedValuesThatDoNotConvert()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    EditorFixture f;
+    QVERIFY(!f.store.SaveSetting("Settings", key, value));
+    // A damaged line elsewhere in the file changes nothing either.
+    QFile file(f.env.settingsFile());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("\njunk line without equals\n\x01\x02\x03\n");
+    file.close();
+    FrmSdi &w = f.start();
+    if (key == "Top")
+        QCOMPARE(w.frameGeometry().y(), host::twipsToPixelsY(1050));
+    if (key == "Width")
+        QCOMPARE(w.frameGeometry().width(), px(8535));
+    if (key == "Size")
+        QCOMPARE(w.txtNote->Font().Size, host::Currency::fromDouble(9.75));
+    if (key == "Font")
+        QCOMPARE(w.txtNote->Font().Name, QString("Arial"));
+    if (key == "Max")
+        QCOMPARE(w.WindowState(), std::int16_t(0));
+    QCOMPARE(w.picToolbar->isHidden(), key == "Toolbar");
+    QCOMPARE(w.mnuOptionsToolbar->isChecked(), key != "Toolbar");
+    QCOMPARE(w.mnuSaveOptions->isChecked(), key != "SaveSettings");
+    QCOMPARE(w.txtNote->BackColor(), 0xFFFFFFu);
+    QVERIFY(!w.txtNote->Font().Bold);
+}
+
+void TestStartup::closeQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::newRow("Cancel keeps the window, settings still stored") << int(host::vbCancel) << true;
+    QTest::newRow("Yes with a cancelled save dialog closes unsaved") << int(host::vbYes) << false;
+    QTest::newRow("No closes without saving") << int(host::vbNo) << false;
+}
+
+void TestStartup::closeQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, staysOpen);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    QTest::keyClicks(w.txtNote, "typed");
+    QVERIFY(w.state.Modified);
+    f.ui.messageAnswers.enqueue(answer);
+    f.ui.fileAnswers.enqueue(std::nullopt);
+    QCOMPARE(w.close(), !staysOpen);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages.at(0).prompt,
+             QString("The text in 'Untitled' has changed.\r\nDo you want to save the changes?"));
+    QCOMPARE(f.ui.files.size(), answer == host::vbYes ? 1 : 0);
+    QCOMPARE(f.stored("SaveSettings"), QString("True"));
+    QCOMPARE(w.isVisible(), staysOpen);
+}
+
+void TestStartup::closeStoresThirteenValuesInOrder()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    w.txtNote->SetFontName("Liberation Serif");
+    w.txtNote->SetFontSize(host::Currency::fromDouble(9.75));
+    w.txtNote->SetFontBold(true);
+    w.txtNote->SetBackColor(0x00FF00);
+    ToggleToolbar(w);
+    QVERIFY(w.close());
+    const QList<host::SettingEntry> all = f.store.GetAllSettings("Settings");
+    QStringList keys;
+    for (const auto &e : all)
+        keys << e.first;
+    QCOMPARE(keys, QStringList({"Top", "Left", "Height", "Width", "Font", "Size", "BG", "Color", "SaveSettings",
+                                "Max", "Toolbar", "Bold", "Italic"}));
+    QCOMPARE(f.stored("Font"), QString("Liberation Serif"));
+    QCOMPARE(f.stored("Size"), host::currencyText(host::Currency::fromDouble(9.75)));
+    QCOMPARE(f.stored("BG"), QString("65280"));
+    QCOMPARE(f.stored("Color"), QString("1"));
+    QCOMPARE(f.stored("Toolbar"), QString("False"));
+    QCOMPARE(f.stored("Bold"), QString("True"));
+    QCOMPARE(f.stored("Italic"), QString("False"));
+    QCOMPARE(f.stored("Max"), QString("0"));
+    QCOMPARE(f.stored("Top").toFloat(), w.Top());
+
+    // The next start takes them back.
+    f.w.reset();
+    FrmSdi &again = f.start();
+    QCOMPARE(again.txtNote->Font().Name, QString("Liberation Serif"));
+    QVERIFY(again.txtNote->Font().Bold);
+    QCOMPARE(again.txtNote->BackColor(), 0x00FF00u);
+    QVERIFY(again.picToolbar->isHidden());
+}
+
+void TestStartup::saveSettingsOffStoresNothing()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    w.mnuSaveOptions->trigger();
+    QVERIFY(!w.mnuSaveOptions->isChecked());
+    w.txtNote->SetFontName("Liberation Mono");
+    QVERIFY(w.close());
+    QCOMPARE(f.stored("Font"), QString("<missing>"));
+    // The tick comes back at the next start.
+    f.w.reset();
+    QVERIFY(f.start().mnuSaveOptions->isChecked());
+}
+
+void TestStartup::maximizedRoundTrip()
+{
+    EditorFixture f;
+    QVERIFY(!f.store.SaveSetting("Settings", "Max", "2"));
+    FrmSdi &w = f.start();
+    QCOMPARE(w.WindowState(), std::int16_t(2));
+    QVERIFY(w.close());
+    QCOMPARE(f.stored("Max"), QString("2"));
+}
+
+void TestStartup::restoreDefaultsKeepsModified_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("modified stays modified") << true;
+    QTest::newRow("unchanged stays unchanged") << false;
+}
+
+void TestStartup::restoreDefaultsKeepsModified()
+{
+    QFETCH(bool, modified);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    w.txtNote->SetText("some text");
+    w.state.Modified = modified;
+    w.txtNote->SetFontName("Liberation Mono");
+    w.txtNote->SetFontItalic(true);
+    w.txtNote->SetBackColor(0x123456);
+    w.SetWidth(9000);
+    ToggleToolbar(w);
+    RestoreDefaultSettings(w);
+    QCOMPARE(w.state.Modified, modified);
+    QCOMPARE(w.txtNote->Font().Name, QString("Arial"));
+    QVERIFY(!w.txtNote->Font().Italic);
+    QCOMPARE(w.txtNote->BackColor(), 0xFFFFFFu);
+    QCOMPARE(w.frameGeometry().width(), px(7000));
+    QVERIFY(!w.picToolbar->isHidden());
+    QVERIFY(w.mnuOptionsToolbar->isChecked());
+    QCOMPARE(f.stored("Font"), QString("<missing>")); // nothing is written
+}
+
+void TestStartup::commandLine_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("relative to the program's folder") << "doc-in-program-folder.txt" << true;
+    QTest::newRow("quoted path keeps its quotes and fails") << "\"doc-in-program-folder.txt\"" << false;
+    QTest::newRow("missing file") << "/nonexistent/missing.txt" << false;
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(bool, opens);
+    EditorFixture f;
+    const QString programDoc = QCoreApplication::applicationDirPath() + "/doc-in-program-folder.txt";
+    {
+        QFile doc(programDoc);
+        QVERIFY(doc.open(QIODevice::WriteOnly));
+        doc.write("from the command line\r\n");
+    }
+    QDir::setCurrent(f.env.scratch());
+    FrmSdi &w = f.start(commandLine);
+    QFile::remove(programDoc);
+    QCOMPARE(w.Caption() == TitlePrefix + commandLine, opens);
+    QCOMPARE(f.ui.messages.size(), opens ? 0 : 1);
+    if (!opens)
+        QCOMPARE(f.ui.messages.at(0).prompt, "Scrivlet cannot open: " + commandLine);
+    else
+        QCOMPARE(w.txtNote->Text(), QString("from the command line\r\n"));
+    QVERIFY(!w.state.Modified);
+    // Noted as a recent file either way.
+    QCOMPARE(f.stored("RecentFile1", "Recent Files"), commandLine);
+    QVERIFY(w.mnuRecentFile[1]->isVisible());
+}
+
+void TestStartup::commandLineIsOneText()
+{
+    QCOMPARE(CommandLineText({"scrivlet"}), QString());
+    QCOMPARE(CommandLineText({"scrivlet", "my notes.txt"}), QString("my notes.txt"));
+    QCOMPARE(CommandLineText({"scrivlet", "a", "b.txt"}), QString("a b.txt"));
+    QCOMPARE(CommandLineText({"scrivlet", "\"quoted.txt\""}), QString("\"quoted.txt\""));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
