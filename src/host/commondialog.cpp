@@ -1,1 +1,117 @@
-// implemented by its owner
+#include "commondialog.h"
+
+#include "hostui.h"
+
+#include <QPrinter>
+#include <QRegularExpression>
+
+namespace host {
+
+namespace {
+
+HostError cancelled()
+{
+    return HostError::make(ErrCancel, QStringLiteral("Cancel was selected."));
+}
+
+QString describe(QString description, const QStringList &patterns)
+{
+    // "HTML Files (*.htm,*.html)" carries its own pattern list; ours replaces it.
+    static const QRegularExpression ownGroup(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    description.remove(ownGroup);
+    description = description.trimmed();
+    const QString list = QLatin1Char('(') + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    return description.isEmpty() ? list : description + QLatin1Char(' ') + list;
+}
+
+} // namespace
+
+QStringList qtFilterList(const QString &designFilter)
+{
+    QStringList result;
+    const QStringList parts = designFilter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString &p : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString pattern = p.trimmed();
+            if (pattern.isEmpty())
+                continue;
+            patterns.append(pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+        }
+        if (patterns.isEmpty())
+            continue;
+        result.append(describe(parts.at(i), patterns));
+    }
+    return result;
+}
+
+CommonDialog::CommonDialog() = default;
+CommonDialog::~CommonDialog() = default;
+
+HostError CommonDialog::ShowOpen()
+{
+    const FileDialogRequest request{InitDir, FileName, qtFilterList(Filter), qMax(0, FilterIndex - 1)};
+    const auto chosen = ui().openFile(dialogOwner(), request);
+    if (!chosen)
+        return cancelled();
+    FileName = *chosen;
+    return HostError::ok();
+}
+
+HostError CommonDialog::ShowSave()
+{
+    const FileDialogRequest request{InitDir, FileName, qtFilterList(Filter), qMax(0, FilterIndex - 1)};
+    const auto chosen = ui().saveFile(dialogOwner(), request);
+    if (!chosen)
+        return cancelled();
+    FileName = *chosen;
+    return HostError::ok();
+}
+
+HostError CommonDialog::ShowColor()
+{
+    const auto chosen = ui().chooseColor(dialogOwner(), Color);
+    if (!chosen)
+        return cancelled();
+    Color = *chosen;
+    return HostError::ok();
+}
+
+HostError CommonDialog::ShowFont()
+{
+    FontChoice initial;
+    initial.name = FontName;
+    initial.size = FontSize;
+    initial.bold = FontBold;
+    initial.italic = FontItalic;
+    initial.underline = FontUnderline;
+    initial.strikeout = FontStrikethru;
+    initial.color = Color;
+    const auto chosen = ui().chooseFont(dialogOwner(), initial);
+    if (!chosen)
+        return cancelled();
+    FontName = chosen->name;
+    FontSize = float(chosen->size);
+    FontBold = chosen->bold;
+    FontItalic = chosen->italic;
+    FontUnderline = chosen->underline;
+    FontStrikethru = chosen->strikeout;
+    Color = chosen->color;
+    return HostError::ok();
+}
+
+HostError CommonDialog::ShowPrinter()
+{
+    if (!ui().setupPrinter(dialogOwner(), printer()))
+        return cancelled();
+    return HostError::ok();
+}
+
+QPrinter &CommonDialog::printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+} // namespace host

@@ -1,1 +1,410 @@
-// implemented by its owner
+#include "settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+constexpr int LockTimeoutMs = 5000;
+// A save holds the lock for milliseconds; a lock this old belongs to a hung
+// process. Dead holders are detected at once by QLockFile.
+constexpr int StaleLockMs = 15000;
+// Settings files are tiny; beyond this the rest is treated as damage.
+constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+const char TempInfix[] = ".saving-";
+
+struct Section {
+    QString name;
+    QList<SettingEntry> entries;
+    QHash<QString, qsizetype> index;
+
+    // A key stored twice keeps its first position and takes the last value.
+    void set(const QString &key, const QString &value)
+    {
+        const auto it = index.constFind(key);
+        if (it != index.constEnd()) {
+            entries[*it].second = value;
+        } else {
+            index.insert(key, entries.size());
+            entries.append({key, value});
+        }
+    }
+};
+
+struct Document {
+    QList<Section> sections;
+
+    qsizetype indexOf(const QString &name) const
+    {
+        for (qsizetype i = 0; i < sections.size(); ++i) {
+            if (sections[i].name == name)
+                return i;
+        }
+        return -1;
+    }
+    Section *find(const QString &name)
+    {
+        const qsizetype i = indexOf(name);
+        return i < 0 ? nullptr : &sections[i];
+    }
+    qsizetype obtain(const QString &name)
+    {
+        const qsizetype i = indexOf(name);
+        if (i >= 0)
+            return i;
+        sections.append(Section{name, {}, {}});
+        return sections.size() - 1;
+    }
+};
+
+bool isHex(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Every value stays on one line and stays plain text: backslash, CR, LF and
+// other control characters except tab are escaped. Keys also escape '=' and
+// a leading '[' so that a key line can never read as a section line.
+QString escape(QStringView text, bool isKey)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\') {
+            out += QLatin1String("\\\\");
+        } else if (c == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (c == u'\r') {
+            out += QLatin1String("\\r");
+        } else if (c.unicode() < 0x20 && c != u'\t') {
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else if (isKey && (c == u'=' || (i == 0 && c == u'['))) {
+            out += u'\\';
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// An unknown escape keeps its backslash, so hand-written paths survive.
+QString unescape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\\' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = text[i + 1];
+        if (n == u'\\' || n == u'=' || n == u'[') {
+            out += n;
+            ++i;
+        } else if (n == u'n') {
+            out += u'\n';
+            ++i;
+        } else if (n == u'r') {
+            out += u'\r';
+            ++i;
+        } else if (n == u'x' && i + 3 < text.size() && isHex(text[i + 2]) && isHex(text[i + 3])) {
+            out += QChar(char16_t(text.mid(i + 2, 2).toUShort(nullptr, 16)));
+            i += 3;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The position of the first '=' that is not escaped, or -1.
+qsizetype separatorOf(QStringView line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'\\')
+            ++i;
+        else if (line[i] == u'=')
+            return i;
+    }
+    return -1;
+}
+
+// Our writer never leaves raw control characters in a line, so a line that
+// holds them (or bytes that are not UTF-8) is damage.
+bool decodeLine(QByteArrayView bytes, QString &line)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    line = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    for (const QChar c : std::as_const(line)) {
+        if (c.unicode() < 0x20 && c != u'\t')
+            return false;
+    }
+    return true;
+}
+
+Document parse(QByteArrayView bytes)
+{
+    Document doc;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    qsizetype current = -1;
+    QString line;
+    while (!bytes.isEmpty()) {
+        qsizetype end = bytes.indexOf('\n');
+        QByteArrayView raw = end < 0 ? bytes : bytes.first(end);
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if (raw.isEmpty())
+            continue;
+        const bool decoded = decodeLine(raw, line);
+        if (raw.startsWith('[')) {
+            // A broken section line ends the section before it: the keys
+            // after it belong to no section anyone can name.
+            current = decoded && line.size() >= 2 && line.endsWith(u']')
+                    ? doc.obtain(unescape(QStringView(line).sliced(1, line.size() - 2)))
+                    : -1;
+            continue;
+        }
+        const qsizetype sep = decoded ? separatorOf(line) : -1;
+        if (sep < 0 || current < 0)
+            continue;
+        doc.sections[current].set(unescape(QStringView(line).first(sep)), unescape(QStringView(line).sliced(sep + 1)));
+    }
+    return doc;
+}
+
+QByteArray serialize(const Document &doc)
+{
+    QString text;
+    for (const Section &s : doc.sections) {
+        if (s.entries.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text += u'\n';
+        text += u'[' + escape(s.name, false) + QLatin1String("]\n");
+        for (const SettingEntry &e : s.entries)
+            text += escape(e.first, true) + u'=' + escape(e.second, false) + u'\n';
+    }
+    return text.toUtf8();
+}
+
+// Unreadable, missing or damaged: whatever parses.
+Document readDocument(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return parse(file.read(MaxFileBytes));
+}
+
+HostError errnoError(int err)
+{
+    return HostError::fromErrno(err ? err : EIO);
+}
+
+HostError makeFolder(const QString &folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st;
+    if (::stat(native.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? HostError::ok() : HostError::fromErrno(ENOTDIR);
+    if (errno != ENOENT)
+        return errnoError(errno);
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder) {
+        if (HostError e = makeFolder(parent))
+            return e;
+    }
+    if (::mkdir(native.constData(), 0777) == 0)
+        return HostError::ok();
+    const int err = errno;
+    if (err == EEXIST && ::stat(native.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? HostError::ok() : HostError::fromErrno(ENOTDIR);
+    return errnoError(err);
+}
+
+HostError lockError(const QLockFile &lock, int err)
+{
+    switch (lock.error()) {
+    case QLockFile::LockFailedError:
+        // Another instance holds the lock past the timeout.
+        return HostError::make(ErrPermissionDenied, HostError::fromErrno(EWOULDBLOCK).description);
+    case QLockFile::PermissionError:
+        return HostError::fromErrno(err == EROFS ? EROFS : EACCES);
+    default:
+        return errnoError(err);
+    }
+}
+
+HostError writeAll(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errnoError(errno);
+        }
+        p += n;
+        left -= n;
+    }
+    return HostError::ok();
+}
+
+// Temporary files left by an instance that died mid-save. Only called with
+// the lock held, when no other save can be writing one.
+void removeLeftovers(const QString &folder, const QString &fileName)
+{
+    const QString prefix = fileName + QLatin1String(TempInfix);
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (name.size() == prefix.size() + 6 && name.startsWith(prefix))
+            ::unlink(QFile::encodeName(folder + u'/' + name).constData());
+    }
+}
+
+// Writes data beside path and renames it over path, so a reader sees either
+// the old file or the new one, whole.
+HostError replaceFile(const QString &path, const QByteArray &data)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    removeLeftovers(folder, info.fileName());
+
+    QByteArray temp = QFile::encodeName(path + QLatin1String(TempInfix) + QLatin1String("XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errnoError(errno);
+
+    // Keep the old file's permissions, but never lock ourselves out.
+    mode_t mode = 0600;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = (st.st_mode & 07777) | 0600;
+
+    HostError e = writeAll(fd, data);
+    if (!e && ::fchmod(fd, mode) != 0)
+        e = errnoError(errno);
+    if (!e && ::fsync(fd) != 0)
+        e = errnoError(errno);
+    if (::close(fd) != 0 && !e)
+        e = errnoError(errno);
+    if (!e && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+        e = errnoError(errno);
+    if (e) {
+        ::unlink(temp.constData());
+        return e;
+    }
+
+    // Makes the rename durable. The new file is in place either way, and some
+    // file systems cannot sync a folder, so a failure here is not reported.
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return HostError::ok();
+}
+
+std::atomic<SettingsStore *> storeOverride{nullptr};
+
+} // namespace
+
+SettingsStore::SettingsStore(const QString &appName)
+    : path_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + appName + u'/'
+            + appName + QLatin1String(".ini"))
+{
+}
+
+SettingsStore SettingsStore::atPath(const QString &filePath)
+{
+    return SettingsStore(ExplicitPath{}, filePath);
+}
+
+QString SettingsStore::GetSetting(const QString &section, const QString &key, const QString &def) const
+{
+    Document doc = readDocument(path_);
+    const Section *s = doc.find(section);
+    if (!s)
+        return def;
+    const auto it = s->index.constFind(key);
+    return it == s->index.constEnd() ? def : s->entries[*it].second;
+}
+
+QList<SettingEntry> SettingsStore::GetAllSettings(const QString &section) const
+{
+    Document doc = readDocument(path_);
+    const Section *s = doc.find(section);
+    return s ? s->entries : QList<SettingEntry>();
+}
+
+HostError SettingsStore::SaveSetting(const QString &section, const QString &key, const QString &value)
+{
+    return SaveSettings(section, {{key, value}});
+}
+
+HostError SettingsStore::SaveSettings(const QString &section, const QList<SettingEntry> &entries)
+{
+    if (section.isEmpty() || path_.isEmpty())
+        return HostError::make(ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
+    for (const SettingEntry &e : entries) {
+        if (e.first.isEmpty())
+            return HostError::make(ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
+    }
+    if (entries.isEmpty())
+        return HostError::ok();
+
+    if (HostError e = makeFolder(QFileInfo(path_).absolutePath()))
+        return e;
+
+    QLockFile lock(path_ + QLatin1String(".lock"));
+    lock.setStaleLockTime(StaleLockMs);
+    errno = 0;
+    if (!lock.tryLock(LockTimeoutMs))
+        return lockError(lock, errno);
+
+    // Re-read under the lock: another instance may have saved meanwhile.
+    Document doc = readDocument(path_);
+    Section &target = doc.sections[doc.obtain(section)];
+    for (const SettingEntry &e : entries)
+        target.set(e.first, e.second);
+    return replaceFile(path_, serialize(doc));
+}
+
+SettingsStore &settings()
+{
+    if (SettingsStore *store = storeOverride.load())
+        return *store;
+    static SettingsStore store(QStringLiteral("Scrivlet"));
+    return store;
+}
+
+void setSettingsStore(SettingsStore *store)
+{
+    storeOverride.store(store);
+}
+
+} // namespace host

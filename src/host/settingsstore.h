@@ -38,7 +38,8 @@ public:
     HostError SaveSettings(const QString &section, const QList<SettingEntry> &entries);
 
 private:
-    SettingsStore() = default;
+    struct ExplicitPath {};
+    SettingsStore(ExplicitPath, const QString &filePath) : path_(filePath) {}
     QString path_;
 };
 

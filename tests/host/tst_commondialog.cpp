@@ -1,0 +1,577 @@
+#include "host/commondialog.h"
+#include "host/hostui.h"
+#include "scriptedui.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace host;
+
+Q_DECLARE_METATYPE(host::MsgButtons)
+Q_DECLARE_METATYPE(host::MsgIcon)
+
+namespace {
+
+const QString kDesignFilter = QStringLiteral(
+    "Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|*.htm;*.html|MS-DOS Batch Files (*.bat)|*.bat|"
+    "Windows System Files (*.ini,*.inf)|*.ini;*.inf|LOG Files (*.log)|*.log|Registry Files (*.reg)|*.reg|"
+    "All Files (*.*)|*.*");
+
+// Runs act on the next modal dialog of type T (other than skip) once it is
+// up and active, as a user would meet it. A dialog that never comes would hang exec(), so the watch gives
+// up after a while, closes whatever modal widget there is and flags it.
+template <typename T>
+void whenModal(std::function<void(T *)> act, bool *missed, QWidget *skip = nullptr)
+{
+    auto *timer = new QTimer(qApp);
+    auto *deadline = new QElapsedTimer;
+    deadline->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, qApp, [=] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (w && w != skip && w->isVisible() && QApplication::activeWindow() == w) {
+            timer->stop();
+            timer->deleteLater();
+            delete deadline;
+            act(w);
+        } else if (deadline->elapsed() > 10000) {
+            timer->stop();
+            timer->deleteLater();
+            delete deadline;
+            *missed = true;
+            if (auto *stuck = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                stuck->reject();
+        }
+    });
+    timer->start();
+}
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+FontChoice sampleFont()
+{
+    FontChoice f;
+    f.name = QStringLiteral("Liberation Sans");
+    f.size = 9.75;
+    f.bold = true;
+    f.italic = false;
+    f.underline = true;
+    f.strikeout = false;
+    f.color = 0x00336699;
+    return f;
+}
+
+bool sameFont(const FontChoice &a, const FontChoice &b)
+{
+    return a.name == b.name && a.size == b.size && a.bold == b.bold && a.italic == b.italic
+        && a.underline == b.underline && a.strikeout == b.strikeout && a.color == b.color;
+}
+
+QDialogButtonBox *outerButtons(QDialog *dialog)
+{
+    return dialog->findChild<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+class TestCommonDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filterList_data();
+    void filterList();
+
+    void fileDialogs_data();
+    void fileDialogs();
+    void cancelKeepsProperties_data();
+    void cancelKeepsProperties();
+    void fontRoundTrip();
+    void colorRoundTrip();
+    void printerIsKept();
+
+    void realMessageBox_data();
+    void realMessageBox();
+    void realFontDialog_data();
+    void realFontDialog();
+    void realFontDialogColour();
+    void realOpenDialog();
+    void realSaveDialogAsksBeforeReplacing();
+};
+
+void TestCommonDialog::filterList_data()
+{
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("editor") << kDesignFilter
+                            << QStringList{"Text Files (*.txt)",          "HTML Files (*.htm *.html)",
+                                           "MS-DOS Batch Files (*.bat)",  "Windows System Files (*.ini *.inf)",
+                                           "LOG Files (*.log)",           "Registry Files (*.reg)",
+                                           "All Files (*)"};
+    QTest::newRow("no own group") << "Pictures|*.png;*.jpg" << QStringList{"Pictures (*.png *.jpg)"};
+    QTest::newRow("blanks around patterns") << "Notes| *.txt ; *.md " << QStringList{"Notes (*.txt *.md)"};
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("description without pattern") << "Text (*.txt)|*.txt|Orphan" << QStringList{"Text (*.txt)"};
+}
+
+void TestCommonDialog::filterList()
+{
+    QFETCH(QString, design);
+    QFETCH(QStringList, expected);
+    QCOMPARE(qtFilterList(design), expected);
+}
+
+void TestCommonDialog::fileDialogs_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+}
+
+void TestCommonDialog::fileDialogs()
+{
+    QFETCH(bool, save);
+    ScriptedUi scripted;
+    scripted.fileAnswers.enqueue(QStringLiteral("/data/chosen.log"));
+
+    CommonDialog cd;
+    cd.Filter = kDesignFilter;
+    cd.FilterIndex = 5;
+    cd.InitDir = QStringLiteral("/data/start");
+    cd.FileName = QStringLiteral("proposed.txt");
+    const HostError e = save ? cd.ShowSave() : cd.ShowOpen();
+
+    QCOMPARE(e.number, 0);
+    QCOMPARE(cd.FileName, QStringLiteral("/data/chosen.log"));
+    QCOMPARE(scripted.files.size(), 1);
+    const AskedFile asked = scripted.files.first();
+    QCOMPARE(asked.save, save);
+    QCOMPARE(asked.request.initDir, QStringLiteral("/data/start"));
+    QCOMPARE(asked.request.fileName, QStringLiteral("proposed.txt"));
+    QCOMPARE(asked.request.filters, qtFilterList(kDesignFilter));
+    // FilterIndex counts from 1, the request from 0.
+    QCOMPARE(asked.request.filterIndex, 4);
+    QCOMPARE(asked.request.filters.value(asked.request.filterIndex), QStringLiteral("LOG Files (*.log)"));
+}
+
+void TestCommonDialog::cancelKeepsProperties_data()
+{
+    QTest::addColumn<QString>("method");
+    for (const char *m : {"ShowOpen", "ShowSave", "ShowColor", "ShowFont", "ShowPrinter"})
+        QTest::newRow(m) << QString::fromLatin1(m);
+}
+
+void TestCommonDialog::cancelKeepsProperties()
+{
+    QFETCH(QString, method);
+    ScriptedUi scripted;
+    scripted.fileAnswers.enqueue(std::nullopt);
+    scripted.colorAnswers.enqueue(std::nullopt);
+    scripted.fontAnswers.enqueue(std::nullopt);
+    scripted.printerAnswers.enqueue(false);
+
+    CommonDialog cd;
+    cd.Filter = kDesignFilter;
+    cd.FileName = QStringLiteral("/keep/me.txt");
+    cd.InitDir = QStringLiteral("/keep");
+    cd.Color = 0x00123456;
+    cd.FontName = QStringLiteral("Liberation Mono");
+    cd.FontSize = 13.5f;
+    cd.FontBold = true;
+    cd.FontItalic = true;
+    cd.FontUnderline = true;
+    cd.FontStrikethru = true;
+
+    HostError e;
+    if (method == QLatin1String("ShowOpen"))
+        e = cd.ShowOpen();
+    else if (method == QLatin1String("ShowSave"))
+        e = cd.ShowSave();
+    else if (method == QLatin1String("ShowColor"))
+        e = cd.ShowColor();
+    else if (method == QLatin1String("ShowFont"))
+        e = cd.ShowFont();
+    else
+        e = cd.ShowPrinter();
+
+    QCOMPARE(e.number, 32755);
+    QCOMPARE(e.description, QStringLiteral("Cancel was selected."));
+    QCOMPARE(cd.FileName, QStringLiteral("/keep/me.txt"));
+    QCOMPARE(cd.InitDir, QStringLiteral("/keep"));
+    QCOMPARE(cd.Color, 0x00123456u);
+    QCOMPARE(cd.FontName, QStringLiteral("Liberation Mono"));
+    QCOMPARE(cd.FontSize, 13.5f);
+    QVERIFY(cd.FontBold && cd.FontItalic && cd.FontUnderline && cd.FontStrikethru);
+    // The dialog was shown: the cancel came from it.
+    QCOMPARE(scripted.files.size() + scripted.colorsShown.size() + scripted.fontsShown.size()
+                 + scripted.printerDialogs,
+             1);
+}
+
+void TestCommonDialog::fontRoundTrip()
+{
+    ScriptedUi scripted;
+    FontChoice answer;
+    answer.name = QStringLiteral("Liberation Serif");
+    answer.size = 14.25;
+    answer.bold = false;
+    answer.italic = true;
+    answer.underline = false;
+    answer.strikeout = true;
+    answer.color = 0x000000FF;
+    scripted.fontAnswers.enqueue(answer);
+
+    CommonDialog cd;
+    cd.FontName = QStringLiteral("Liberation Sans");
+    cd.FontSize = 9.75f;
+    cd.FontBold = true;
+    cd.FontUnderline = true;
+    cd.Color = 0x00336699;
+    QCOMPARE(cd.ShowFont().number, 0);
+
+    QCOMPARE(scripted.fontsShown.size(), 1);
+    QVERIFY(sameFont(scripted.fontsShown.first(), sampleFont()));
+    QCOMPARE(cd.FontName, QStringLiteral("Liberation Serif"));
+    QCOMPARE(cd.FontSize, 14.25f);
+    QCOMPARE(cd.FontBold, false);
+    QCOMPARE(cd.FontItalic, true);
+    QCOMPARE(cd.FontUnderline, false);
+    QCOMPARE(cd.FontStrikethru, true);
+    QCOMPARE(cd.Color, 0x000000FFu);
+}
+
+void TestCommonDialog::colorRoundTrip()
+{
+    ScriptedUi scripted;
+    scripted.colorAnswers.enqueue(0x00FF8000u);
+    CommonDialog cd;
+    cd.Color = 0x00010203;
+    QCOMPARE(cd.ShowColor().number, 0);
+    QCOMPARE(scripted.colorsShown, QList<std::uint32_t>{0x00010203u});
+    QCOMPARE(cd.Color, 0x00FF8000u);
+
+    // Red sits in the low byte.
+    QCOMPARE(toQColor(0x00FF8000u), QColor(0x00, 0x80, 0xFF));
+    QCOMPARE(fromQColor(QColor(0x12, 0x34, 0x56)), 0x00563412u);
+}
+
+void TestCommonDialog::printerIsKept()
+{
+    ScriptedUi scripted;
+    scripted.printerAnswers.enqueue(true);
+    CommonDialog cd;
+    QPrinter *first = &cd.printer();
+    QCOMPARE(cd.ShowPrinter().number, 0);
+    QCOMPARE(scripted.printerDialogs, 1);
+    QCOMPARE(&cd.printer(), first);
+    QVERIFY(first->resolution() > 300);
+}
+
+void TestCommonDialog::realMessageBox_data()
+{
+    QTest::addColumn<MsgButtons>("buttons");
+    QTest::addColumn<MsgIcon>("icon");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("press");      // a QMessageBox::StandardButton, or 0
+    QTest::addColumn<int>("key");        // a key typed instead
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("qtButtons");
+    QTest::addColumn<int>("qtIcon");
+
+    const int ync = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    const int yn = QMessageBox::Yes | QMessageBox::No;
+    const int okc = QMessageBox::Ok | QMessageBox::Cancel;
+    const int ok = QMessageBox::Ok;
+    const QString t = QStringLiteral("Own title");
+
+    QTest::newRow("yes") << MsgButtons::YesNoCancel << MsgIcon::Exclamation << t << int(QMessageBox::Yes) << 0
+                         << int(vbYes) << ync << int(QMessageBox::Warning);
+    QTest::newRow("no") << MsgButtons::YesNoCancel << MsgIcon::Question << t << int(QMessageBox::No) << 0
+                        << int(vbNo) << ync << int(QMessageBox::Question);
+    QTest::newRow("cancel") << MsgButtons::YesNoCancel << MsgIcon::Information << t << int(QMessageBox::Cancel)
+                            << 0 << int(vbCancel) << ync << int(QMessageBox::Information);
+    QTest::newRow("escape on yes/no/cancel") << MsgButtons::YesNoCancel << MsgIcon::None << t << 0
+                                             << int(Qt::Key_Escape) << int(vbCancel) << ync
+                                             << int(QMessageBox::NoIcon);
+    QTest::newRow("enter takes the first button") << MsgButtons::YesNoCancel << MsgIcon::Exclamation << t << 0
+                                                  << int(Qt::Key_Return) << int(vbYes) << ync
+                                                  << int(QMessageBox::Warning);
+    QTest::newRow("no of yes/no") << MsgButtons::YesNo << MsgIcon::Question << t << int(QMessageBox::No) << 0
+                                  << int(vbNo) << yn << int(QMessageBox::Question);
+    QTest::newRow("cancel of ok/cancel") << MsgButtons::OkCancel << MsgIcon::Exclamation << t
+                                         << int(QMessageBox::Cancel) << 0 << int(vbCancel) << okc
+                                         << int(QMessageBox::Warning);
+    QTest::newRow("escape on ok/cancel") << MsgButtons::OkCancel << MsgIcon::None << t << 0 << int(Qt::Key_Escape)
+                                         << int(vbCancel) << okc << int(QMessageBox::NoIcon);
+    QTest::newRow("ok, application title") << MsgButtons::OkOnly << MsgIcon::Information << QString()
+                                           << int(QMessageBox::Ok) << 0 << int(vbOK) << ok
+                                           << int(QMessageBox::Information);
+    QTest::newRow("escape on ok") << MsgButtons::OkOnly << MsgIcon::Exclamation << t << 0 << int(Qt::Key_Escape)
+                                  << int(vbOK) << ok << int(QMessageBox::Warning);
+}
+
+void TestCommonDialog::realMessageBox()
+{
+    QFETCH(MsgButtons, buttons);
+    QFETCH(MsgIcon, icon);
+    QFETCH(QString, title);
+    QFETCH(int, press);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    QFETCH(int, qtButtons);
+    QFETCH(int, qtIcon);
+
+    // Markup in a prompt (a file name, say) is shown as typed.
+    const QString prompt = QStringLiteral("Save the changes to <b>notes</b>.txt?");
+    QString seenText, seenTitle;
+    int seenButtons = 0, seenIcon = -1;
+    Qt::TextFormat seenFormat = Qt::AutoText;
+    bool missed = false;
+    whenModal<QMessageBox>(
+        [&](QMessageBox *box) {
+            seenText = box->text();
+            seenTitle = box->windowTitle();
+            seenButtons = int(box->standardButtons());
+            seenIcon = int(box->icon());
+            seenFormat = box->textFormat();
+            if (press)
+                box->button(QMessageBox::StandardButton(press))->click();
+            else
+                QTest::keyClick(box, Qt::Key(key));
+        },
+        &missed);
+
+    QtHostUi real;
+    const int result = real.messageBox(nullptr, prompt, buttons, icon, title);
+    QVERIFY(!missed);
+    QCOMPARE(result, expected);
+    QCOMPARE(seenText, prompt);
+    QCOMPARE(seenFormat, Qt::PlainText);
+    QCOMPARE(seenTitle, title.isEmpty() ? QStringLiteral("Scrivlet") : title);
+    QCOMPARE(seenButtons, qtButtons);
+    QCOMPARE(seenIcon, qtIcon);
+}
+
+void TestCommonDialog::realFontDialog_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("ok keeps the choice") << "ok" << true;
+    QTest::newRow("enter in the font lists accepts") << "enter" << true;
+    QTest::newRow("escape cancels") << "escape" << false;
+    QTest::newRow("cancel button") << "cancel" << false;
+    QTest::newRow("underline box") << "underline" << true;
+    QTest::newRow("other font") << "other" << true;
+}
+
+void TestCommonDialog::realFontDialog()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, accepted);
+
+    QFont shown;
+    bool embeddedVisible = false;
+    bool missed = false;
+    whenModal<QDialog>(
+        [&](QDialog *dialog) {
+            auto *fonts = dialog->findChild<QFontDialog *>();
+            if (!fonts) {
+                missed = true;
+                dialog->reject();
+                return;
+            }
+            embeddedVisible = fonts->isVisible();
+            shown = fonts->currentFont();
+            QWidget *inside = fonts->findChild<QLineEdit *>();
+            if (action == QLatin1String("enter")) {
+                QTest::keyClick(inside, Qt::Key_Return);
+            } else if (action == QLatin1String("escape")) {
+                QTest::keyClick(inside, Qt::Key_Escape);
+            } else if (action == QLatin1String("cancel")) {
+                outerButtons(dialog)->button(QDialogButtonBox::Cancel)->click();
+            } else {
+                if (action == QLatin1String("underline")) {
+                    for (auto *box : fonts->findChildren<QCheckBox *>()) {
+                        if (box->text().remove(QLatin1Char('&')).contains(QLatin1String("Underline")))
+                            box->click();
+                    }
+                } else if (action == QLatin1String("other")) {
+                    fonts->setCurrentFont(QFont(QStringLiteral("Liberation Serif"), 14));
+                }
+                outerButtons(dialog)->button(QDialogButtonBox::Ok)->click();
+            }
+            // Whatever happened, the dialog must be gone now.
+            if (dialog->isVisible()) {
+                missed = true;
+                dialog->reject();
+            }
+        },
+        &missed);
+
+    QtHostUi real;
+    const auto result = real.chooseFont(nullptr, sampleFont());
+    QVERIFY(!missed);
+    QVERIFY(embeddedVisible);
+    QCOMPARE(shown.family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(shown.pointSize(), 10);
+    QVERIFY(shown.bold());
+    QVERIFY(shown.underline());
+    QVERIFY(!shown.italic());
+    QCOMPARE(result.has_value(), accepted);
+    if (!accepted)
+        return;
+
+    FontChoice expected = sampleFont();
+    if (action == QLatin1String("underline"))
+        expected.underline = false;
+    if (action == QLatin1String("other")) {
+        expected.name = QStringLiteral("Liberation Serif");
+        expected.size = 14;
+        expected.bold = false;
+        expected.underline = false;
+    }
+    QCOMPARE(result->name, expected.name);
+    QCOMPARE(result->size, expected.size);
+    QCOMPARE(result->bold, expected.bold);
+    QCOMPARE(result->italic, expected.italic);
+    QCOMPARE(result->underline, expected.underline);
+    QCOMPARE(result->strikeout, expected.strikeout);
+    QCOMPARE(result->color, expected.color);
+}
+
+void TestCommonDialog::realFontDialogColour()
+{
+    bool missed = false;
+    QColor offered;
+    whenModal<QDialog>(
+        [&](QDialog *dialog) {
+            whenModal<QColorDialog>(
+                [&](QColorDialog *colors) {
+                    offered = colors->currentColor();
+                    colors->setCurrentColor(QColor(0x12, 0x34, 0x56));
+                    colors->accept();
+                },
+                &missed, dialog);
+            dialog->findChild<QPushButton *>(QStringLiteral("textColorButton"))->click();
+            outerButtons(dialog)->button(QDialogButtonBox::Ok)->click();
+        },
+        &missed);
+
+    QtHostUi real;
+    const auto result = real.chooseFont(nullptr, sampleFont());
+    QVERIFY(!missed);
+    QCOMPARE(offered, toQColor(sampleFont().color));
+    QVERIFY(result);
+    QCOMPARE(result->color, 0x00563412u);
+    QCOMPARE(result->name, sampleFont().name);
+}
+
+void TestCommonDialog::realOpenDialog()
+{
+    TestEnv env;
+    const QString proposed = env.writeFile(QStringLiteral("notes.txt"), "a");
+    const QString wanted = env.writeFile(QStringLiteral("deep/other.log"), "b");
+
+    QString shownFolder, shownFilter, focusText;
+    bool focusInNameBox = false;
+    bool missed = false;
+    whenModal<QFileDialog>(
+        [&](QFileDialog *dialog) {
+            shownFolder = dialog->directory().absolutePath();
+            shownFilter = dialog->selectedNameFilter();
+            auto *nameBox = qobject_cast<QLineEdit *>(dialog->focusWidget());
+            focusInNameBox = nameBox != nullptr;
+            if (!nameBox) {
+                dialog->reject();
+                return;
+            }
+            focusText = nameBox->text();
+            nameBox->clear();
+            QTest::keyClicks(nameBox, wanted);
+            QTest::keyClick(nameBox, Qt::Key_Return);
+            if (dialog->isVisible()) {
+                missed = true;
+                dialog->reject();
+            }
+        },
+        &missed);
+
+    FileDialogRequest request;
+    request.initDir = QDir::tempPath();
+    request.fileName = proposed; // a full path wins over initDir
+    request.filters = qtFilterList(kDesignFilter);
+    request.filterIndex = 4;
+    QtHostUi real;
+    const auto result = real.openFile(nullptr, request);
+
+    QVERIFY(!missed);
+    QCOMPARE(canonical(shownFolder), canonical(env.scratch()));
+    QCOMPARE(shownFilter, QStringLiteral("LOG Files (*.log)"));
+    QVERIFY(focusInNameBox);
+    QCOMPARE(focusText, QStringLiteral("notes.txt"));
+    QVERIFY(result);
+    QCOMPARE(canonical(*result), canonical(wanted));
+}
+
+void TestCommonDialog::realSaveDialogAsksBeforeReplacing()
+{
+    TestEnv env;
+    const QString existing = env.writeFile(QStringLiteral("old.txt"), "keep");
+
+    QString question;
+    bool missed = false;
+    whenModal<QFileDialog>(
+        [&](QFileDialog *dialog) {
+            whenModal<QMessageBox>(
+                [&](QMessageBox *box) {
+                    question = box->text();
+                    box->button(QMessageBox::Yes)->click();
+                },
+                &missed, dialog);
+            auto *nameBox = qobject_cast<QLineEdit *>(dialog->focusWidget());
+            if (!nameBox) {
+                missed = true;
+                dialog->reject();
+                return;
+            }
+            nameBox->clear();
+            QTest::keyClicks(nameBox, existing);
+            QTest::keyClick(nameBox, Qt::Key_Return);
+        },
+        &missed);
+
+    FileDialogRequest request;
+    request.initDir = env.scratch();
+    request.fileName = QStringLiteral("Untitled.txt");
+    request.filters = qtFilterList(kDesignFilter);
+    QtHostUi real;
+    const auto result = real.saveFile(nullptr, request);
+
+    QVERIFY(!missed);
+    QVERIFY2(question.contains(QLatin1String("old.txt")), qPrintable(question));
+    QVERIFY(result);
+    QCOMPARE(canonical(*result), canonical(existing));
+    QCOMPARE(TestEnv::readFile(existing), QByteArray("keep")); // asking is all the dialog does
+}
+
+QTEST_MAIN(TestCommonDialog)
+#include "tst_commondialog.moc"

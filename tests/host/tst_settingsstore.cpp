@@ -1,0 +1,734 @@
+#include "host/settingsstore.h"
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLockFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using host::HostError;
+using host::SettingEntry;
+using host::SettingsStore;
+using Entries = QList<SettingEntry>;
+using Batches = QList<Entries>;
+
+namespace {
+
+// ---- The other process: the test binary run again with --child MODE ARGS.
+
+bool waitForStdinLine()
+{
+    char buf[64];
+    return std::fgets(buf, sizeof buf, stdin) != nullptr;
+}
+
+void say(const QByteArray &line)
+{
+    std::fputs(line.constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int runChild(const QStringList &args)
+{
+    const QString mode = args.value(0);
+    const QString file = args.value(1);
+    if (mode == u"write") {
+        // write FILE TAG COUNT: waits for a line on stdin, then saves.
+        SettingsStore store = SettingsStore::atPath(file);
+        const QString tag = args.value(2);
+        const int count = args.value(3).toInt();
+        say("ready");
+        waitForStdinLine();
+        for (int i = 0; i < count; ++i) {
+            const QString key = QStringLiteral("%1-%2").arg(tag).arg(i);
+            for (const QString &section : {QStringLiteral("Shared"), QStringLiteral("Second")}) {
+                if (HostError e = store.SaveSetting(section, key, QStringLiteral(" %1 = %2\\ ").arg(section, key))) {
+                    say(QStringLiteral("%1 failed: %2").arg(key, e.description).toUtf8());
+                    return 1;
+                }
+            }
+        }
+        return 0;
+    }
+    if (mode == u"hold") {
+        // hold FILE: holds the store's lock until a line (or EOF) on stdin.
+        QLockFile lock(file + QStringLiteral(".lock"));
+        if (!lock.lock())
+            return 1;
+        say("locked");
+        waitForStdinLine();
+        return 0;
+    }
+    if (mode == u"capped") {
+        // capped FILE LIMIT DIE: saves more than the file size limit allows;
+        // with DIE=1 the process is killed by SIGXFSZ mid-write.
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        const rlim_t limit = args.value(2).toULongLong();
+        rlimit fsize{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+        if (args.value(3) != u"1")
+            std::signal(SIGXFSZ, SIG_IGN);
+        SettingsStore store = SettingsStore::atPath(file);
+        const HostError e = store.SaveSetting(QStringLiteral("A"), QStringLiteral("big"), QString(1 << 20, u'x'));
+        say(QByteArray::number(e.number));
+        say(e.description.toUtf8());
+        return 0;
+    }
+    return 2;
+}
+
+bool startChild(QProcess &child, const QStringList &args)
+{
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments(QStringList{QStringLiteral("--child")} + args);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    return child.waitForStarted();
+}
+
+QByteArray readLineFrom(QProcess &child, int ms = 30000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!child.canReadLine()) {
+        if (deadline.hasExpired() || !child.waitForReadyRead(int(deadline.remainingTime())))
+            return child.canReadLine() ? child.readLine().trimmed() : QByteArray();
+    }
+    return child.readLine().trimmed();
+}
+
+// ---- Helpers of the parent.
+
+QString strerrorText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Every file below folder with its bytes, and every folder as "<dir>": what
+// a failed save must leave exactly as it was.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> result;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        result.insert(QDir(folder).relativeFilePath(info.filePath()),
+                      info.isDir() ? QByteArray("<dir>") : TestEnv::readFile(info.filePath()));
+    }
+    return result;
+}
+
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// How a file's lines classify; a clean file has only sections, entries and
+// blank lines, and ends with a newline.
+struct Shape {
+    int sections = 0;
+    int entries = 0;
+    int other = 0;
+};
+
+Shape shapeOf(const QByteArray &bytes)
+{
+    Shape shape;
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    else
+        ++shape.other;
+    for (const QByteArray &raw : std::as_const(lines)) {
+        if (raw.isEmpty())
+            continue;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString line = decoder.decode(raw);
+        const bool controls = std::any_of(line.begin(), line.end(),
+                                          [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+        if (decoder.hasError() || controls)
+            ++shape.other;
+        else if (line.startsWith(u'[') && line.endsWith(u']'))
+            ++shape.sections;
+        else if (line.contains(u'=') && !line.startsWith(u'['))
+            ++shape.entries;
+        else
+            ++shape.other;
+    }
+    return shape;
+}
+
+// The entries of the given sections as "section|key|value", in order.
+QStringList dump(const SettingsStore &store, const QStringList &sections)
+{
+    QStringList out;
+    for (const QString &section : sections) {
+        for (const SettingEntry &e : store.GetAllSettings(section))
+            out << section + u'|' + e.first + u'|' + e.second;
+    }
+    return out;
+}
+
+// A literal with its NUL bytes.
+template <std::size_t N>
+QByteArray bytesOf(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+const char RootSkip[] = "root ignores permission bits; the tst_settingsstore_unprivileged "
+                        "CTest entry runs this case as nobody";
+
+} // namespace
+
+class TstSettingsStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void applicationStore();
+    void emptySectionOrKeyIsInvalid();
+    void defaults_data();
+    void defaults();
+    void roundTrip_data();
+    void roundTrip();
+    void firstStoredOrder_data();
+    void firstStoredOrder();
+    void sectionsIndependent();
+    void damagedFile_data();
+    void damagedFile();
+    void keepsFileMode();
+    void saveFailures_data();
+    void saveFailures();
+    void unwritableFolder_data();
+    void unwritableFolder();
+    void unreadableFile();
+    void interruptedWrite_data();
+    void interruptedWrite();
+    void lockHeldByAnotherProcess();
+    void lockLeftByKilledProcess();
+    void concurrentSavesOfTwoProcesses();
+};
+
+// Must stay the first test to use settings(): the default store takes its
+// path from XDG_CONFIG_HOME on first use.
+void TstSettingsStore::applicationStore()
+{
+    TestEnv env;
+    QCOMPARE(SettingsStore().filePath(), env.settingsFile());
+    QCOMPARE(SettingsStore(QStringLiteral("Other")).filePath(), env.configHome() + QStringLiteral("/Other/Other.ini"));
+
+    QCOMPARE(host::settings().filePath(), env.settingsFile());
+    QVERIFY(!QFileInfo::exists(QFileInfo(env.settingsFile()).path()));
+    QVERIFY(!host::settings().SaveSetting(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")));
+    QCOMPARE(SettingsStore().GetSetting(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+
+    SettingsStore other = SettingsStore::atPath(env.scratch(QStringLiteral("deep/er/other.ini")));
+    host::setSettingsStore(&other);
+    QCOMPARE(&host::settings(), &other);
+    QVERIFY(!host::settings().SaveSetting(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("w")));
+    QCOMPARE(other.GetSetting(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("w"));
+    host::setSettingsStore(nullptr);
+    QCOMPARE(host::settings().filePath(), env.settingsFile());
+    QCOMPARE(host::settings().GetSetting(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+}
+
+void TstSettingsStore::emptySectionOrKeyIsInvalid()
+{
+    TestEnv env;
+    SettingsStore store = SettingsStore::atPath(env.scratch(QStringLiteral("cfg/s.ini")));
+    QCOMPARE(store.SaveSetting(QString(), QStringLiteral("k"), QStringLiteral("v")).number, host::ErrInvalidCall);
+    QCOMPARE(store.SaveSetting(QStringLiteral("S"), QString(), QStringLiteral("v")).number, host::ErrInvalidCall);
+    // One bad key spoils the whole transaction.
+    QCOMPARE(store.SaveSettings(QStringLiteral("S"), {{QStringLiteral("k"), QStringLiteral("v")}, {QString(), QStringLiteral("v")}})
+                 .number,
+             host::ErrInvalidCall);
+    QVERIFY(!QFileInfo::exists(store.filePath()));
+}
+
+void TstSettingsStore::defaults_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // null: no file at all
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    const QString def = QStringLiteral("fallback");
+    QTest::newRow("no file") << QByteArray() << "S" << "k" << def;
+    QTest::newRow("empty file") << QByteArray("") << "S" << "k" << def;
+    QTest::newRow("section missing") << QByteArray("[T]\nk=1\n") << "S" << "k" << def;
+    QTest::newRow("key missing") << QByteArray("[S]\nj=1\n") << "S" << "k" << def;
+    QTest::newRow("key in another case") << QByteArray("[S]\nK=1\n") << "S" << "k" << def;
+    QTest::newRow("section in another case") << QByteArray("[s]\nk=1\n") << "S" << "k" << def;
+    QTest::newRow("key of a section before") << QByteArray("[T]\nk=1\n[S]\nj=2\n") << "S" << "k" << def;
+    QTest::newRow("empty value is a value") << QByteArray("[S]\nk=\n") << "S" << "k" << QString("");
+}
+
+void TstSettingsStore::defaults()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+
+    TestEnv env;
+    const QString path = bytes.isNull() ? env.scratch(QStringLiteral("missing/s.ini"))
+                                        : env.writeFile(QStringLiteral("s.ini"), bytes);
+    const SettingsStore store = SettingsStore::atPath(path);
+    QCOMPARE(store.GetSetting(section, key, QStringLiteral("fallback")), expected);
+    if (expected == u"fallback")
+        QVERIFY(store.GetSetting(section, key).isNull());
+}
+
+void TstSettingsStore::roundTrip_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    const QString s = QStringLiteral("Settings");
+    const QString k = QStringLiteral("key");
+    QTest::newRow("empty") << s << k << QString("");
+    QTest::newRow("blanks at both ends") << s << k << QString(" \t padded \t ");
+    QTest::newRow("equals and brackets inside") << s << k << QString("a=b==[x]");
+    QTest::newRow("a whole section line") << s << k << QString("[x]");
+    QTest::newRow("quotes") << s << k << QString("\"double\" and 'single'");
+    QTest::newRow("backslashes") << s << k << QString("C:\\dir\\new\\x41\\r\\");
+    QTest::newRow("CR LF inside") << s << k << QString("one\r\ntwo\rthree\nfour\n");
+    QTest::newRow("a section injected") << s << k << QString("v\n[Other]\ninjected=1");
+    QTest::newRow("control characters") << s << k << QString::fromUtf8("a\0b\x01\x1f\x7f\tz", 8);
+    QTest::newRow("non-ASCII") << s << k << QString::fromUtf8("Grüße – 日本語 😀 \u00a0");
+    QTest::newRow("very long path")
+        << s << k << QString(QStringLiteral("/home/user/") + QStringLiteral("folder name/").repeated(3000) + "file.txt");
+    QTest::newRow("key with equals") << s << QString("a=b") << QString("=v=");
+    QTest::newRow("key like a section line") << s << QString("[k]") << QString("v]");
+    QTest::newRow("key opening a bracket") << s << QString("[k") << QString("]");
+    QTest::newRow("key with blanks and breaks") << s << QString(" k\r\n\\ ") << QString("v");
+    QTest::newRow("non-ASCII key") << s << QString("Schlüssel") << QString("Wert");
+    QTest::newRow("section with brackets") << QString("[S]]") << k << QString("v");
+    QTest::newRow("section with a break") << QString("S\nk=v\n[T") << k << QString("v");
+    QTest::newRow("section with equals") << QString("a=b") << k << QString("v");
+    QTest::newRow("non-ASCII section") << QString("Übersicht") << k << QString("v");
+}
+
+void TstSettingsStore::roundTrip()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    TestEnv env;
+    const QString path = env.scratch(QStringLiteral("cfg/s.ini"));
+    SettingsStore store = SettingsStore::atPath(path);
+    QVERIFY(!store.SaveSetting(section, key, value));
+    QVERIFY(!store.SaveSetting(section, QStringLiteral("after"), QStringLiteral("plain")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("Other"), QStringLiteral("k"), QStringLiteral("v")));
+
+    const SettingsStore fresh = SettingsStore::atPath(path);
+    QCOMPARE(fresh.GetSetting(section, key, QStringLiteral("<missing>")), value);
+    QCOMPARE(fresh.GetAllSettings(section), (Entries{{key, value}, {QStringLiteral("after"), QStringLiteral("plain")}}));
+    QCOMPARE(fresh.GetAllSettings(QStringLiteral("Other")), (Entries{{QStringLiteral("k"), QStringLiteral("v")}}));
+
+    const Shape shape = shapeOf(TestEnv::readFile(path));
+    QCOMPARE(shape.sections, 2);
+    QCOMPARE(shape.entries, 3);
+    QCOMPARE(shape.other, 0);
+}
+
+void TstSettingsStore::firstStoredOrder_data()
+{
+    QTest::addColumn<Batches>("saves"); // a batch of one is a SaveSetting
+    QTest::addColumn<Entries>("expected");
+
+    auto e = [](const char *k, const char *v) { return SettingEntry(QString::fromUtf8(k), QString::fromUtf8(v)); };
+    QTest::newRow("unsorted keys") << Batches{{e("c", "1")}, {e("a", "2")}, {e("b", "3")}}
+                                   << Entries{e("c", "1"), e("a", "2"), e("b", "3")};
+    QTest::newRow("numbers") << Batches{{e("10", "1")}, {e("9", "2")}, {e("100", "3")}}
+                             << Entries{e("10", "1"), e("9", "2"), e("100", "3")};
+    QTest::newRow("first key overwritten")
+        << Batches{{e("c", "1")}, {e("a", "2")}, {e("b", "3")}, {e("c", "new")}}
+        << Entries{e("c", "new"), e("a", "2"), e("b", "3")};
+    QTest::newRow("every key overwritten backwards")
+        << Batches{{e("z", "1")}, {e("y", "2")}, {e("x", "3")}, {e("x", "4")}, {e("y", "5")}, {e("z", "6")}}
+        << Entries{e("z", "6"), e("y", "5"), e("x", "4")};
+    QTest::newRow("batch of old and new keys")
+        << Batches{{e("z", "1")}, {e("m", "2")}, {e("a", "3"), e("z", "4"), e("b", "5")}}
+        << Entries{e("z", "4"), e("m", "2"), e("a", "3"), e("b", "5")};
+    QTest::newRow("batch repeating a key") << Batches{{e("k", "1"), e("j", "2"), e("k", "3")}}
+                                           << Entries{e("k", "3"), e("j", "2")};
+}
+
+void TstSettingsStore::firstStoredOrder()
+{
+    QFETCH(Batches, saves);
+    QFETCH(Entries, expected);
+
+    TestEnv env;
+    const QString path = env.scratch(QStringLiteral("s.ini"));
+    SettingsStore store = SettingsStore::atPath(path);
+    const QString section = QStringLiteral("S");
+    QVERIFY(!store.SaveSetting(QStringLiteral("Before"), QStringLiteral("k"), QStringLiteral("v")));
+    for (const Entries &batch : std::as_const(saves)) {
+        if (batch.size() == 1)
+            QVERIFY(!store.SaveSetting(section, batch[0].first, batch[0].second));
+        else
+            QVERIFY(!store.SaveSettings(section, batch));
+    }
+    QCOMPARE(store.GetAllSettings(section), expected);
+
+    // The order survives rewrites of the file for other sections.
+    QVERIFY(!store.SaveSetting(QStringLiteral("After"), QStringLiteral("k"), QStringLiteral("v")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("Before"), QStringLiteral("k"), QStringLiteral("w")));
+    QCOMPARE(SettingsStore::atPath(path).GetAllSettings(section), expected);
+}
+
+void TstSettingsStore::sectionsIndependent()
+{
+    TestEnv env;
+    SettingsStore store = SettingsStore::atPath(env.scratch(QStringLiteral("s.ini")));
+    const QString a = QStringLiteral("A"), b = QStringLiteral("B"), lower = QStringLiteral("a");
+    const QString k = QStringLiteral("k");
+    QVERIFY(!store.SaveSetting(a, k, QStringLiteral("1")));
+    QVERIFY(!store.SaveSetting(b, k, QStringLiteral("2")));
+    QVERIFY(!store.SaveSetting(lower, k, QStringLiteral("3")));
+    QVERIFY(!store.SaveSettings(b, {{QStringLiteral("j"), QStringLiteral("4")}, {k, QStringLiteral("5")}}));
+    QVERIFY(!store.SaveSetting(a, QStringLiteral("only-a"), QStringLiteral("6")));
+
+    QCOMPARE(store.GetAllSettings(a), (Entries{{k, QStringLiteral("1")}, {QStringLiteral("only-a"), QStringLiteral("6")}}));
+    QCOMPARE(store.GetAllSettings(b), (Entries{{k, QStringLiteral("5")}, {QStringLiteral("j"), QStringLiteral("4")}}));
+    QCOMPARE(store.GetAllSettings(lower), (Entries{{k, QStringLiteral("3")}}));
+    QCOMPARE(store.GetSetting(b, QStringLiteral("only-a"), QStringLiteral("none")), QStringLiteral("none"));
+}
+
+void TstSettingsStore::damagedFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("sections"); // "A" first: the save goes there
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList ab{"A", "B"};
+    QTest::newRow("junk lines") << QByteArray("[A]\nthis is junk\nk=v\n;comment\n   \n\n\tk2=v2\n") << ab
+                                << QStringList{"A|k|v", "A|\tk2|v2"};
+    QTest::newRow("binary bytes in lines")
+        << bytesOf("[A]\nk=v\n\xff\xfe\x00garbage=\x80\n\x00\x01\x02\nk2=v2\n[B]\nx=\xc3\x28\n[\xff]\ny=1\n")
+        << ab << QStringList{"A|k|v", "A|k2|v2"};
+    QByteArray binary(4096, '\0');
+    QRandomGenerator random(42);
+    for (char &c : binary)
+        c = char(random.bounded(256));
+    QTest::newRow("binary file") << binary << ab << QStringList{};
+    QTest::newRow("section line without bracket") << QByteArray("[A]\na=1\n[Settings\nb=2\n[B]\nc=3\n")
+                                                  << QStringList{"A", "B", "Settings", "[Settings"}
+                                                  << QStringList{"A|a|1", "B|c|3"};
+    QTest::newRow("keys before any section") << QByteArray("orphan=1\n=2\n[A]\nk=v\n") << QStringList{"A", ""}
+                                             << QStringList{"A|k|v"};
+    QTest::newRow("truncated in a key") << QByteArray("[A]\nk=v\nbro") << ab << QStringList{"A|k|v"};
+    QTest::newRow("truncated in a character") << QByteArray("[B]\nx=1\n[A]\nk=v\nw=caf\xc3") << ab
+                                              << QStringList{"A|k|v", "B|x|1"};
+    QTest::newRow("truncated in a section line") << QByteArray("[A]\nk=v\n[B") << ab << QStringList{"A|k|v"};
+    QTest::newRow("key twice") << QByteArray("[A]\nk=1\nj=2\nk=3\n") << ab << QStringList{"A|k|3", "A|j|2"};
+    QTest::newRow("section twice") << QByteArray("[A]\nk=1\n[B]\nx=1\n[A]\nj=2\n") << ab
+                                   << QStringList{"A|k|1", "A|j|2", "B|x|1"};
+    QTest::newRow("byte order mark and CRLF") << QByteArray("\xef\xbb\xbf[A]\r\nk=v\r\n\r\n[B]\r\nx= y \r\n") << ab
+                                              << QStringList{"A|k|v", "B|x| y "};
+    QTest::newRow("control character in a line") << QByteArray("[A]\nk=v\x01\nj=2\n") << ab << QStringList{"A|j|2"};
+    QTest::newRow("no section A") << QByteArray("junk\n[B]\nx=1\n") << ab << QStringList{"B|x|1"};
+}
+
+void TstSettingsStore::damagedFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, sections);
+    QFETCH(QStringList, expected);
+
+    TestEnv env;
+    const QString path = env.writeFile(QStringLiteral("cfg/s.ini"), bytes);
+    SettingsStore store = SettingsStore::atPath(path);
+    QCOMPARE(dump(store, sections), expected);
+
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("added"), QStringLiteral("new")));
+    QStringList after = expected;
+    qsizetype endOfA = 0;
+    while (endOfA < after.size() && after[endOfA].startsWith(QStringLiteral("A|")))
+        ++endOfA;
+    after.insert(endOfA, QStringLiteral("A|added|new"));
+    QCOMPARE(dump(SettingsStore::atPath(path), sections), after);
+
+    // Clean: nothing but the good entries under their section lines.
+    const Shape shape = shapeOf(TestEnv::readFile(path));
+    QCOMPARE(shape.other, 0);
+    QCOMPARE(shape.entries, after.size());
+    QSet<QString> named;
+    for (const QString &line : std::as_const(after))
+        named.insert(line.section(u'|', 0, 0));
+    QCOMPARE(shape.sections, named.size());
+}
+
+void TstSettingsStore::keepsFileMode()
+{
+    TestEnv env;
+    const QString path = env.writeFile(QStringLiteral("s.ini"), "[A]\nk=1\n");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    SettingsStore store = SettingsStore::atPath(path);
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2")));
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(namesIn(env.scratch()), QStringList{"s.ini"});
+}
+
+void TstSettingsStore::saveFailures_data()
+{
+    QTest::addColumn<QString>("blocker");    // created first, relative to scratch
+    QTest::addColumn<bool>("blockerIsFolder");
+    QTest::addColumn<QString>("file");       // the store's file, relative to scratch
+    QTest::addColumn<int>("error");          // the errno the failure describes
+
+    QTest::newRow("folder is a file") << "cfg" << false << "cfg/s.ini" << ENOTDIR;
+    QTest::newRow("a file above the folder") << "cfg" << false << "cfg/sub/s.ini" << ENOTDIR;
+    QTest::newRow("file is a folder") << "cfg/s.ini" << true << "cfg/s.ini" << EISDIR;
+}
+
+void TstSettingsStore::saveFailures()
+{
+    QFETCH(QString, blocker);
+    QFETCH(bool, blockerIsFolder);
+    QFETCH(QString, file);
+    QFETCH(int, error);
+
+    TestEnv env;
+    if (blockerIsFolder) {
+        QVERIFY(QDir().mkpath(env.scratch(blocker)));
+        env.writeFile(blocker + QStringLiteral("/inside"), "[A]\nk=v\n");
+    } else {
+        env.writeFile(blocker, "[A]\nk=v\n");
+    }
+    const auto before = snapshot(env.scratch());
+
+    SettingsStore store = SettingsStore::atPath(env.scratch(file));
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
+    const HostError e = store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new"));
+    QCOMPARE(e.number, int(host::ErrPathFileAccess));
+    QCOMPARE(e.description, strerrorText(error));
+    QCOMPARE(snapshot(env.scratch()), before);
+}
+
+void TstSettingsStore::unwritableFolder_data()
+{
+    QTest::addColumn<QString>("lockedFolder"); // made read-only, relative to scratch
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("existing folder") << "cfg" << "cfg/s.ini";
+    QTest::newRow("folder to create") << "cfg" << "cfg/new/s.ini";
+}
+
+void TstSettingsStore::unwritableFolder()
+{
+    if (isRoot())
+        QSKIP(RootSkip);
+    QFETCH(QString, lockedFolder);
+    QFETCH(QString, file);
+
+    TestEnv env;
+    const QString path = env.scratch(file);
+    env.writeFile(lockedFolder + QStringLiteral("/s.ini"), "[A]\nk=old\n");
+    const QByteArray folder = QFile::encodeName(env.scratch(lockedFolder));
+    QVERIFY(::chmod(folder.constData(), 0555) == 0);
+    const auto restore = qScopeGuard([&] { ::chmod(folder.constData(), 0755); });
+    const auto before = snapshot(env.scratch());
+
+    SettingsStore store = SettingsStore::atPath(path);
+    const HostError e = store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new"));
+    QCOMPARE(e.number, int(host::ErrPermissionDenied));
+    QCOMPARE(e.description, strerrorText(EACCES));
+    QCOMPARE(snapshot(env.scratch()), before);
+}
+
+void TstSettingsStore::unreadableFile()
+{
+    if (isRoot())
+        QSKIP(RootSkip);
+    TestEnv env;
+    const QString path = env.writeFile(QStringLiteral("s.ini"), "[A]\nk=old\n");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
+
+    SettingsStore store = SettingsStore::atPath(path);
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
+    QVERIFY(store.GetAllSettings(QStringLiteral("A")).isEmpty());
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("new")));
+    QCOMPARE(store.GetAllSettings(QStringLiteral("A")), (Entries{{QStringLiteral("j"), QStringLiteral("new")}}));
+}
+
+void TstSettingsStore::interruptedWrite_data()
+{
+    QTest::addColumn<bool>("dies");
+    QTest::newRow("write fails") << false;
+    QTest::newRow("process dies mid-write") << true;
+}
+
+void TstSettingsStore::interruptedWrite()
+{
+    QFETCH(bool, dies);
+
+    TestEnv env;
+    const QString path = env.scratch(QStringLiteral("cfg/s.ini"));
+    SettingsStore store = SettingsStore::atPath(path);
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("old"), QStringLiteral("1")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("B"), QStringLiteral("x"), QStringLiteral("2")));
+    const auto before = snapshot(env.scratch());
+
+    QProcess child;
+    QVERIFY(startChild(child, {QStringLiteral("capped"), path, QStringLiteral("4096"), dies ? "1" : "0"}));
+    QVERIFY(child.waitForFinished(60000));
+    if (dies) {
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(TestEnv::readFile(path), before.value(QStringLiteral("cfg/s.ini")));
+    } else {
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(readLineFrom(child).toInt(), int(host::ErrDeviceIo));
+        QCOMPARE(QString::fromUtf8(readLineFrom(child)), strerrorText(EFBIG));
+        QCOMPARE(snapshot(env.scratch()), before);
+    }
+
+    // Whatever the dead process left is cleared by the next save.
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("after"), QStringLiteral("3")));
+    QCOMPARE(store.GetAllSettings(QStringLiteral("A")),
+             (Entries{{QStringLiteral("old"), QStringLiteral("1")}, {QStringLiteral("after"), QStringLiteral("3")}}));
+    QCOMPARE(store.GetSetting(QStringLiteral("B"), QStringLiteral("x")), QStringLiteral("2"));
+    QCOMPARE(namesIn(env.scratch(QStringLiteral("cfg"))), QStringList{"s.ini"});
+}
+
+void TstSettingsStore::lockHeldByAnotherProcess()
+{
+    TestEnv env;
+    const QString path = env.scratch(QStringLiteral("cfg/s.ini"));
+    SettingsStore store = SettingsStore::atPath(path);
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("old")));
+
+    QProcess holder;
+    QVERIFY(startChild(holder, {QStringLiteral("hold"), path}));
+    QCOMPARE(readLineFrom(holder), QByteArray("locked"));
+    const auto before = snapshot(env.scratch());
+    const HostError e = store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new"));
+    QCOMPARE(e.number, int(host::ErrPermissionDenied));
+    QVERIFY(!e.description.isEmpty());
+    QCOMPARE(snapshot(env.scratch()), before);
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("old"));
+
+    holder.write("release\n");
+    QVERIFY(holder.waitForFinished(30000));
+    QCOMPARE(holder.exitCode(), 0);
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new")));
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("new"));
+}
+
+void TstSettingsStore::lockLeftByKilledProcess()
+{
+    TestEnv env;
+    const QString path = env.scratch(QStringLiteral("cfg/s.ini"));
+    SettingsStore store = SettingsStore::atPath(path);
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("old")));
+
+    QProcess holder;
+    QVERIFY(startChild(holder, {QStringLiteral("hold"), path}));
+    QCOMPARE(readLineFrom(holder), QByteArray("locked"));
+    holder.kill();
+    QVERIFY(holder.waitForFinished(30000));
+    QVERIFY(QFileInfo::exists(path + QStringLiteral(".lock")));
+
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new")));
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("new"));
+    QCOMPARE(namesIn(env.scratch(QStringLiteral("cfg"))), QStringList{"s.ini"});
+}
+
+void TstSettingsStore::concurrentSavesOfTwoProcesses()
+{
+    constexpr int Count = 200;
+    TestEnv env;
+    const QString path = env.settingsFile();
+    SettingsStore store = SettingsStore::atPath(path);
+    QVERIFY(!store.SaveSetting(QStringLiteral("Anchor"), QStringLiteral("k"), QStringLiteral("present")));
+
+    const QStringList tags{QStringLiteral("first"), QStringLiteral("second")};
+    QProcess writers[2];
+    for (int w = 0; w < 2; ++w) {
+        QVERIFY(startChild(writers[w], {QStringLiteral("write"), path, tags[w], QString::number(Count)}));
+        QCOMPARE(readLineFrom(writers[w]), QByteArray("ready"));
+    }
+    for (QProcess &w : writers)
+        w.write("go\n");
+
+    // Meanwhile a reader must always find a whole file, never fewer keys.
+    QDeadlineTimer deadline(240000);
+    qsizetype seen = 0;
+    while (writers[0].state() != QProcess::NotRunning || writers[1].state() != QProcess::NotRunning) {
+        QVERIFY2(!deadline.hasExpired(), "the writers did not finish");
+        QCOMPARE(store.GetSetting(QStringLiteral("Anchor"), QStringLiteral("k")), QStringLiteral("present"));
+        const qsizetype now = store.GetAllSettings(QStringLiteral("Shared")).size();
+        QVERIFY(now >= seen);
+        seen = now;
+        for (QProcess &w : writers)
+            w.waitForFinished(5);
+    }
+    for (QProcess &w : writers) {
+        QCOMPARE(w.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(w.exitCode() == 0, w.readAllStandardOutput().constData());
+    }
+
+    for (const QString &section : {QStringLiteral("Shared"), QStringLiteral("Second")}) {
+        const Entries all = store.GetAllSettings(section);
+        QCOMPARE(all.size(), 2 * Count);
+        int next[2] = {0, 0};
+        for (const SettingEntry &e : all) {
+            const QString tag = e.first.section(u'-', 0, 0);
+            const int w = int(tags.indexOf(tag));
+            QVERIFY2(w >= 0, qPrintable(e.first));
+            // Each writer's keys keep the order in which it stored them.
+            QCOMPARE(e.first, QStringLiteral("%1-%2").arg(tag).arg(next[w]++));
+            QCOMPARE(e.second, QStringLiteral(" %1 = %2\\ ").arg(section, e.first));
+        }
+    }
+    const Shape shape = shapeOf(TestEnv::readFile(path));
+    QCOMPARE(shape.other, 0);
+    QCOMPARE(shape.sections, 3);
+    QCOMPARE(shape.entries, 1 + 4 * Count);
+    QCOMPARE(namesIn(QFileInfo(path).path()), QStringList{"Scrivlet.ini"});
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(app.arguments().mid(2));
+    TstSettingsStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settingsstore.moc"
