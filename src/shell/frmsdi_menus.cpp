@@ -6,6 +6,7 @@
 #include "recentfiles.h"
 #include "startup.h"
 
+#include "editing/editcommands.h"
 #include "host/screenfonts.h"
 
 #include <QMenu>
@@ -108,6 +109,16 @@ void FrmSdi::createEditMenu()
     addSeparator(mnuEdit, "mnuEditSep1");
     mnuEditSelectAll = addItem(mnuEdit, "mnuEditSelectAll", tr("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
     mnuEditTime = addItem(mnuEdit, "mnuEditTime", tr("Time / &Date"));
+
+    using namespace editing;
+    onClick(mnuUndo, [this] { SendUndoKey(*txtNote); });
+    onClick(mnuRedo, [this] { picToolbar->imgRedo->click(); });
+    onClick(mnuEditCut, [this] { CutToClipboard(*txtNote); });
+    onClick(mnuEditCopy, [this] { CopyToClipboard(*txtNote); });
+    onClick(mnuEditPaste, [this] { PasteFromClipboard(*txtNote); });
+    onClick(mnuEditDelete, [this] { DeleteAtCaret(*txtNote); });
+    onClick(mnuEditSelectAll, [this] { SelectAll(*txtNote); });
+    onClick(mnuEditTime, [this] { InsertTimeDate(*txtNote); });
 }
 
 void FrmSdi::createViewMenu()
@@ -221,6 +232,23 @@ void FrmSdi::wireToolbar()
         txtNote->SetFocus();
     });
     connect(t->imgSaveButton, &host::SoftButton::Click, this, [this] { SaveDocument(*this); });
+
+    using namespace editing;
+    connect(t->SoftBttn2, &host::SoftButton::Click, this, [this] { SendUndoKey(*txtNote); });
+    connect(t->imgRedo, &host::SoftButton::Click, this, [this] { SendUndoKey(*txtNote); });
+    connect(t->imgCutButton, &host::SoftButton::Click, this, [this] {
+        txtNote->SetFocus();
+        CutToClipboard(*txtNote);
+    });
+    connect(t->imgCopyButton, &host::SoftButton::Click, this, [this] {
+        txtNote->SetFocus();
+        CopyToClipboard(*txtNote);
+    });
+    connect(t->imgPasteButton, &host::SoftButton::Click, this, [this] {
+        txtNote->SetFocus();
+        PasteFromClipboard(*txtNote);
+    });
+    connect(t->SoftBttn3, &host::SoftButton::Click, this, [this] { DeleteAtCaret(*txtNote); });
 }
 
 void FrmSdi::wirePanes()
