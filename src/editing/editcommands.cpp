@@ -41,8 +41,9 @@ void DeleteAtCaret(host::RichTextBox &note)
     if (note.SelStart() != note.TextLength()) {
         if (note.SelLength() == 0) {
             note.SetSelLength(1);
-            // A line break goes as a whole.
-            if (note.SelText() == QLatin1String("\r"))
+            // A line break goes as a whole. The surface never ends a
+            // selection inside CR LF, so one unit there selects nothing.
+            if (note.SelLength() == 0 || note.SelText() == QLatin1String("\r"))
                 note.SetSelLength(2);
         }
         note.SetSelText(QString());

@@ -25,7 +25,9 @@ void TestEditCommands::deleteAtCaret_data()
     QTest::newRow("one character") << "abc" << 1 << 0 << "ac" << true;
     QTest::newRow("line break goes whole") << "ab\r\ncd" << 2 << 0 << "abcd" << true;
     QTest::newRow("end of text changes nothing") << "ab\r\n" << 4 << 0 << "ab\r\n" << false;
-    QTest::newRow("selection exactly") << "ab\r\ncd" << 1 << 2 << "a\ncd" << true;
+    QTest::newRow("selection exactly") << "abc\r\ncd" << 1 << 2 << "a\r\ncd" << true;
+    // A selection never ends inside a line break: "b" and half of CR LF select "b".
+    QTest::newRow("selection into a line break") << "ab\r\ncd" << 1 << 2 << "a\r\ncd" << true;
 }
 
 void TestEditCommands::deleteAtCaret()
@@ -42,10 +44,7 @@ void TestEditCommands::deleteAtCaret()
     w.txtNote->SetSelStart(start);
     w.txtNote->SetSelLength(length);
     w.mnuEditDelete->trigger();
-    if (after == "a\ncd") // the selection held the CR only: its LF becomes a break again
-        QVERIFY(w.txtNote->Text() == "a\r\ncd" || w.txtNote->Text() == "a\ncd");
-    else
-        QCOMPARE(w.txtNote->Text(), after);
+    QCOMPARE(w.txtNote->Text(), after);
     QCOMPARE(w.state.Modified, modified);
 }
 
