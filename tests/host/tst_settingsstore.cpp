@@ -203,7 +203,7 @@ bool isRoot()
     return ::geteuid() == 0;
 }
 
-const char RootSkip[] = "root ignores permission bits; the tst_settingsstore_unprivileged "
+const char RootSkip[] = "root ignores permission bits; the tst_settingsstore_as_nobody "
                         "CTest entry runs this case as nobody";
 
 } // namespace

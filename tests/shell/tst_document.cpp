@@ -4,6 +4,11 @@
 #include "shell/document.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <QLineEdit>
 
 using namespace shell;
@@ -23,6 +28,7 @@ private slots:
     void setDefaultFolder();
     void charactersOutsideTheCodePage();
     void newLeavesModifiedUntitledDocument();
+    void refusedPermissions();
 };
 
 // What the New and Open commands do for each state and answer.
@@ -309,6 +315,34 @@ void TestDocument::newLeavesModifiedUntitledDocument()
     QVERIFY(QueryUnload(w));
     QCOMPARE(f.ui.messages.last().prompt,
              QString("The text in 'Untitled' has changed.\r\nDo you want to save the changes?"));
+}
+
+// Runs as user nobody (tst_document_as_nobody), since root passes every check.
+void TestDocument::refusedPermissions()
+{
+    if (::geteuid() == 0)
+        QSKIP("root passes every permission check; tst_document_as_nobody runs this as nobody");
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString secret = f.env.writeFile("secret.txt", "secret");
+    QFile::setPermissions(secret, QFileDevice::WriteOwner);
+    ReadDocumentFile(w, secret);
+    QCOMPARE(f.ui.messages.last().prompt, "Scrivlet cannot open: " + secret);
+    QCOMPARE(w.Caption(), UntitledCaption);
+
+    const QString folder = f.env.scratch("locked");
+    QDir().mkpath(folder);
+    const QString path = f.env.writeFile("locked/doc.txt", "old\r\n");
+    ReadDocumentFile(w, path);
+    w.txtNote->SetText("new");
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    SaveDocument(w);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(f.ui.messages.last().prompt, QString::fromLocal8Bit(strerror(EACCES)));
+    QCOMPARE(f.ui.messages.last().icon, host::MsgIcon::Exclamation);
+    QCOMPARE(TestEnv::readFile(path), QByteArray("old\r\n"));
+    QVERIFY(w.state.Modified);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 QTEST_MAIN(TestDocument)

@@ -1,0 +1,388 @@
+#include "host/documentfile.h"
+
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace host;
+
+namespace {
+
+QString platformText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Every name in a folder, hidden ones too: a temporary file left behind shows.
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return mode_t(-1);
+    return st.st_mode & 07777;
+}
+
+QByteArray linkText(const QString &path)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buf, sizeof buf);
+    return n < 0 ? QByteArray() : QByteArray(buf, n);
+}
+
+QByteArray oldText()
+{
+    return QByteArray("the old text\r\n").repeated(50);
+}
+
+} // namespace
+
+class TstDocumentFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void read_data();
+    void read();
+    void readWholeLargeFile();
+    void readFileWithoutSize();
+    void readTooLarge();
+    void readWithoutPermission();
+
+    void writeChunks();
+    void writeNewFile_data();
+    void writeNewFile();
+    void writeKeepsMode_data();
+    void writeKeepsMode();
+    void writeKeepsOwnerAsRoot();
+    void writeThroughSymlink();
+    void writeThroughDanglingSymlink();
+    void writeIntoMissingFolder();
+    void writeOverFolder();
+    void writeBeyondFileSizeLimit();
+    void writeOnFullDisk();
+    void writeIntoReadOnlyFolder();
+
+private:
+    TestEnv env_;
+};
+
+void TstDocumentFile::read_data()
+{
+    QTest::addColumn<QString>("kind"); // "file", "folder" or "none"
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("missing file") << "none" << "missing.txt" << QByteArray() << int(ErrFileNotFound) << QByteArray();
+    QTest::newRow("missing folder") << "none" << "nowhere/missing.txt" << QByteArray() << int(ErrPathNotFound)
+                                    << QByteArray();
+    QTest::newRow("folder") << "folder" << "afolder" << QByteArray() << int(ErrPathFileAccess) << QByteArray();
+    QTest::newRow("empty") << "file" << "empty.txt" << QByteArray() << int(ErrNone) << QByteArray();
+    QTest::newRow("CR LF text") << "file" << "crlf.txt" << QByteArray("one\r\ntwo\r\n") << int(ErrNone)
+                                << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("LF text") << "file" << "lf.txt" << QByteArray("one\ntwo\n\nfour") << int(ErrNone)
+                             << QByteArray("one\r\ntwo\r\n\r\nfour");
+    QTest::newRow("CR text") << "file" << "cr.txt" << QByteArray("one\rtwo\r") << int(ErrNone)
+                             << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("non-ASCII") << "file" << "utf8.txt" << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n")
+                               << int(ErrNone) << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\n");
+    QTest::newRow("NUL byte") << "file" << "nul.txt" << QByteArray("text\0more", 9) << int(ErrNotText)
+                              << QByteArray();
+    QTest::newRow("invalid UTF-8") << "file" << "latin1.txt" << QByteArray("caf\xE9\r\n") << int(ErrNotText)
+                                   << QByteArray();
+}
+
+void TstDocumentFile::read()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    QFETCH(QByteArray, text);
+
+    QString path = env_.scratch(name);
+    if (kind == QLatin1String("file"))
+        path = env_.writeFile(name, bytes);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+
+    QByteArray got = "untouched";
+    const HostError e = readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &got);
+    QCOMPARE(e.number, error);
+    if (error == ErrNone) {
+        QCOMPARE(got, text);
+        return;
+    }
+    QCOMPARE(got, QByteArray("untouched"));
+    if (error == ErrFileNotFound || error == ErrPathNotFound)
+        QCOMPARE(e.description, platformText(ENOENT));
+    else if (error == ErrPathFileAccess)
+        QCOMPARE(e.description, platformText(EISDIR));
+    else
+        QVERIFY(!e.description.isEmpty());
+}
+
+void TstDocumentFile::readWholeLargeFile()
+{
+    // Several megabytes, so the read cannot come back in one short piece
+    // unnoticed; a Latin1 code page checks the decoding path on the way.
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 6 * 1024 * 1024; ++i)
+        bytes += "line " + QByteArray::number(i) + " caf\xE9\n";
+    const QString path = env_.writeFile("large.txt", bytes);
+
+    QByteArray got;
+    QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Latin1), &got));
+    QByteArray want = bytes;
+    want.replace("\xE9\n", "\xC3\xA9\r\n");
+    QCOMPARE(got.size(), want.size());
+    QVERIFY(got == want);
+}
+
+void TstDocumentFile::readFileWithoutSize()
+{
+    // Files under /proc show a size of 0 but have text up to their end.
+    const QString path = QStringLiteral("/proc/self/maps");
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() != 0)
+        QSKIP("needs a /proc file system");
+    QByteArray got;
+    QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &got));
+    QVERIFY(got.size() > 4096); // more than one piece of the reading loop
+    QVERIFY(got.contains("Qt6Core"));
+    QVERIFY(got.endsWith("\r\n"));
+}
+
+void TstDocumentFile::readTooLarge()
+{
+    // A sparse file: were it read, its NUL bytes would give ErrNotText.
+    const QString path = env_.writeFile("huge.txt", "x");
+    QVERIFY(::truncate(QFile::encodeName(path).constData(), kMaxDocumentBytes + 1) == 0);
+    QByteArray got;
+    QCOMPARE(readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &got).number, int(ErrTooLarge));
+}
+
+void TstDocumentFile::readWithoutPermission()
+{
+    if (::geteuid() == 0)
+        QSKIP("root reads any file; the tst_documentfile_as_nobody test runs this as user nobody");
+    const QString path = env_.writeFile("secret.txt", "hidden\r\n");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0200) == 0);
+    QByteArray got;
+    const HostError e = readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &got);
+    QCOMPARE(e.number, int(ErrPermissionDenied));
+    QCOMPARE(e.description, platformText(EACCES));
+}
+
+void TstDocumentFile::writeChunks()
+{
+    const QString path = env_.scratch("chunks.txt");
+    const QByteArray big(5 * 1024 * 1024 + 3, 'b');
+    QVERIFY(!writeFileAtomically(path, {QByteArrayView("abc"), QByteArrayView(), QByteArrayView(big),
+                                        QByteArrayView("\r\n")}));
+    QVERIFY(TestEnv::readFile(path) == "abc" + big + "\r\n");
+
+    // Writing again replaces the whole file, also with something shorter.
+    QVERIFY(!writeFileAtomically(path, {QByteArrayView("short")}));
+    QCOMPARE(TestEnv::readFile(path), QByteArray("short"));
+    QCOMPARE(namesIn(env_.scratch()).filter(QStringLiteral("chunks")), QStringList{"chunks.txt"});
+}
+
+void TstDocumentFile::writeNewFile_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("022") << 022;
+    QTest::newRow("077") << 077;
+    QTest::newRow("002") << 002;
+    QTest::newRow("000") << 000;
+}
+
+void TstDocumentFile::writeNewFile()
+{
+    QFETCH(int, mask);
+    const mode_t saved = ::umask(mode_t(mask));
+    const auto restore = qScopeGuard([saved] { ::umask(saved); });
+
+    const QString folder = env_.scratch(QStringLiteral("new%1").arg(mask));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/doc.txt";
+    QVERIFY(!writeFileAtomically(path, {QByteArrayView("new\r\n")}));
+    QCOMPARE(TestEnv::readFile(path), QByteArray("new\r\n"));
+    QCOMPARE(modeOf(path), mode_t(0666 & ~mask));
+    QCOMPARE(namesIn(folder), QStringList{"doc.txt"});
+}
+
+void TstDocumentFile::writeKeepsMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0640") << 0640;
+    QTest::newRow("0755") << 0755;
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0604") << 0604;
+}
+
+void TstDocumentFile::writeKeepsMode()
+{
+    QFETCH(int, mode);
+    const QString path = env_.writeFile(QStringLiteral("mode%1.txt").arg(mode, 0, 8), oldText());
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    QVERIFY(!writeFileAtomically(path, {QByteArrayView("replaced")}));
+    QCOMPARE(TestEnv::readFile(path), QByteArray("replaced"));
+    QCOMPARE(modeOf(path), mode_t(mode));
+}
+
+void TstDocumentFile::writeKeepsOwnerAsRoot()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root can give a file to another owner");
+    const QString path = env_.writeFile("owned.txt", oldText());
+    const QByteArray native = QFile::encodeName(path);
+    QVERIFY(::chown(native.constData(), 65534, 65534) == 0);
+    QVERIFY(::chmod(native.constData(), 04755) == 0); // chown would clear set-user-ID
+    QVERIFY(!writeFileAtomically(path, {QByteArrayView("root wrote this")}));
+    struct stat st;
+    QVERIFY(::stat(native.constData(), &st) == 0);
+    QCOMPARE(st.st_uid, uid_t(65534));
+    QCOMPARE(st.st_gid, gid_t(65534));
+    QCOMPARE(st.st_mode & 07777, mode_t(04755));
+    QCOMPARE(TestEnv::readFile(path), QByteArray("root wrote this"));
+}
+
+void TstDocumentFile::writeThroughSymlink()
+{
+    // link2 -> link1 -> real/doc.txt, both relative.
+    const QString folder = env_.scratch("links");
+    const QString real = env_.writeFile("links/real/doc.txt", oldText());
+    QVERIFY(::chmod(QFile::encodeName(real).constData(), 0640) == 0);
+    QVERIFY(::symlink("real/doc.txt", QFile::encodeName(folder + "/link1").constData()) == 0);
+    QVERIFY(::symlink("link1", QFile::encodeName(folder + "/link2").constData()) == 0);
+
+    QVERIFY(!writeFileAtomically(folder + "/link2", {QByteArrayView("through the links")}));
+    QCOMPARE(TestEnv::readFile(real), QByteArray("through the links"));
+    QCOMPARE(modeOf(real), mode_t(0640));
+    QCOMPARE(linkText(folder + "/link1"), QByteArray("real/doc.txt"));
+    QCOMPARE(linkText(folder + "/link2"), QByteArray("link1"));
+    QCOMPARE(namesIn(folder), (QStringList{"link1", "link2", "real"}));
+    QCOMPARE(namesIn(folder + "/real"), QStringList{"doc.txt"});
+}
+
+void TstDocumentFile::writeThroughDanglingSymlink()
+{
+    const QString folder = env_.scratch("dangling");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::symlink("target.txt", QFile::encodeName(folder + "/link").constData()) == 0);
+    QVERIFY(!writeFileAtomically(folder + "/link", {QByteArrayView("created")}));
+    QCOMPARE(linkText(folder + "/link"), QByteArray("target.txt"));
+    QCOMPARE(TestEnv::readFile(folder + "/target.txt"), QByteArray("created"));
+}
+
+void TstDocumentFile::writeIntoMissingFolder()
+{
+    const QString path = env_.scratch("absent/doc.txt");
+    const HostError e = writeFileAtomically(path, {QByteArrayView("text")});
+    QCOMPARE(e.number, int(ErrPathNotFound));
+    QCOMPARE(e.description, platformText(ENOENT));
+    QVERIFY(!QFileInfo::exists(env_.scratch("absent")));
+    QVERIFY(namesIn(env_.scratch()).filter(QStringLiteral("doc.txt")).isEmpty());
+}
+
+void TstDocumentFile::writeOverFolder()
+{
+    const QString folder = env_.scratch("overfolder");
+    QVERIFY(QDir().mkpath(folder + "/doc.txt"));
+    const HostError e = writeFileAtomically(folder + "/doc.txt", {QByteArrayView("text")});
+    QCOMPARE(e.number, int(ErrPathFileAccess));
+    QVERIFY(QFileInfo(folder + "/doc.txt").isDir());
+    QCOMPARE(namesIn(folder), QStringList{"doc.txt"});
+}
+
+void TstDocumentFile::writeBeyondFileSizeLimit()
+{
+    // A write that fails halfway: the process may not grow files past 64 KiB.
+    const QString folder = env_.scratch("limited");
+    const QString path = env_.writeFile("limited/doc.txt", oldText());
+    rlimit saved;
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([&] {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    });
+    rlimit limit = saved;
+    limit.rlim_cur = 64 * 1024;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+
+    const QByteArray big(200 * 1024, 'x');
+    const HostError e = writeFileAtomically(path, {QByteArrayView(big)});
+    QVERIFY(e.failed());
+    QCOMPARE(e.description, platformText(EFBIG));
+    QVERIFY(TestEnv::readFile(path) == oldText());
+    QCOMPARE(namesIn(folder), QStringList{"doc.txt"});
+}
+
+void TstDocumentFile::writeOnFullDisk()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system to fill needs root");
+    const QString disk = env_.scratch("disk");
+    QVERIFY(QDir().mkpath(disk));
+    const QByteArray mountPoint = QFile::encodeName(disk);
+    if (::mount("scrivlet-test", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: %1").arg(platformText(errno))));
+    const auto unmount = qScopeGuard([&] {
+        if (::umount(mountPoint.constData()) != 0)
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+    });
+
+    const QString path = env_.writeFile("disk/doc.txt", oldText());
+    const QByteArray big(256 * 1024, 'x');
+    const HostError e = writeFileAtomically(path, {QByteArrayView("head\r\n"), QByteArrayView(big)});
+    QCOMPARE(e.number, int(ErrDiskFull));
+    QCOMPARE(e.description, platformText(ENOSPC));
+    QVERIFY(TestEnv::readFile(path) == oldText());
+    QCOMPARE(namesIn(disk), QStringList{"doc.txt"});
+
+    // The space given back, a write that fits goes through.
+    QVERIFY(!writeFileAtomically(path, {QByteArrayView("fits")}));
+    QCOMPARE(TestEnv::readFile(path), QByteArray("fits"));
+    QCOMPARE(namesIn(disk), QStringList{"doc.txt"});
+}
+
+void TstDocumentFile::writeIntoReadOnlyFolder()
+{
+    if (::geteuid() == 0)
+        QSKIP("root writes into any folder; the tst_documentfile_as_nobody test runs this as user nobody");
+    const QString folder = env_.scratch("readonly");
+    const QString path = env_.writeFile("readonly/doc.txt", oldText());
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    QVERIFY(::chmod(nativeFolder.constData(), 0555) == 0);
+    const auto restore = qScopeGuard([&] { ::chmod(nativeFolder.constData(), 0755); });
+
+    const HostError e = writeFileAtomically(path, {QByteArrayView("new text")});
+    QCOMPARE(e.number, int(ErrPermissionDenied));
+    QCOMPARE(e.description, platformText(EACCES));
+    QVERIFY(TestEnv::readFile(path) == oldText());
+    QCOMPARE(namesIn(folder), QStringList{"doc.txt"});
+}
+
+QTEST_GUILESS_MAIN(TstDocumentFile)
+#include "tst_documentfile.moc"

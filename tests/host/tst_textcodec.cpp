@@ -1,0 +1,343 @@
+#include "host/textcodec.h"
+
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTest>
+
+using namespace host;
+
+namespace {
+
+// Byte by byte, the obvious way.
+QByteArray referenceLineBreaks(const QByteArray &in)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < in.size() && in[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A text of plain ASCII long enough for the word-at-a-time path.
+QByteArray asciiText(qsizetype size)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < size; ++i)
+        text += char('a' + i % 26);
+    return text;
+}
+
+// Restores the system codec however a test ends.
+struct SystemCodecGuard {
+    ~SystemCodecGuard() { TextCodec::setSystemCodec(nullptr); }
+};
+
+} // namespace
+
+class TstTextCodec : public QObject {
+    Q_OBJECT
+
+private slots:
+    void utf8Validation_data();
+    void utf8Validation();
+    void utf8FastPath_data();
+    void utf8FastPath();
+    void utf8AgreesWithQtDecoder();
+
+    void lineBreaks_data();
+    void lineBreaks();
+    void lineBreaksUntouchedWithoutCopy_data();
+    void lineBreaksUntouchedWithoutCopy();
+    void lineBreaksAgreeWithReference();
+
+    void systemCodec();
+    void utf8ToEditor();
+    void latin1ToEditor();
+    void fromEditor_data();
+    void fromEditor();
+};
+
+void TstTextCodec::utf8Validation_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+
+    const auto row = [](const char *name, QByteArray bytes, bool valid) {
+        QTest::newRow(name) << bytes << valid;
+    };
+    row("empty", "", true);
+    row("ASCII", "Hello, world.\r\n", true);
+    row("2-byte U+00E9", "caf\xC3\xA9", true);
+    row("2-byte lowest U+0080", "\xC2\x80", true);
+    row("2-byte highest U+07FF", "\xDF\xBF", true);
+    row("3-byte U+20AC", "\xE2\x82\xAC", true);
+    row("3-byte lowest U+0800", "\xE0\xA0\x80", true);
+    row("3-byte before surrogates U+D7FF", "\xED\x9F\xBF", true);
+    row("3-byte after surrogates U+E000", "\xEE\x80\x80", true);
+    row("3-byte highest U+FFFF", "\xEF\xBF\xBF", true);
+    row("4-byte U+1F600", "\xF0\x9F\x98\x80", true);
+    row("4-byte lowest U+10000", "\xF0\x90\x80\x80", true);
+    row("4-byte highest U+10FFFF", "\xF4\x8F\xBF\xBF", true);
+    row("byte order mark", "\xEF\xBB\xBFtext", true);
+
+    row("truncated 2-byte at end", "abc\xC3", false);
+    row("truncated 3-byte at end", "abc\xE2\x82", false);
+    row("truncated 4-byte at end", "abc\xF0\x9F\x98", false);
+    row("truncated sequence before ASCII", "\xE2\x82" "abc", false);
+    row("lone continuation byte", "a\x80" "b", false);
+    row("bad second byte", "\xC3\x28", false);
+    row("bad third byte", "\xE2\x82\x28", false);
+    row("bad fourth byte", "\xF0\x9F\x98\x28", false);
+    row("overlong 2-byte C0", "\xC0\xAF", false);
+    row("overlong 2-byte C1", "\xC1\xBF", false);
+    row("overlong 3-byte", "\xE0\x80\xAF", false);
+    row("overlong 3-byte highest", "\xE0\x9F\xBF", false);
+    row("overlong 4-byte", "\xF0\x8F\xBF\xBF", false);
+    row("surrogate lowest U+D800", "\xED\xA0\x80", false);
+    row("surrogate highest U+DFFF", "\xED\xBF\xBF", false);
+    row("encoded surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", false);
+    row("above U+10FFFF", "\xF4\x90\x80\x80", false);
+    row("lead F5", "\xF5\x80\x80\x80", false);
+    row("byte FE", "a\xFE" "b", false);
+    row("byte FF", "a\xFF" "b", false);
+    row("NUL", QByteArray("a\0b", 3), false);
+    row("NUL alone", QByteArray(1, '\0'), false);
+}
+
+void TstTextCodec::utf8Validation()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QCOMPARE(isUtf8Text(bytes), valid);
+}
+
+void TstTextCodec::utf8FastPath_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+
+    const QByteArray text = asciiText(80);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool valid;
+    } inserts[] = {
+        {"NUL", QByteArray(1, '\0'), false},
+        {"FF", "\xFF", false},
+        {"continuation", "\x80", false},
+        {"truncated lead", "\xE2\x82", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"4-byte", "\xF0\x9F\x98\x80", true},
+        {"2-byte", "\xC3\xA9", true},
+    };
+    for (const qsizetype offset : {0, 1, 7, 8, 14, 15, 16, 17, 31, 32, 63, 79, 80}) {
+        for (const auto &insert : inserts) {
+            QByteArray bytes = text;
+            bytes.insert(offset, insert.bytes);
+            QTest::addRow("%s at %lld", insert.name, qlonglong(offset)) << bytes << insert.valid;
+        }
+    }
+    // A bad byte in the last word of a text whose size is a multiple of 16.
+    QByteArray last = asciiText(64);
+    last[63] = '\0';
+    QTest::newRow("NUL as the 64th of 64 bytes") << last << false;
+}
+
+void TstTextCodec::utf8FastPath()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QCOMPARE(isUtf8Text(bytes), valid);
+}
+
+void TstTextCodec::utf8AgreesWithQtDecoder()
+{
+    // Short random runs drawn from bytes near every boundary of the format.
+    static const unsigned char pool[] = {
+        0x00, 0x0A, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+        0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF,
+    };
+    QRandomGenerator random(20240611);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        const int size = random.bounded(1, 8);
+        for (int i = 0; i < size; ++i)
+            bytes += char(pool[random.bounded(int(sizeof pool))]);
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless
+                                                           | QStringConverter::Flag::ConvertInitialBom);
+        const QString text = decoder.decode(bytes);
+        const bool expected = !decoder.hasError() && !text.contains(QChar(0));
+        if (isUtf8Text(bytes) != expected)
+            QFAIL(qPrintable(QStringLiteral("disagreement on %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+    }
+}
+
+void TstTextCodec::lineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("in");
+    QTest::addColumn<QByteArray>("out");
+
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("no breaks") << QByteArray("abc") << QByteArray("abc");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("LF first") << QByteArray("\nb") << QByteArray("\r\nb");
+    QTest::newRow("CR at end") << QByteArray("a\r\nb\r") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR alone") << QByteArray("\r") << QByteArray("\r\n");
+    QTest::newRow("LF CR") << QByteArray("\n\r") << QByteArray("\r\n\r\n");
+    QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << QByteArray("\r\n\r\n");
+    QTest::newRow("CR LF LF") << QByteArray("\r\n\n") << QByteArray("\r\n\r\n");
+    QTest::newRow("mixed") << QByteArray("a\r\nb\nc\rd\r\n\ne") << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne");
+    QTest::newRow("as many CRs as LFs, unpaired")
+        << QByteArray("a\rb\nc\r\n") << QByteArray("a\r\nb\r\nc\r\n");
+}
+
+void TstTextCodec::lineBreaks()
+{
+    QFETCH(QByteArray, in);
+    QFETCH(QByteArray, out);
+    QCOMPARE(normalizeLineBreaks(in), out);
+}
+
+void TstTextCodec::lineBreaksUntouchedWithoutCopy_data()
+{
+    QTest::addColumn<QByteArray>("in");
+    QTest::newRow("no breaks") << QByteArray("abc");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n\r\n");
+    QTest::newRow("CR LF first") << QByteArray("\r\nb");
+}
+
+void TstTextCodec::lineBreaksUntouchedWithoutCopy()
+{
+    QFETCH(QByteArray, in);
+    QByteArray bytes(in.constData(), in.size()); // an unshared buffer
+    const char *data = bytes.constData();
+    const QByteArray out = normalizeLineBreaks(std::move(bytes));
+    QCOMPARE(out, in);
+    QCOMPARE(static_cast<const void *>(out.constData()), static_cast<const void *>(data));
+}
+
+void TstTextCodec::lineBreaksAgreeWithReference()
+{
+    // Long enough to cross several blocks of the scan, with breaks at every
+    // place in them; the UTF-8 codec's fused scan sees non-ASCII between too.
+    static const QByteArray pool[] = {"a", "b", "\r", "\n", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    const TextCodec utf8(QStringConverter::Utf8);
+    QRandomGenerator random(7);
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray in;
+        const int parts = random.bounded(0, 70);
+        const int kinds = round % 2 ? 8 : 5; // every other text ASCII only
+        for (int i = 0; i < parts; ++i)
+            in += pool[random.bounded(kinds)];
+        const QByteArray want = referenceLineBreaks(in);
+        const QByteArray got = normalizeLineBreaks(in);
+        QByteArray viaCodec;
+        QVERIFY(!utf8.toEditor(in, &viaCodec));
+        if (got != want || viaCodec != want)
+            QFAIL(qPrintable(QStringLiteral("for %1 got %2 and %3")
+                                 .arg(QString::fromLatin1(in.toHex(' ')), QString::fromLatin1(got.toHex(' ')),
+                                      QString::fromLatin1(viaCodec.toHex(' ')))));
+    }
+}
+
+void TstTextCodec::systemCodec()
+{
+    SystemCodecGuard guard;
+    // Qt uses UTF-8 for the system code page on this platform.
+    QVERIFY(TextCodec::system().isUtf8());
+    QVERIFY(TextCodec(QStringConverter::System).isUtf8());
+    QCOMPARE(TextCodec::system().name(), QStringLiteral("UTF-8"));
+
+    const TextCodec latin1(QStringConverter::Latin1);
+    TextCodec::setSystemCodec(&latin1);
+    QCOMPARE(&TextCodec::system(), &latin1);
+    QVERIFY(!TextCodec::system().isUtf8());
+
+    TextCodec::setSystemCodec(nullptr);
+    QVERIFY(TextCodec::system().isUtf8());
+}
+
+void TstTextCodec::utf8ToEditor()
+{
+    const TextCodec utf8(QStringConverter::Utf8);
+
+    // Valid text with CR LF breaks passes through in its own buffer.
+    QByteArray bytes("Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n");
+    const char *data = bytes.constData();
+    QByteArray text;
+    QVERIFY(!utf8.toEditor(std::move(bytes), &text));
+    QCOMPARE(text, QByteArray("Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n"));
+    QCOMPARE(static_cast<const void *>(text.constData()), static_cast<const void *>(data));
+
+    QVERIFY(!utf8.toEditor("eins\nzwei\rdrei", &text));
+    QCOMPARE(text, QByteArray("eins\r\nzwei\r\ndrei"));
+
+    text = "untouched";
+    for (const QByteArray &bad : {QByteArray("a\xFF"), QByteArray("a\0b", 3), QByteArray("\xC0\xAF")}) {
+        const HostError e = utf8.toEditor(bad, &text);
+        QCOMPARE(e.number, int(ErrNotText));
+        QCOMPARE(e.description, QStringLiteral("The file holds bytes that are not text in the code page UTF-8."));
+        QCOMPARE(text, QByteArray("untouched"));
+    }
+}
+
+void TstTextCodec::latin1ToEditor()
+{
+    const TextCodec latin1(QStringConverter::Latin1);
+    QByteArray text;
+    QVERIFY(!latin1.toEditor("caf\xE9\n\xFF\xA0\x80", &text));
+    QCOMPARE(text, QByteArray("caf\xC3\xA9\r\n\xC3\xBF\xC2\xA0\xC2\x80"));
+
+    // Bytes that are not UTF-8 are text in Latin1; a NUL never is.
+    const HostError e = latin1.toEditor(QByteArray("caf\xE9\0", 5), &text);
+    QCOMPARE(e.number, int(ErrNotText));
+    QVERIFY(e.description.contains(latin1.name()));
+}
+
+void TstTextCodec::fromEditor_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("lossy");
+
+    const int latin1 = QStringConverter::Latin1;
+    const int utf8 = QStringConverter::Utf8;
+    QTest::newRow("Latin1 ASCII") << latin1 << QByteArray("abc\r\n") << QByteArray("abc\r\n") << false;
+    QTest::newRow("Latin1 e acute") << latin1 << QByteArray("caf\xC3\xA9") << QByteArray("caf\xE9") << false;
+    QTest::newRow("Latin1 U+00FF") << latin1 << QByteArray("\xC3\xBF") << QByteArray("\xFF") << false;
+    QTest::newRow("Latin1 euro sign") << latin1 << QByteArray("5 \xE2\x82\xAC") << QByteArray("5 ?") << true;
+    QTest::newRow("Latin1 emoji") << latin1 << QByteArray("x\xF0\x9F\x98\x80") << QByteArray()
+                                  << true;
+    QTest::newRow("UTF-8 emoji") << utf8 << QByteArray("x\xF0\x9F\x98\x80") << QByteArray("x\xF0\x9F\x98\x80")
+                                 << false;
+}
+
+void TstTextCodec::fromEditor()
+{
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, lossy);
+
+    const TextCodec codec(static_cast<QStringConverter::Encoding>(encoding));
+    bool lost = !lossy;
+    const QByteArray got = codec.fromEditor(utf8, &lost);
+    QCOMPARE(lost, lossy);
+    if (!bytes.isEmpty())
+        QCOMPARE(got, bytes);
+}
+
+QTEST_GUILESS_MAIN(TstTextCodec)
+#include "tst_textcodec.moc"
