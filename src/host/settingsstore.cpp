@@ -1,5 +1,7 @@
 #include "settingsstore.h"
 
+#include "documentfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +28,6 @@ constexpr int LockTimeoutMs = 5000;
 constexpr int StaleLockMs = 15000;
 // Settings files are tiny; beyond this the rest is treated as damage.
 constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
-const char TempInfix[] = ".saving-";
 
 struct Section {
     QString name;
@@ -257,28 +258,12 @@ HostError lockError(const QLockFile &lock, int err)
     }
 }
 
-HostError writeAll(int fd, const QByteArray &data)
-{
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errnoError(errno);
-        }
-        p += n;
-        left -= n;
-    }
-    return HostError::ok();
-}
-
-// Temporary files left by an instance that died mid-save. Only called with
-// the lock held, when no other save can be writing one.
+// Temporary files left by an instance that died mid-save (writeFileAtomically
+// names them ".<name>.XXXXXX"). Only called with the lock held, when no other
+// save can be writing one.
 void removeLeftovers(const QString &folder, const QString &fileName)
 {
-    const QString prefix = fileName + QLatin1String(TempInfix);
+    const QString prefix = u'.' + fileName + u'.';
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         if (name.size() == prefix.size() + 6 && name.startsWith(prefix))
@@ -286,47 +271,17 @@ void removeLeftovers(const QString &folder, const QString &fileName)
     }
 }
 
-// Writes data beside path and renames it over path, so a reader sees either
-// the old file or the new one, whole.
+// A reader sees either the old file or the new one, whole.
 HostError replaceFile(const QString &path, const QByteArray &data)
 {
     const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    removeLeftovers(folder, info.fileName());
-
-    QByteArray temp = QFile::encodeName(path + QLatin1String(TempInfix) + QLatin1String("XXXXXX"));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errnoError(errno);
-
-    // Keep the old file's permissions, but never lock ourselves out.
-    mode_t mode = 0600;
+    removeLeftovers(info.absolutePath(), info.fileName());
+    // The new file keeps the old one's permissions, but never locks us out.
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
-        mode = (st.st_mode & 07777) | 0600;
-
-    HostError e = writeAll(fd, data);
-    if (!e && ::fchmod(fd, mode) != 0)
-        e = errnoError(errno);
-    if (!e && ::fsync(fd) != 0)
-        e = errnoError(errno);
-    if (::close(fd) != 0 && !e)
-        e = errnoError(errno);
-    if (!e && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
-        e = errnoError(errno);
-    if (e) {
-        ::unlink(temp.constData());
-        return e;
-    }
-
-    // Makes the rename durable. The new file is in place either way, and some
-    // file systems cannot sync a folder, so a failure here is not reported.
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return HostError::ok();
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0600) != 0600)
+        ::chmod(native.constData(), (st.st_mode & 07777) | 0600);
+    return writeFileAtomically(path, {QByteArrayView(data)});
 }
 
 std::atomic<SettingsStore *> storeOverride{nullptr};
