@@ -113,6 +113,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    class ChangeBatch;
+
     void removeForeignKeyBindings();
     void restyle();
     int colourIndicatorValue(std::uint32_t color) const;
@@ -120,14 +122,25 @@ private:
     void onModified(int position, int modificationType, const char *text, int length, int linesAdded,
                     int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
     void onCaretMoved();
+    long sci(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
+    std::uint32_t colourAt(std::int64_t bytePos) const;
+    std::uint32_t colourNextTo(std::int64_t pos, std::int64_t after) const;
+    std::uint32_t typingColour() const;
+    void loadBytes(const QByteArray &utf8);
 
     Placement place_;
     ControlFont font_;
     std::uint32_t backColor_ = 0xFFFFFF;
-    std::uint32_t typingColor_ = 0;
+    mutable std::uint32_t typingColor_ = 0;
     bool lastWasUndo_ = false;
     bool inUndoToggle_ = false;
     bool loading_ = false;
+    // SetSelColor at an empty selection holds while the caret stays here.
+    mutable bool hasExplicitColor_ = false;
+    std::int64_t explicitCaret_ = -1;
+    int changeDepth_ = 0;
+    bool changePending_ = false;
+    void *originalDocument_ = nullptr;
 };
 
 } // namespace host

@@ -1,0 +1,272 @@
+// Opening and saving documents through the editing surface, against plain
+// reads and writes of the same bytes. Run with QT_QPA_PLATFORM=offscreen.
+//
+//   bench_open_save              all figures
+//   bench_open_save --peak PATH  (internal) opens PATH, prints VmHWM before and after
+#include "host/documentfile.h"
+#include "host/richtextbox.h"
+#include "host/textcodec.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMB = 1024 * 1024;
+
+// Lines of 60 to 80 bytes with CR LF; every tenth holds non-ASCII text.
+QByteArray documentText(qint64 size)
+{
+    QByteArray text;
+    text.reserve(size + 128);
+    const QByteArray words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit",
+                                "sed", "do", "eiusmod", "tempor"};
+    const QByteArray wide = QStringLiteral("\u00e9\u6f22 ").toUtf8();
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int line = 0; text.size() < size; ++line) {
+        const qsizetype target = 60 + qsizetype(next() % 21);
+        const qsizetype start = text.size();
+        if (line % 10 == 9)
+            text += wide;
+        // Whole ASCII words up to the target length, so no character is cut.
+        while (text.size() - start < target)
+            text += words[next() % std::size(words)] + ' ';
+        text.truncate(std::max(start + target, start + wide.size()));
+        text += "\r\n";
+    }
+    return text;
+}
+
+// The same kind of text as one line without breaks.
+QByteArray singleLine(qint64 size)
+{
+    QByteArray text = documentText(size);
+    text.replace("\r\n", "  ");
+    return text;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+// Best of a few runs, in milliseconds.
+double bestOf(int runs, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+QByteArray rawRead(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        std::exit(1);
+    QByteArray buffer(st.st_size, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < st.st_size) {
+        const ssize_t n = ::read(fd, buffer.data() + done, size_t(st.st_size - done));
+        if (n <= 0)
+            std::exit(1);
+        done += n;
+    }
+    ::close(fd);
+    return buffer;
+}
+
+void rawWrite(const QString &path, QByteArrayView bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray temp = name + ".raw-tmp";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        std::exit(1);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            std::exit(1);
+        done += n;
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.constData(), name.constData()) != 0)
+        std::exit(1);
+}
+
+// What opening a document does: read, convert, hand to the surface.
+void openInto(host::RichTextBox &box, const QString &path)
+{
+    QByteArray bytes;
+    const host::HostError e = host::readDocumentBytes(path, host::TextCodec::system(), &bytes);
+    if (e.failed()) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(e.description));
+        std::exit(1);
+    }
+    box.SetTextBytes(bytes);
+}
+
+void show(host::RichTextBox &box)
+{
+    box.repaint();
+    QCoreApplication::processEvents();
+}
+
+void report(const QByteArray &name, double ours, const char *unit, const char *baselineName, double baseline)
+{
+    std::printf("bench %s: %.3f %s vs %s %.3f %s ratio %.2f\n", name.constData(), ours, unit, baselineName, baseline,
+                unit, baseline > 0 ? ours / baseline : 0.0);
+    std::fflush(stdout);
+}
+
+qint64 statusBytes(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The child process: open one file as the editor does, report the peak.
+int peakChild(const QString &path)
+{
+    host::RichTextBox box;
+    box.resize(800, 600);
+    box.show();
+    show(box);
+    const qint64 before = statusBytes("VmHWM");
+    openInto(box, path);
+    show(box);
+    std::printf("%lld %lld\n", before, statusBytes("VmHWM"));
+    return 0;
+}
+
+// One typed character at the end of the text, shown.
+double typeAtEnd(host::RichTextBox &box)
+{
+    box.SetSelStart(box.TextLength());
+    show(box);
+    return bestOf(3, [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(&box, &press);
+        QCoreApplication::sendEvent(&box, &release);
+        show(box);
+    });
+}
+
+void openAndSave(const QString &folder, const QByteArray &label, qint64 size, host::RichTextBox &box)
+{
+    const QString path = folder + QStringLiteral("/doc_%1.txt").arg(QLatin1String(label));
+    writeFile(path, documentText(size));
+
+    const double raw = bestOf(3, [&] { rawRead(path); });
+    const double open = bestOf(3, [&] {
+        openInto(box, path);
+        show(box);
+    });
+    report("open_" + label, open, "ms", "raw_read", raw);
+
+    const QString out = folder + QStringLiteral("/saved_%1.txt").arg(QLatin1String(label));
+    const double rawSave = bestOf(3, [&] { rawWrite(out, box.TextBytes()); });
+    const double save = bestOf(3, [&] {
+        if (host::writeFileAtomically(out, {box.TextBytes(), "\r\n"}).failed())
+            std::exit(1);
+    });
+    report("save_" + label, save, "ms", "raw_write", rawSave);
+    report("type_at_end_" + label, typeAtEnd(box), "ms", "raw_read", raw);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--peak"))
+        return peakChild(args.at(2));
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+
+    host::RichTextBox box;
+    box.resize(800, 600);
+    box.show();
+    show(box);
+
+    openAndSave(folder.path(), "1MB", 1 * kMB, box);
+    openAndSave(folder.path(), "50MB", 50 * kMB, box);
+    box.SetText(QString());
+
+    // Peak memory of opening the 50 MB file, in a fresh process.
+    {
+        const QString path = folder.path() + QStringLiteral("/doc_50MB.txt");
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), path});
+        if (!child.waitForFinished(300000) || child.exitCode() != 0)
+            return 1;
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        const double size = double(QFileInfo(path).size()) / kMB;
+        report("peak_memory_open_50MB", figures.value(1).toDouble() / kMB, "MB", "file_size", size);
+        report("peak_before_open_50MB", figures.value(0).toDouble() / kMB, "MB", "file_size", size);
+    }
+
+    // One line of 10 MB: opening it, showing it, typing at its end.
+    {
+        const QString path = folder.path() + QStringLiteral("/line_10MB.txt");
+        writeFile(path, singleLine(10 * kMB));
+        const double raw = bestOf(3, [&] { rawRead(path); });
+        double open = 1e300, paint = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            openInto(box, path);
+            open = std::min(open, double(t.nsecsElapsed()) / 1e6);
+            t.restart();
+            show(box);
+            paint = std::min(paint, double(t.nsecsElapsed()) / 1e6);
+        }
+        report("open_10MB_line", open, "ms", "raw_read", raw);
+        report("first_paint_10MB_line", paint, "ms", "raw_read", raw);
+        report("type_at_end_10MB_line", typeAtEnd(box), "ms", "raw_read", raw);
+    }
+    return 0;
+}
