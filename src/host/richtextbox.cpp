@@ -1,5 +1,6 @@
 #include "richtextbox.h"
 
+#include "surfaceaccessible.h"
 #include "textcodec.h"
 
 #include <Qsci/qscicommand.h>
@@ -122,6 +123,12 @@ private:
 RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
     : QsciScintilla(parent), place_(this, verticalUnit)
 {
+    // Installed after QScintilla's, so it is asked first.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(SurfaceAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     // A document without style bytes: colours live in an indicator, so a
     // large text costs little more than its bytes. QScintilla's own document
     // is kept alive and handed back on destruction.

@@ -1,0 +1,41 @@
+// The editing surface's interface for assistive technology. QScintilla's
+// own counts characters from the start of the document on every caret move,
+// which makes a large document crawl; this one uses the surface's UTF-16
+// line index, so every answer stays local to a line.
+#pragma once
+
+#include <QAccessibleWidget>
+
+namespace host {
+
+class RichTextBox;
+
+class SurfaceAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit SurfaceAccessible(RichTextBox *box);
+
+    static QAccessibleInterface *factory(const QString &className, QObject *object);
+
+    void *interface_cast(QAccessible::InterfaceType t) override;
+    QAccessible::State state() const override;
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(QAccessible::Text t) const override;
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint &point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int *startOffset, int *endOffset) const override;
+
+private:
+    RichTextBox *box() const;
+};
+
+} // namespace host
