@@ -17,7 +17,18 @@ QString recentKey(int n)
 {
     return QStringLiteral("RecentFile") + QString::number(n);
 }
+
+// A menu caption takes '&' as a mnemonic mark; a path shows it as it is.
+void setCaption(QAction *item, const QString &path)
+{
+    item->setText(QString(path).replace(QLatin1Char('&'), QLatin1String("&&")));
+}
 } // namespace
+
+QString RecentFileCaption(const FrmSdi &w, int k)
+{
+    return w.mnuRecentFile[k]->text().replace(QLatin1String("&&"), QLatin1String("&"));
+}
 
 void NoteRecentFile(FrmSdi &w, const QString &path)
 {
@@ -30,7 +41,7 @@ bool IsRecentFile(const FrmSdi &w, const QString &path)
 {
     // The menu's captions, not the store, are the list already noted.
     for (int i = 1; i <= 4; ++i)
-        if (w.mnuRecentFile[i]->text() == path)
+        if (RecentFileCaption(w, i) == path)
             return true;
     return false;
 }
@@ -62,7 +73,7 @@ void LoadRecentFilesMenu(FrmSdi &w)
     const qsizetype count = std::min<qsizetype>(entries.size(), 5);
     for (qsizetype i = 0; i < count; ++i) {
         w.mnuRecentFile[0]->setVisible(true);
-        w.mnuRecentFile[i + 1]->setText(entries.at(i).second);
+        setCaption(w.mnuRecentFile[i + 1], entries.at(i).second);
         w.mnuRecentFile[i + 1]->setVisible(true);
     }
 }
@@ -71,7 +82,7 @@ void OpenRecentFile(FrmSdi &w, int k)
 {
     if (AskedAndCancelled(w))
         return;
-    ReadDocumentFile(w, w.mnuRecentFile[k]->text());
+    ReadDocumentFile(w, RecentFileCaption(w, k));
     LoadRecentFilesMenu(w);
 }
 

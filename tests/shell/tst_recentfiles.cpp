@@ -14,7 +14,7 @@ QStringList shownRecent(FrmSdi &w)
     QStringList shown;
     for (int k = 1; k <= 5; ++k)
         if (w.mnuRecentFile[k]->isVisible())
-            shown << w.mnuRecentFile[k]->text();
+            shown << RecentFileCaption(w, k);
     return shown;
 }
 
@@ -71,15 +71,15 @@ void TestRecentFiles::listedPathKeepsItsPlace()
 {
     EditorFixture f;
     FrmSdi &w = f.start();
-    NoteRecentFile(w, "/p/Old.txt");
+    NoteRecentFile(w, "/p/Old & R&D.txt");
     NoteRecentFile(w, "/p/new.txt");
     const QByteArray before = TestEnv::readFile(f.env.settingsFile());
-    NoteRecentFile(w, "/p/Old.txt");
+    NoteRecentFile(w, "/p/Old & R&D.txt");
     QCOMPARE(TestEnv::readFile(f.env.settingsFile()), before);
-    QCOMPARE(shownRecent(w), QStringList({"/p/new.txt", "/p/Old.txt"}));
+    QCOMPARE(shownRecent(w), QStringList({"/p/new.txt", "/p/Old & R&D.txt"}));
     // The same letters in another case are another path.
-    NoteRecentFile(w, "/p/old.txt");
-    QCOMPARE(shownRecent(w), QStringList({"/p/old.txt", "/p/new.txt", "/p/Old.txt"}));
+    NoteRecentFile(w, "/p/old & R&D.txt");
+    QCOMPARE(shownRecent(w), QStringList({"/p/old & R&D.txt", "/p/new.txt", "/p/Old & R&D.txt"}));
 }
 
 void TestRecentFiles::clickOpensWithoutMoving()
@@ -163,6 +163,7 @@ void TestRecentFiles::outsideChangesToTheSection_data()
     QTest::newRow("quotes and non-ascii")
         << QByteArray("RecentFile1=\"/q/x y.txt\"\nRecentFile2=/n/caf\xc3\xa9 \xe6\xbc\xa2.txt\n")
         << QStringList({"\"/q/x y.txt\"", QString::fromUtf8("/n/caf\xc3\xa9 \xe6\xbc\xa2.txt")});
+    QTest::newRow("ampersand") << QByteArray("RecentFile1=/a&b/R&D.txt\n") << QStringList{"/a&b/R&D.txt"};
     QTest::newRow("very long path") << ("RecentFile1=" + longPath.toUtf8() + "\n") << QStringList{longPath};
     QTest::newRow("more than five entries") << QByteArray("RecentFile1=/1\nRecentFile2=/2\nRecentFile3=/3\n"
                                                           "RecentFile4=/4\nRecentFile5=/5\nRecentFile6=/6\n")
