@@ -22,7 +22,10 @@ using Sci = QsciScintillaBase;
 // plus the colour, drawn as the text's foreground.
 constexpr int kColourIndicator = Sci::INDIC_CONTAINER;
 constexpr std::int64_t kMaxFontSize = 1638 * 10000;
-constexpr int kModEvents = Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT;
+// Only the notices that come before a change: QScintilla answers every
+// insert or delete notice by counting characters from the start of the
+// document for accessibility, which makes typing in a large one crawl.
+constexpr int kModEvents = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE;
 
 HostError invalidCall()
 {
@@ -108,6 +111,8 @@ public:
     explicit ChangeBatch(RichTextBox *box) : box_(box) { ++box_->changeDepth_; }
     ~ChangeBatch()
     {
+        if (box_->changeDepth_ == 1)
+            box_->paintPending();
         if (--box_->changeDepth_ == 0 && box_->changePending_) {
             box_->changePending_ = false;
             emit box_->Change();
@@ -666,25 +671,119 @@ void RichTextBox::changeEvent(QEvent *event)
     }
 }
 
-void RichTextBox::onModified(int position, int modificationType, const char *, int length, int, int, int, int, int,
-                             int)
+void RichTextBox::onModified(int position, int modificationType, const char *text, int length, int, int, int, int,
+                             int, int)
 {
-    if (loading_ || !(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+    if (loading_ || !(modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
         return;
-    if (modificationType & SC_MOD_INSERTTEXT) {
+    // The change announced before this one has landed by now.
+    paintPending();
+    if (modificationType & SC_MOD_BEFOREINSERT) {
         // Typed, pasted or assigned text: the explicit colour where it was
-        // set, else that of the text it joins.
-        const std::uint32_t colour = hasExplicitColor_ && position == explicitCaret_
-            ? typingColor_
-            : colourNextTo(position, std::int64_t(position) + length);
-        paintRange(position, length, colour);
+        // set, else that of the text it joins (the text is not in yet).
+        pendingPaint_ = {position, length,
+                         hasExplicitColor_ && position == explicitCaret_ ? typingColor_
+                                                                         : colourNextTo(position, position),
+                         QString()};
+        // Assistive technology hears of the text once it is in.
+        if (QAccessible::isActive() && text)
+            pendingPaint_.spoken = QString::fromUtf8(text, length);
+    } else if (QAccessible::isActive() && length > 0) {
+        const auto *gone = reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, position, length));
+        QAccessibleTextRemoveEvent event(this, utf16Position(position), QString::fromUtf8(gone, length));
+        QAccessible::updateAccessibility(&event);
     }
     if (!inUndoToggle_)
         lastWasUndo_ = false;
-    if (changeDepth_ > 0)
-        changePending_ = true;
-    else
-        emit Change();
+    changePending_ = true;
+    if (changeDepth_ == 0 && !flushQueued_) {
+        // A change from inside the editing engine (drag and drop, its own
+        // menu): finish it once the engine is done.
+        flushQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            flushQueued_ = false;
+            ChangeBatch batch(this);
+        }, Qt::QueuedConnection);
+    }
+}
+
+void RichTextBox::append(const QString &text)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::append(text);
+}
+
+void RichTextBox::clear()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::clear();
+}
+
+void RichTextBox::cut()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::cut();
+}
+
+void RichTextBox::insert(const QString &text)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::insert(text);
+}
+
+void RichTextBox::insertAt(const QString &text, int line, int index)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::insertAt(text, line, index);
+}
+
+void RichTextBox::paste()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::paste();
+}
+
+void RichTextBox::redo()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::redo();
+}
+
+void RichTextBox::removeSelectedText()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::removeSelectedText();
+}
+
+void RichTextBox::replaceSelectedText(const QString &text)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::replaceSelectedText(text);
+}
+
+void RichTextBox::setText(const QString &text)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::setText(text);
+}
+
+void RichTextBox::undo()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::undo();
+}
+
+void RichTextBox::paintPending()
+{
+    if (pendingPaint_.length <= 0)
+        return;
+    const PendingPaint p = pendingPaint_;
+    pendingPaint_ = {};
+    paintRange(p.position, p.length, p.colour);
+    if (!p.spoken.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, utf16Position(p.position), p.spoken);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void RichTextBox::onCaretMoved()

@@ -104,6 +104,20 @@ public:
     std::int64_t bytePosition(std::int32_t utf16) const;
     std::int32_t utf16Position(std::int64_t byte) const;
 
+    // QScintilla's own edits, each finished (coloured, Change raised) before
+    // it returns.
+    void append(const QString &text) override;
+    void clear() override;
+    void cut() override;
+    void insert(const QString &text) override;
+    void insertAt(const QString &text, int line, int index) override;
+    void paste() override;
+    void redo() override;
+    void removeSelectedText() override;
+    void replaceSelectedText(const QString &text) override;
+    void setText(const QString &text) override;
+    void undo() override;
+
 signals:
     // The content changed, by typing or by assignment.
     void Change();
@@ -140,6 +154,16 @@ private:
     std::int64_t explicitCaret_ = -1;
     int changeDepth_ = 0;
     bool changePending_ = false;
+    bool flushQueued_ = false;
+    // Text announced for insertion, coloured once it is in.
+    struct PendingPaint {
+        std::int64_t position = 0;
+        std::int64_t length = 0;
+        std::uint32_t colour = 0;
+        QString spoken; // for assistive technology, when one listens
+    };
+    PendingPaint pendingPaint_;
+    void paintPending();
     void *originalDocument_ = nullptr;
 };
 

@@ -77,6 +77,7 @@ private slots:
     void colourText();
     void typingColour();
     void insertedTextTakesTypingColour();
+    void engineEditsFinishAfterwards();
     void font();
     void fontSizeText_data();
     void fontSizeText();
@@ -437,6 +438,21 @@ void TestRichTextBox::typingColour()
     QTest::keyClicks(&box, QStringLiteral("z"));
     QCOMPARE(box.Text(), QStringLiteral("axzyb"));
     QCOMPARE(selColor(box, 2, 1), 0x00FF00u);
+}
+
+// Edits made by the engine itself (drag and drop, its own context menu)
+// are coloured and reported once the engine is done.
+void TestRichTextBox::engineEditsFinishAfterwards()
+{
+    RichTextBox box;
+    box.SetSelColor(0xFF0000);
+    box.SetText(QStringLiteral("ab"));
+    QSignalSpy changes(&box, &RichTextBox::Change);
+    box.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 1, "XY");
+    box.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0, 1);
+    QTRY_COMPARE(changes.count(), 1);
+    QCOMPARE(box.Text(), QStringLiteral("XYb"));
+    QCOMPARE(selColor(box, 0, 3), 0xFF0000u);
 }
 
 void TestRichTextBox::insertedTextTakesTypingColour()
