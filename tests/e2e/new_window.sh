@@ -10,7 +10,7 @@ pids+=("$pid")
 win=$(wait_window '^Scrivlet - Untitled$')
 focus "$win"
 xdotool key alt+f
-sleep 0.5
+sleep 1
 xdotool key w
 for _ in $(seq 100); do
     [[ $(count_windows '^Scrivlet - Untitled$') -ge 2 ]] && break
@@ -25,7 +25,7 @@ pids+=("$second")
 focus "$win"
 xdotool key ctrl+t
 xdotool key alt+f
-sleep 0.5
+sleep 1
 xdotool key x
 wait_exit "$pid"
 grep -q '^Toolbar=False$' "$(settings_file)" || fail "first instance did not store its settings"
@@ -33,7 +33,7 @@ grep -q '^Toolbar=False$' "$(settings_file)" || fail "first instance did not sto
 other=$(wait_window '^Scrivlet - Untitled$')
 focus "$other"
 xdotool key alt+f
-sleep 0.5
+sleep 1
 xdotool key x
 wait_exit "$second"
 # The instance closed last decides the stored values.

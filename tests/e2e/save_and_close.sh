@@ -30,7 +30,7 @@ actual=$(od -An -tx1 <"$out")
 # Close through the File menu: Alt+F, then E&xit.
 focus "$win"
 xdotool key alt+f
-sleep 0.5
+sleep 1
 xdotool key x
 wait_exit "$pid"
 
