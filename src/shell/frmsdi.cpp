@@ -26,7 +26,6 @@ FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmSDI"));
     setWindowTitle(QStringLiteral("Scrivlet - Untitled"));
     setWindowIcon(host::picture(QStringLiteral("app")));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     createControls();
     createFileMenu();
     createEditMenu();

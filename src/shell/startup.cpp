@@ -11,7 +11,6 @@
 #include "host/settingsstore.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 #include <optional>
 
