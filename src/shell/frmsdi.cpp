@@ -9,6 +9,7 @@
 #include "host/units.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
@@ -163,23 +164,31 @@ host::HostError FrmSdi::SetWindowState(std::int16_t value)
 void FrmSdi::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    correctForFrame();
     LayoutEditor(*this);
+}
+
+void FrmSdi::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    correctForFrame();
 }
 
 void FrmSdi::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (frameKnown_)
+    QTimer::singleShot(0, this, [this] { correctForFrame(); });
+}
+
+// The window manager adds its frame only after the window is shown, and the
+// stored size is the outer one: once the frame is known, the inner size is
+// set again so that the window does not grow by a frame at every start.
+void FrmSdi::correctForFrame()
+{
+    if (frameKnown_ || !isVisible() || WindowState() != 0 || frameExtra().isNull())
         return;
-    // The window manager adds its frame only once the window is shown; the
-    // stored size is the outer one, so correct the inner size once it is known.
-    QTimer::singleShot(0, this, [this] {
-        if (frameKnown_ || WindowState() != 0)
-            return;
-        frameKnown_ = true;
-        if (!frameExtra().isNull())
-            applyOuterGeometry();
-    });
+    frameKnown_ = true;
+    applyOuterGeometry();
 }
 
 void FrmSdi::closeEvent(QCloseEvent *event)

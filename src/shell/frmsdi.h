@@ -89,6 +89,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void createControls();
@@ -109,6 +110,7 @@ private:
 
     QSize frameExtra() const;
     void applyOuterGeometry();
+    void correctForFrame();
     float reqLeft_ = 1590, reqTop_ = 1050, reqWidth_ = 8535, reqHeight_ = 5355;
     bool frameKnown_ = false;
 };
