@@ -7,6 +7,8 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -612,6 +614,25 @@ void RichTextBox::UndoToggle()
         lastWasUndo_ = true;
     }
     inUndoToggle_ = false;
+}
+
+// The engine's own menu would undo step by step; this one offers the same
+// undo toggle as Ctrl+Z.
+void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    const bool writable = !isReadOnly();
+    const bool selected = SelLength() > 0;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("surfaceMenu"));
+    menu.addAction(tr("&Undo"), this, [this] { UndoToggle(); })->setEnabled(writable && (isUndoAvailable() || isRedoAvailable()));
+    menu.addSeparator();
+    menu.addAction(tr("Cu&t"), this, [this] { cut(); })->setEnabled(writable && selected);
+    menu.addAction(tr("&Copy"), this, [this] { copy(); })->setEnabled(selected);
+    menu.addAction(tr("&Paste"), this, [this] { paste(); })->setEnabled(writable);
+    menu.addAction(tr("De&lete"), this, [this] { removeSelectedText(); })->setEnabled(writable && selected);
+    menu.addSeparator();
+    menu.addAction(tr("Select &All"), this, [this] { selectAll(); })->setEnabled(TextLength() > 0);
+    menu.exec(event->globalPos());
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent *event)

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLocale>
+#include <QMenu>
+#include <QTimer>
+#include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -78,6 +81,7 @@ private slots:
     void typingColour();
     void insertedTextTakesTypingColour();
     void engineEditsFinishAfterwards();
+    void contextMenuUndoToggles();
     void font();
     void fontSizeText_data();
     void fontSizeText();
@@ -453,6 +457,33 @@ void TestRichTextBox::engineEditsFinishAfterwards()
     QTRY_COMPARE(changes.count(), 1);
     QCOMPARE(box.Text(), QStringLiteral("XYb"));
     QCOMPARE(selColor(box, 0, 3), 0xFF0000u);
+}
+
+// The right-click menu's Undo is the same toggle as Ctrl+Z.
+void TestRichTextBox::contextMenuUndoToggles()
+{
+    RichTextBox box;
+    box.show();
+    QTest::keyClicks(&box, QStringLiteral("typed"));
+    auto chooseFromMenu = [&box](const QString &caption) {
+        QTimer::singleShot(0, [caption] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *a : menu->actions())
+                if (a->text().remove(QLatin1Char('&')) == caption)
+                    a->trigger();
+            menu->close();
+        });
+        // A right click reaches the viewport, which hands it to the surface.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(box.viewport(), &event);
+    };
+    chooseFromMenu(QStringLiteral("Undo"));
+    QCOMPARE(box.Text(), QString());
+    chooseFromMenu(QStringLiteral("Undo"));
+    QCOMPARE(box.Text(), QStringLiteral("typed"));
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.Text(), QString());
 }
 
 void TestRichTextBox::insertedTextTakesTypingColour()
