@@ -2,6 +2,9 @@
 
 #include "documentfile.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +12,11 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
+#include <random>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -284,6 +289,22 @@ HostError replaceFile(const QString &path, const QByteArray &data)
     return writeFileAtomically(path, {QByteArrayView(data)});
 }
 
+// QLockFile's own wait sleeps longer and longer between tries, so an instance
+// that saves often could keep another out; short, uneven pauses give every
+// waiter its turn.
+bool acquire(QLockFile &lock)
+{
+    const QDeadlineTimer deadline(LockTimeoutMs);
+    std::minstd_rand pause(std::uint32_t(QCoreApplication::applicationPid()) ^ std::uint32_t(QDateTime::currentMSecsSinceEpoch()));
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(1 + pause() % 8);
+    }
+}
+
 std::atomic<SettingsStore *> storeOverride{nullptr};
 
 } // namespace
@@ -338,7 +359,7 @@ HostError SettingsStore::SaveSettings(const QString &section, const QList<Settin
     QLockFile lock(path_ + QLatin1String(".lock"));
     lock.setStaleLockTime(StaleLockMs);
     errno = 0;
-    if (!lock.tryLock(LockTimeoutMs))
+    if (!acquire(lock))
         return lockError(lock, errno);
 
     // Re-read under the lock: another instance may have saved meanwhile.
