@@ -50,18 +50,18 @@ CommonDialog::~CommonDialog() = default;
 
 HostError CommonDialog::ShowOpen()
 {
-    const FileDialogRequest request{InitDir, FileName, qtFilterList(Filter), qMax(0, FilterIndex - 1)};
-    const auto chosen = ui().openFile(dialogOwner(), request);
-    if (!chosen)
-        return cancelled();
-    FileName = *chosen;
-    return HostError::ok();
+    return showFile(&HostUi::openFile);
 }
 
 HostError CommonDialog::ShowSave()
 {
+    return showFile(&HostUi::saveFile);
+}
+
+HostError CommonDialog::showFile(FileDialog dialog)
+{
     const FileDialogRequest request{InitDir, FileName, qtFilterList(Filter), qMax(0, FilterIndex - 1)};
-    const auto chosen = ui().saveFile(dialogOwner(), request);
+    const auto chosen = (ui().*dialog)(dialogOwner(), request);
     if (!chosen)
         return cancelled();
     FileName = *chosen;

@@ -5,12 +5,14 @@
 
 #include "convert.h"
 #include "errors.h"
+#include "hostui.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 
@@ -49,6 +51,9 @@ public:
     QPrinter &printer();
 
 private:
+    using FileDialog = std::optional<QString> (HostUi::*)(QWidget *, const FileDialogRequest &);
+    HostError showFile(FileDialog dialog);
+
     std::unique_ptr<QPrinter> printer_;
 };
 
