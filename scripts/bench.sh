@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DSCRIVLET_TESTS=OFF -DSCRIVLET_BENCH=ON >/dev/null
 cmake --build "$root/build/release"
+# Only the benchmark programs: the build folder also holds bench_*_autogen.
 for b in "$root"/build/release/bench/bench_*; do
-    [[ -x "$b" ]] && QT_QPA_PLATFORM=offscreen "$b" "$@"
+    [[ -f "$b" && -x "$b" ]] || continue
+    QT_QPA_PLATFORM=offscreen "$b" "$@"
 done
