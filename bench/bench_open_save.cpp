@@ -205,7 +205,7 @@ void openAndSave(const QString &folder, const QByteArray &label, qint64 size, ho
     const QString out = folder + QStringLiteral("/saved_%1.txt").arg(QLatin1String(label));
     const double rawSave = bestOf(3, [&] { rawWrite(out, box.TextBytes()); });
     const double save = bestOf(3, [&] {
-        if (host::writeFileAtomically(out, {box.TextBytes(), "\r\n"}).failed())
+        if (host::writeDocumentFile(out, {box.TextBytes(), "\r\n"}).failed())
             std::exit(1);
     });
     report("save_" + label, save, "ms", "raw_write", rawSave);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <initializer_list>
@@ -25,6 +26,31 @@ HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteAr
 // renames it over path only when everything reached the disk. A symbolic
 // link keeps pointing where it pointed and its target is replaced; the old
 // file's permission bits are kept. On failure the old file is untouched.
+// For files of the program's own, such as its settings.
 HostError writeFileAtomically(const QString &path, std::initializer_list<QByteArrayView> chunks);
+
+// Saves a document. A file the user may not write is refused and left as it
+// is. Where the rename of writeFileAtomically would keep the file as it is
+// (owner, group, mode, hard links, symbolic links), that is how it is saved;
+// otherwise, or when the folder refuses a new file, the file is written in
+// place after its old text has been copied to a backup in the user's cache
+// folder, which is removed once the new text is on disk. A write that fails
+// part way puts the old text back from the backup.
+HostError writeDocumentFile(const QString &path, std::initializer_list<QByteArrayView> chunks);
+
+// A save in place that did not finish: file may hold part of the new text,
+// backup holds the whole old one.
+struct InterruptedSave {
+    QString file;
+    QString backup;
+};
+
+// Cleans up after saves of processes that are no longer running: removes
+// their temporary files, and returns the saves in place that did not finish,
+// whose backups it keeps. Each is returned once.
+QList<InterruptedSave> recoverInterruptedSaves();
+
+// The folder of backups and records of saves in progress.
+QString saveRecordsFolder();
 
 } // namespace host

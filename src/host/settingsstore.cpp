@@ -263,9 +263,10 @@ HostError lockError(const QLockFile &lock, int err)
     }
 }
 
-// Temporary files left by an instance that died mid-save (writeFileAtomically
-// names them ".<name>.XXXXXX"). Only called with the lock held, when no other
-// save can be writing one.
+// Temporary files left by an instance of an earlier version that died
+// mid-save, named ".<name>.XXXXXX" (those of this version carry their
+// process's id and are swept by writeFileAtomically). Only called with the
+// lock held, when no other save can be writing one.
 void removeLeftovers(const QString &folder, const QString &fileName)
 {
     const QString prefix = u'.' + fileName + u'.';

@@ -80,13 +80,11 @@ QString ShowSaveDialog(FrmSdi &w, const QString &proposal)
 bool SaveDocument(FrmSdi &w)
 {
     const QString path = IsUntitled(w) ? ShowSaveDialog(w, QString()) : DocumentPath(w);
-    bool tried = false;
-    if (!path.isEmpty()) {
-        WriteDocumentFile(w, path);
-        tried = true;
-    }
+    // A failed write counts as no save: callers that would discard the text
+    // afterwards must not.
+    const bool saved = !path.isEmpty() && WriteDocumentFile(w, path);
     w.txtNote->SetFocus();
-    return tried;
+    return saved;
 }
 
 void SaveDocumentAs(FrmSdi &w)
@@ -98,7 +96,7 @@ void SaveDocumentAs(FrmSdi &w)
     NoteRecentFile(w, chosen);
 }
 
-void WriteDocumentFile(FrmSdi &w, const QString &path)
+bool WriteDocumentFile(FrmSdi &w, const QString &path)
 {
     const host::TextCodec &codec = host::TextCodec::system();
     QByteArrayView body = w.txtNote->TextBytes();
@@ -113,20 +111,21 @@ void WriteDocumentFile(FrmSdi &w, const QString &path)
                           .arg(codec.name(), path),
                       MsgButtons::OkCancel, MsgIcon::Exclamation)
                 != host::vbOK)
-            return;
+            return false;
         body = converted;
     }
     host::HostError e;
     {
         host::BusyPointer busy;
-        e = host::writeFileAtomically(path, {body, QByteArrayView("\r\n", 2)});
+        e = host::writeDocumentFile(path, {body, QByteArrayView("\r\n", 2)});
     }
     if (e) {
         MsgBox(e.description, MsgButtons::OkOnly, MsgIcon::Exclamation);
-        return;
+        return false;
     }
     w.SetCaption(TitlePrefix + path);
     w.state.Modified = false;
+    return true;
 }
 
 void ReadDocumentFile(FrmSdi &w, const QString &path)
@@ -175,6 +174,24 @@ bool AskedAndCancelled(FrmSdi &w)
         return false;
     w.state.PromptCancelled = false;
     return true;
+}
+
+bool MayReplaceText(FrmSdi &w)
+{
+    if (AskedAndCancelled(w))
+        return false;
+    // No clears Modified and a save that happened clears it, so only a Yes
+    // whose save did not happen leaves it set.
+    return !w.state.Modified;
+}
+
+void ReportInterruptedSaves()
+{
+    for (const host::InterruptedSave &s : host::recoverInterruptedSaves())
+        MsgBox(QStringLiteral("Scrivlet did not finish saving '%1', so it may hold only part of its new text.\r\n"
+                              "The text from before that save is kept in '%2'.")
+                   .arg(s.file, s.backup),
+               MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
 void NewCommand(FrmSdi &w)

@@ -20,19 +20,27 @@ QString SaveQuestion(const FrmSdi &w);
 void PromptSaveChanges(FrmSdi &w);
 void ClearDocument(FrmSdi &w);
 void OpenDocument(FrmSdi &w);
+// True when the document was written; false when the save dialog was
+// cancelled or the write failed.
 bool SaveDocument(FrmSdi &w);
 QString ShowSaveDialog(FrmSdi &w, const QString &proposal);
 void SaveDocumentAs(FrmSdi &w);
-void WriteDocumentFile(FrmSdi &w, const QString &path);
+// True when the whole text reached the file.
+bool WriteDocumentFile(FrmSdi &w, const QString &path);
 void ReadDocumentFile(FrmSdi &w, const QString &path);
 void SetDefaultFolder(FrmSdi &w);
 
 // The save question with PromptCancelled cleared before and after; true
 // when it was answered Cancel.
 bool AskedAndCancelled(FrmSdi &w);
+// True when the text may be replaced: the save question was not answered
+// Cancel, and a Yes did save the document.
+bool MayReplaceText(FrmSdi &w);
 // The New and Open commands: the save question, then the command unless
 // it was answered Cancel.
 void NewCommand(FrmSdi &w);
 void OpenCommand(FrmSdi &w);
+// Tells of saves in place that an ended process did not finish.
+void ReportInterruptedSaves();
 
 } // namespace shell

@@ -80,7 +80,7 @@ void LoadRecentFilesMenu(FrmSdi &w)
 
 void OpenRecentFile(FrmSdi &w, int k)
 {
-    if (AskedAndCancelled(w))
+    if (!MayReplaceText(w))
         return;
     ReadDocumentFile(w, RecentFileCaption(w, k));
     LoadRecentFilesMenu(w);

@@ -109,6 +109,7 @@ void FormLoad(FrmSdi &w, const QString &commandLine)
     w.show();
     if (!showToolbar)
         ToggleToolbar(w);
+    ReportInterruptedSaves();
     if (!commandLine.isEmpty()) {
         ReadDocumentFile(w, commandLine);
         NoteRecentFile(w, commandLine);
@@ -171,7 +172,8 @@ bool QueryUnload(FrmSdi &w)
         switch (host::MsgBox(SaveQuestion(w), host::MsgButtons::YesNoCancel, host::MsgIcon::Question,
                              QStringLiteral("Save Dialog"))) {
         case host::vbCancel: cancel = true; break;
-        case host::vbYes: SaveDocument(w); break;
+        // A save that did not happen keeps the window and its text, as Cancel does.
+        case host::vbYes: cancel = !SaveDocument(w); break;
         default: break;
         }
     }

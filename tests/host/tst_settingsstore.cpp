@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -79,17 +80,17 @@ int runChild(const QStringList &args)
         return 0;
     }
     if (mode == u"capped") {
-        // capped FILE LIMIT DIE: saves more than the file size limit allows;
-        // with DIE=1 the process is killed by SIGXFSZ mid-write.
+        // capped FILE LIMIT: saves more than the file size limit allows; a
+        // LIMIT of 0 sets none, so the save is long enough to be killed in.
         rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
-        const rlim_t limit = args.value(2).toULongLong();
-        rlimit fsize{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &fsize);
-        if (args.value(3) != u"1")
-            std::signal(SIGXFSZ, SIG_IGN);
+        if (const rlim_t limit = args.value(2).toULongLong()) {
+            rlimit fsize{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &fsize);
+        }
         SettingsStore store = SettingsStore::atPath(file);
-        const HostError e = store.SaveSetting(QStringLiteral("A"), QStringLiteral("big"), QString(1 << 20, u'x'));
+        const HostError e = store.SaveSetting(QStringLiteral("A"), QStringLiteral("big"),
+                                              QString(args.value(2) == u"0" ? 1 << 26 : 1 << 20, u'x'));
         say(QByteArray::number(e.number));
         say(e.description.toUtf8());
         return 0;
@@ -604,12 +605,19 @@ void TstSettingsStore::interruptedWrite()
     const auto before = snapshot(env.scratch());
 
     QProcess child;
-    QVERIFY(startChild(child, {QStringLiteral("capped"), path, QStringLiteral("4096"), dies ? "1" : "0"}));
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(startChild(child, {QStringLiteral("capped"), path, QString::fromLatin1(dies ? "0" : "4096")}));
     if (dies) {
+        // Killed as soon as its temporary file shows.
+        const QString folder = env.scratch(QStringLiteral("cfg"));
+        while (namesIn(folder).filter(QStringLiteral(".scrivlet-")).isEmpty() && child.state() == QProcess::Running)
+            QThread::usleep(200);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(TestEnv::readFile(path), before.value(QStringLiteral("cfg/s.ini")));
     } else {
+        // Past the limit the write fails; the process is not killed.
+        QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(readLineFrom(child).toInt(), int(host::ErrDeviceIo));
         QCOMPARE(QString::fromUtf8(readLineFrom(child)), strerrorText(EFBIG));

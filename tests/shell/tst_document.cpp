@@ -47,8 +47,9 @@ void TestDocument::answerTable_data()
         QTest::addRow("%s: not modified", cmd) << open << false << true << 0 << QStringList() << true << 0;
         QTest::addRow("%s: modified, No", cmd) << open << true << true << int(host::vbNo) << QStringList() << true << 0;
         QTest::addRow("%s: titled, Yes, written", cmd) << open << true << true << int(host::vbYes) << QStringList() << true << 0;
+        // A save that did not happen never lets the command discard the text.
         QTest::addRow("%s: titled, Yes, write fails twice", cmd)
-            << open << true << true << int(host::vbYes) << QStringList{"titled-bad"} << true << 2;
+            << open << true << true << int(host::vbYes) << QStringList{"titled-bad"} << false << 2;
         QTest::addRow("%s: untitled, Yes, saved", cmd)
             << open << true << false << int(host::vbYes) << QStringList{"ok"} << true << 0;
         QTest::addRow("%s: untitled, Yes, cancel then save", cmd)
@@ -57,6 +58,10 @@ void TestDocument::answerTable_data()
             << open << true << false << int(host::vbYes) << QStringList{"", ""} << false << 0;
         QTest::addRow("%s: untitled, Yes, failed write then save", cmd)
             << open << true << false << int(host::vbYes) << QStringList{"bad", "ok"} << true << 1;
+        QTest::addRow("%s: untitled, Yes, failed write twice", cmd)
+            << open << true << false << int(host::vbYes) << QStringList{"bad", "bad"} << false << 2;
+        QTest::addRow("%s: untitled, Yes, cancel then failed write", cmd)
+            << open << true << false << int(host::vbYes) << QStringList{"", "bad"} << false << 1;
         QTest::addRow("%s: Cancel", cmd) << open << true << true << int(host::vbCancel) << QStringList() << false << 0;
     }
 }
@@ -195,7 +200,7 @@ void TestDocument::failedWriteChangesNothing()
     QVERIFY(w.state.Modified);
     QDir(folder).removeRecursively();
 
-    QVERIFY(SaveDocument(w)); // it had a path, so it reports true
+    QVERIFY(!SaveDocument(w));
     QCOMPARE(f.ui.messages.size(), 1);
     QCOMPARE(f.ui.messages.at(0).icon, host::MsgIcon::Exclamation);
     QCOMPARE(f.ui.messages.at(0).title, QString("Scrivlet"));
@@ -330,19 +335,32 @@ void TestDocument::refusedPermissions()
     QCOMPARE(f.ui.messages.last().prompt, "Scrivlet cannot open: " + secret);
     QCOMPARE(w.Caption(), UntitledCaption);
 
+    // The file's own rights decide: a read-only file is refused and kept...
+    const QString readOnly = f.env.writeFile("readonly.txt", "old\r\n");
+    ReadDocumentFile(w, readOnly);
+    w.txtNote->SetText("new");
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
+    QVERIFY(!SaveDocument(w));
+    QCOMPARE(f.ui.messages.last().prompt, QString::fromLocal8Bit(strerror(EACCES)));
+    QCOMPARE(f.ui.messages.last().icon, host::MsgIcon::Exclamation);
+    QCOMPARE(TestEnv::readFile(readOnly), QByteArray("old\r\n"));
+    QVERIFY(w.state.Modified);
+
+    // ...and a writable file in a folder that refuses new files is saved.
     const QString folder = f.env.scratch("locked");
     QDir().mkpath(folder);
     const QString path = f.env.writeFile("locked/doc.txt", "old\r\n");
     ReadDocumentFile(w, path);
     w.txtNote->SetText("new");
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    SaveDocument(w);
+    const int messages = f.ui.messages.size();
+    const bool saved = SaveDocument(w);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QCOMPARE(f.ui.messages.last().prompt, QString::fromLocal8Bit(strerror(EACCES)));
-    QCOMPARE(f.ui.messages.last().icon, host::MsgIcon::Exclamation);
-    QCOMPARE(TestEnv::readFile(path), QByteArray("old\r\n"));
-    QVERIFY(w.state.Modified);
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QVERIFY(saved);
+    QCOMPARE(f.ui.messages.size(), messages);
+    QCOMPARE(TestEnv::readFile(path), QByteArray("new\r\n"));
+    QVERIFY(!w.state.Modified);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
 }
 
 QTEST_MAIN(TestDocument)

@@ -112,10 +112,24 @@ void TestRecentFiles::cancelAtTheQuestionChangesNothing()
     QVERIFY(w.state.Modified);
     QVERIFY(!w.state.PromptCancelled);
     QCOMPARE(TestEnv::readFile(f.env.settingsFile()), before);
-    // Yes with a cancelled save dialog still replaces the unsaved text.
+    // Yes whose save did not happen (dialog cancelled, write failed) opens nothing.
     f.ui.messageAnswers.enqueue(host::vbYes);
     f.ui.fileAnswers.enqueue(std::nullopt);
     w.mnuRecentFile[1]->trigger();
+    QCOMPARE(w.txtNote->Text(), QString("unsaved"));
+    f.ui.messageAnswers.enqueue(host::vbYes);
+    f.ui.messageAnswers.enqueue(host::vbOK);
+    f.ui.fileAnswers.enqueue(f.env.scratch("missing-folder/x.txt"));
+    w.mnuRecentFile[1]->trigger();
+    QCOMPARE(w.txtNote->Text(), QString("unsaved"));
+    QCOMPARE(w.Caption(), UntitledCaption);
+    QVERIFY(w.state.Modified);
+    // A Yes that saved goes on.
+    const QString saved = f.env.scratch("saved.txt");
+    f.ui.messageAnswers.enqueue(host::vbYes);
+    f.ui.fileAnswers.enqueue(saved);
+    w.mnuRecentFile[1]->trigger();
+    QCOMPARE(TestEnv::readFile(saved), QByteArray("unsaved\r\n"));
     QCOMPARE(w.txtNote->Text(), QString("first"));
 }
 

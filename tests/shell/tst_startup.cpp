@@ -108,29 +108,40 @@ void TestStartup::storedValuesThatDoNotConvert()
 void TestStartup::closeQuestion_data()
 {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("saveTo"); // "" the save dialog cancelled, "bad" a write that fails
     QTest::addColumn<bool>("staysOpen");
-    QTest::newRow("Cancel keeps the window, settings still stored") << int(host::vbCancel) << true;
-    QTest::newRow("Yes with a cancelled save dialog closes unsaved") << int(host::vbYes) << false;
-    QTest::newRow("No closes without saving") << int(host::vbNo) << false;
+    QTest::newRow("Cancel keeps the window, settings still stored") << int(host::vbCancel) << "" << true;
+    QTest::newRow("Yes with a cancelled save dialog keeps the text") << int(host::vbYes) << "" << true;
+    QTest::newRow("Yes with a failed write keeps the text") << int(host::vbYes) << "bad" << true;
+    QTest::newRow("Yes with a save closes") << int(host::vbYes) << "saved.txt" << false;
+    QTest::newRow("No closes without saving") << int(host::vbNo) << "" << false;
 }
 
 void TestStartup::closeQuestion()
 {
     QFETCH(int, answer);
+    QFETCH(QString, saveTo);
     QFETCH(bool, staysOpen);
     EditorFixture f;
     FrmSdi &w = f.start();
     QTest::keyClicks(w.txtNote, "typed");
     QVERIFY(w.state.Modified);
     f.ui.messageAnswers.enqueue(answer);
-    f.ui.fileAnswers.enqueue(std::nullopt);
+    const QString path = f.env.scratch(saveTo == "bad" ? "missing-folder/x.txt" : saveTo);
+    f.ui.fileAnswers.enqueue(saveTo.isEmpty() ? std::nullopt : std::optional<QString>(path));
     QCOMPARE(w.close(), !staysOpen);
-    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages.size(), saveTo == "bad" ? 2 : 1);
     QCOMPARE(f.ui.messages.at(0).prompt,
              QString("The text in 'Untitled' has changed.\r\nDo you want to save the changes?"));
     QCOMPARE(f.ui.files.size(), answer == host::vbYes ? 1 : 0);
     QCOMPARE(f.stored("SaveSettings"), QString("True"));
     QCOMPARE(w.isVisible(), staysOpen);
+    if (staysOpen) {
+        QCOMPARE(w.txtNote->Text(), QString("typed"));
+        QVERIFY(w.state.Modified);
+    }
+    if (answer == host::vbYes && !staysOpen)
+        QCOMPARE(TestEnv::readFile(path), QByteArray("typed\r\n"));
 }
 
 void TestStartup::closeStoresThirteenValuesInOrder()

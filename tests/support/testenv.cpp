@@ -8,6 +8,7 @@
 TestEnv::TestEnv()
 {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", cache_.path().toLocal8Bit());
 }
 
 QString TestEnv::settingsFile() const

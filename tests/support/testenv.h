@@ -7,8 +7,9 @@
 
 class TestEnv {
 public:
-    TestEnv(); // sets XDG_CONFIG_HOME to a fresh folder
+    TestEnv(); // sets XDG_CONFIG_HOME and XDG_CACHE_HOME to fresh folders
     QString configHome() const { return config_.path(); }
+    QString cacheHome() const { return cache_.path(); }
     QString settingsFile() const; // <config>/Scrivlet/Scrivlet.ini
     QString scratch(const QString &name = QString()) const;
     // Writes bytes to a scratch file and returns its path.
@@ -19,5 +20,6 @@ public:
 
 private:
     QTemporaryDir config_;
+    QTemporaryDir cache_;
     QTemporaryDir scratch_;
 };

@@ -1,0 +1,764 @@
+// POSIX implementation of saving files.
+//
+// A save either replaces the file by a renamed temporary file or, where that
+// would change the file, writes it in place behind a backup. While a save
+// runs, a record of it in the user's cache folder, locked by the saving
+// process, says what it may leave behind, so a later start can clean up
+// after a process that died mid-save. Temporary files carry the saving
+// process's id in their names for the same purpose:
+//     .NAME.scrivlet-PID-XXXXXX
+#include "documentfile.h"
+
+#include "posixio.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+using posix::FdCloser;
+using posix::folderOf;
+using posix::nameOf;
+using posix::openRetrying;
+using posix::syncFolder;
+using posix::syncRetrying;
+using posix::writeAll;
+
+namespace {
+
+constexpr char kTempTag[] = ".scrivlet-";
+constexpr qsizetype kTempTagLength = sizeof kTempTag - 1;
+constexpr char kRecordHeader[] = "scrivlet save 1\n";
+constexpr char kReplaceKind = 'R';
+constexpr char kInPlaceKind = 'I';
+// Appended to an in-place record once the backup is whole: only from then
+// on may the file itself have changed.
+constexpr char kWritingMark = 'W';
+
+// Follows a chain of symbolic links to the file it ends at; that file need
+// not exist yet.
+HostError resolveLinks(QByteArray path, QByteArray *target)
+{
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0) {
+            if (errno == ENOENT)
+                break;
+            return HostError::fromErrno(errno);
+        }
+        if (!S_ISLNK(st.st_mode))
+            break;
+        if (hops == 40)
+            return HostError::fromErrno(ELOOP);
+        QByteArray link(st.st_size > 0 ? st.st_size + 1 : PATH_MAX, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::readlink(path.constData(), link.data(), link.size());
+            if (n < 0)
+                return HostError::fromErrno(errno);
+            if (n < link.size()) {
+                link.truncate(n);
+                break;
+            }
+            link.resize(link.size() * 2);
+        }
+        path = link.startsWith('/') ? link : folderOf(path) + '/' + link;
+    }
+    *target = path;
+    return HostError::ok();
+}
+
+mode_t currentUmask()
+{
+#ifdef __linux__
+    // Reading it from the kernel avoids changing it under other threads.
+    if (FILE *status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        long mask = -1;
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = std::strtol(line + 6, nullptr, 8);
+                break;
+            }
+        }
+        std::fclose(status);
+        if (mask >= 0)
+            return mode_t(mask);
+    }
+#endif
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// --- Signals during a save ---------------------------------------------
+//
+// SIGTERM, SIGINT and SIGHUP end the program as they would, but first remove
+// the temporary files of replacing saves; while a save in place runs, they
+// wait until it is done, so the file is never left half written. A file size
+// limit makes writes fail with EFBIG instead of killing the program.
+
+enum SlotKind : int { SlotFree = 0, SlotClaimed = -1, SlotReplace = 1, SlotInPlace = 2 };
+
+struct GuardSlot {
+    std::atomic<int> kind{SlotFree};
+    char temp[PATH_MAX];
+    char record[PATH_MAX];
+};
+
+constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
+
+std::array<GuardSlot, 8> guardSlots;
+std::array<struct sigaction, kEndingSignals.size()> previousActions;
+struct sigaction previousSizeAction;
+std::atomic<int> deferredSignal{0};
+std::mutex guardMutex;
+int guardUsers = 0;
+
+void onEndingSignal(int sig)
+{
+    for (const GuardSlot &slot : guardSlots) {
+        if (slot.kind.load() == SlotInPlace) {
+            deferredSignal.store(sig);
+            return;
+        }
+    }
+    for (const GuardSlot &slot : guardSlots) {
+        if (slot.kind.load() == SlotReplace) {
+            ::unlink(slot.temp);
+            if (slot.record[0])
+                ::unlink(slot.record);
+        }
+    }
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        if (kEndingSignals[i] == sig)
+            ::sigaction(sig, &previousActions[i], nullptr);
+    }
+    // Delivered with the program's own disposition once this handler returns.
+    ::raise(sig);
+}
+
+void copyPath(char (&to)[PATH_MAX], const QByteArray &from)
+{
+    if (from.size() < PATH_MAX) {
+        std::memcpy(to, from.constData(), size_t(from.size()) + 1);
+    } else {
+        to[0] = '\0';
+    }
+}
+
+// Holds one slot while a save runs; the handlers are in place while any
+// slot is held.
+class SaveGuard {
+public:
+    SaveGuard()
+    {
+        {
+            const std::lock_guard lock(guardMutex);
+            if (guardUsers++ == 0)
+                install();
+        }
+        for (GuardSlot &slot : guardSlots) {
+            int expected = SlotFree;
+            if (slot.kind.compare_exchange_strong(expected, SlotClaimed)) {
+                slot_ = &slot;
+                slot.temp[0] = slot.record[0] = '\0';
+                break;
+            }
+        }
+    }
+    ~SaveGuard()
+    {
+        if (slot_)
+            slot_->kind.store(SlotFree);
+        int deferred = 0;
+        {
+            const std::lock_guard lock(guardMutex);
+            if (--guardUsers == 0) {
+                uninstall();
+                deferred = deferredSignal.exchange(0);
+            }
+        }
+        if (deferred)
+            ::raise(deferred);
+    }
+    SaveGuard(const SaveGuard &) = delete;
+    SaveGuard &operator=(const SaveGuard &) = delete;
+
+    void replacing(const QByteArray &temp, const QByteArray &record)
+    {
+        if (!slot_)
+            return;
+        copyPath(slot_->temp, temp);
+        copyPath(slot_->record, record);
+        slot_->kind.store(slot_->temp[0] ? SlotReplace : SlotClaimed);
+    }
+    void inPlace()
+    {
+        if (slot_)
+            slot_->kind.store(SlotInPlace);
+    }
+    void idle()
+    {
+        if (slot_)
+            slot_->kind.store(SlotClaimed);
+    }
+
+private:
+    static void install()
+    {
+        struct sigaction action {};
+        action.sa_handler = onEndingSignal;
+        sigemptyset(&action.sa_mask);
+        for (int sig : kEndingSignals)
+            sigaddset(&action.sa_mask, sig);
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+            ::sigaction(kEndingSignals[i], &action, &previousActions[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &previousSizeAction);
+    }
+    static void uninstall()
+    {
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+            ::sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+        ::sigaction(SIGXFSZ, &previousSizeAction, nullptr);
+    }
+
+    GuardSlot *slot_ = nullptr;
+};
+
+// --- Records of saves in progress -----------------------------------------
+
+QByteArray cacheFolder()
+{
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                             + QLatin1String("/Scrivlet"));
+}
+
+// 0, or the errno of the failure.
+int makePrivateFolder(const QByteArray &folder)
+{
+    struct stat st;
+    if (::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    const QByteArray parent = folderOf(folder);
+    if (parent != folder && parent != ".") {
+        if (const int err = makePrivateFolder(parent))
+            return err;
+    }
+    if (::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST)
+        return 0;
+    return errno;
+}
+
+QByteArray recordsFolder()
+{
+    return cacheFolder() + "/saves";
+}
+
+QByteArray backupsFolder()
+{
+    return cacheFolder() + "/backups";
+}
+
+std::atomic<unsigned> saveCounter{0};
+
+// A record of one save, created and locked when the save starts and removed
+// when it ends. A record whose lock can be taken belongs to a process that
+// is no longer running.
+class SaveRecord {
+public:
+    ~SaveRecord()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    // Best effort for a replacing save: without a record its temporary file
+    // is still found by the next save into its folder. 0, or the errno of
+    // the failure.
+    int create(char kind, const QByteArray &target, const QByteArray &other, bool durable)
+    {
+        const QByteArray folder = recordsFolder();
+        if (const int err = makePrivateFolder(folder))
+            return err;
+        // Written and locked under a name that recovery does not look at,
+        // then renamed: a record is never seen unlocked while its save runs.
+        const QByteArray name = folder + '/' + QByteArray::number(::getpid()) + '-'
+                              + QByteArray::number(saveCounter++);
+        const QByteArray partial = name + ".new";
+        fd_ = openRetrying(partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return errno;
+        if (::flock(fd_, LOCK_EX) != 0
+            || !write(kRecordHeader + QByteArray(1, kind) + '\0' + target + '\0' + other + '\0')
+            || (durable && !syncRetrying(fd_)) || ::rename(partial.constData(), (name + ".save").constData()) != 0) {
+            const int err = errno;
+            ::unlink(partial.constData());
+            ::close(fd_);
+            fd_ = -1;
+            return err ? err : EIO;
+        }
+        path_ = name + ".save";
+        if (durable)
+            syncFolder(folder);
+        return 0;
+    }
+
+    bool markWriting() { return write(QByteArray(1, kWritingMark)) && syncRetrying(fd_); }
+
+    void remove()
+    {
+        if (!path_.isEmpty())
+            ::unlink(path_.constData());
+        path_.clear();
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+    const QByteArray &path() const { return path_; }
+
+private:
+    bool write(const QByteArray &bytes) { return writeAll(fd_, bytes); }
+
+    QByteArray path_;
+    int fd_ = -1;
+};
+
+struct ParsedRecord {
+    char kind = 0;
+    QByteArray target;
+    QByteArray other;
+    bool writing = false;
+};
+
+bool parseRecord(const QByteArray &bytes, ParsedRecord *out)
+{
+    const qsizetype header = sizeof kRecordHeader - 1;
+    if (!bytes.startsWith(kRecordHeader) || bytes.size() < header + 1)
+        return false;
+    const QList<QByteArray> fields = bytes.mid(header).split('\0');
+    // kind, target, other, and what follows the last NUL
+    if (fields.size() != 4 || fields[0].size() != 1)
+        return false;
+    out->kind = fields[0][0];
+    out->target = fields[1];
+    out->other = fields[2];
+    out->writing = fields[3] == QByteArray(1, kWritingMark);
+    return !out->target.isEmpty() && !out->other.isEmpty();
+}
+
+// --- Temporary files -------------------------------------------------------
+
+// The id of the process that made a temporary file of ours, or 0 when the
+// name is not one of ours.
+pid_t tempOwner(const QByteArray &name)
+{
+    const qsizetype suffix = 7; // "-XXXXXX"
+    if (!name.startsWith('.') || name.size() < 1 + kTempTagLength + 1 + suffix || name.at(name.size() - suffix) != '-')
+        return 0;
+    for (qsizetype i = name.size() - suffix + 1; i < name.size(); ++i) {
+        const char c = name.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return 0;
+    }
+    qsizetype digits = name.size() - suffix;
+    qsizetype first = digits;
+    while (first > 0 && name.at(first - 1) >= '0' && name.at(first - 1) <= '9')
+        --first;
+    if (first == digits || digits - first > 10 || first < kTempTagLength + 1)
+        return 0;
+    if (name.mid(first - kTempTagLength, kTempTagLength) != kTempTag)
+        return 0;
+    bool ok = false;
+    const long pid = name.mid(first, digits - first).toLong(&ok);
+    return ok && pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
+}
+
+bool processEnded(pid_t pid)
+{
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes a temporary file of ours when it is a plain file of this user's.
+void removeTemp(const QByteArray &path)
+{
+    struct stat st;
+    if (tempOwner(nameOf(path)) && ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && st.st_uid == ::geteuid())
+        ::unlink(path.constData());
+}
+
+// Removes the temporary files that processes no longer running left in folder.
+void sweepLeftovers(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        const pid_t owner = tempOwner(name);
+        if (owner && processEnded(owner))
+            removeTemp(folder + '/' + name);
+    }
+    ::closedir(dir);
+}
+
+QByteArray tempTemplate(const QByteArray &target)
+{
+    // The temporary file's name must stay within NAME_MAX.
+    QByteArray name = nameOf(target);
+    if (name.size() > 200)
+        name.truncate(200);
+    return folderOf(target) + "/." + name + kTempTag + QByteArray::number(::getpid()) + "-XXXXXX";
+}
+
+// --- The two ways of saving -------------------------------------------------
+
+enum class Outcome { Done, Failed, NeedsInPlace };
+
+bool isRefusal(int err)
+{
+    return err == EACCES || err == EPERM;
+}
+
+// Writes a temporary file beside target and renames it over target. With
+// old (the target's state) and keepExactly, a temporary file that cannot
+// take the old file's owner, group and mode gives NeedsInPlace, as does a
+// folder that refuses it.
+Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepExactly,
+                    std::initializer_list<QByteArrayView> chunks, HostError *error)
+{
+    SaveGuard guard;
+    QByteArray temp = tempTemplate(target);
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (keepExactly && old && isRefusal(err))
+            return Outcome::NeedsInPlace;
+        *error = HostError::fromErrno(err);
+        return Outcome::Failed;
+    }
+    SaveRecord record;
+    record.create(kReplaceKind, target, temp, false);
+    guard.replacing(temp, record.path());
+
+    bool open = true;
+    const auto cleanUp = [&] {
+        if (open)
+            ::close(fd);
+        ::unlink(temp.constData());
+        guard.idle();
+        record.remove();
+    };
+    const auto fail = [&] {
+        const int err = errno;
+        cleanUp();
+        *error = HostError::fromErrno(err);
+        return Outcome::Failed;
+    };
+
+    if (old) {
+        // chown clears set-user-ID bits, so it goes first. A file system that
+        // refuses it leaves the owner to the check below.
+        if (::geteuid() == 0)
+            (void)::fchown(fd, old->st_uid, old->st_gid);
+        else
+            (void)::fchown(fd, uid_t(-1), old->st_gid);
+        if (::fchmod(fd, old->st_mode & 07777) != 0 && !keepExactly)
+            return fail();
+        struct stat now;
+        if (keepExactly
+            && (::fstat(fd, &now) != 0 || now.st_uid != old->st_uid || now.st_gid != old->st_gid
+                || (now.st_mode & 07777) != (old->st_mode & 07777))) {
+            cleanUp();
+            return Outcome::NeedsInPlace;
+        }
+    } else if (::fchmod(fd, 0666 & ~currentUmask()) != 0) {
+        return fail();
+    }
+
+    for (const QByteArrayView &chunk : chunks) {
+        if (!writeAll(fd, chunk))
+            return fail();
+    }
+    if (!syncRetrying(fd))
+        return fail();
+    open = false;
+    // After a successful fsync an interrupted close has still closed the file.
+    if (::close(fd) != 0 && errno != EINTR)
+        return fail();
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const int err = errno;
+        if (keepExactly && old && isRefusal(err)) {
+            cleanUp();
+            return Outcome::NeedsInPlace;
+        }
+        errno = err;
+        return fail();
+    }
+    guard.idle();
+    record.remove();
+    // The new file is in place now; making its name durable is best effort,
+    // since failing here could not bring the old file back.
+    syncFolder(folderOf(target));
+    sweepLeftovers(folderOf(target));
+    return Outcome::Done;
+}
+
+// Copies from one file to another, both from their starts; false with errno
+// set on failure. The copy's length is what could be read.
+bool copyFile(int from, int to, off_t *copied)
+{
+    constexpr size_t kPiece = 1 << 20;
+    const std::unique_ptr<char[]> buffer(new char[kPiece]);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer.get(), kPiece, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!writeAll(to, QByteArrayView(buffer.get(), n), at))
+            return false;
+        at += n;
+    }
+    *copied = at;
+    return true;
+}
+
+QByteArray backupName(const QByteArray &target)
+{
+    QByteArray name = nameOf(target);
+    if (name.size() > 160)
+        name.truncate(160);
+    return name + '.' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1() + '.'
+         + QByteArray::number(::getpid()) + '-' + QByteArray::number(saveCounter++) + ".backup";
+}
+
+HostError backupError(const QByteArray &folder, int err)
+{
+    return HostError::make(HostError::fromErrno(err).number,
+                           QStringLiteral("Scrivlet cannot keep a copy of the old text in %1 while it saves.\r\n%2")
+                               .arg(QFile::decodeName(folder), HostError::fromErrno(err).description));
+}
+
+// Writes the file itself, after copying its old text to a backup.
+HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArrayView> chunks)
+{
+    const int fd = openRetrying(target.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return HostError::fromErrno(errno);
+    FdCloser closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return HostError::fromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return HostError::make(ErrPathFileAccess, QStringLiteral("This is not a regular file."));
+
+    const QByteArray folder = backupsFolder();
+    if (const int err = makePrivateFolder(folder))
+        return backupError(folder, err);
+    const QByteArray backup = folder + '/' + backupName(target);
+
+    SaveGuard guard;
+    SaveRecord record;
+    if (const int err = record.create(kInPlaceKind, target, backup, true))
+        return backupError(recordsFolder(), err);
+
+    off_t oldLength = 0;
+    {
+        const int copy = openRetrying(backup.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (copy < 0) {
+            const int err = errno;
+            record.remove();
+            return backupError(folder, err);
+        }
+        FdCloser copyCloser{copy};
+        if (!copyFile(fd, copy, &oldLength) || !syncRetrying(copy)) {
+            const int err = errno;
+            ::unlink(backup.constData());
+            record.remove();
+            return backupError(folder, err);
+        }
+    }
+    syncFolder(folder);
+    if (!record.markWriting()) {
+        const int err = errno;
+        ::unlink(backup.constData());
+        record.remove();
+        return backupError(recordsFolder(), err);
+    }
+
+    // From here the file changes; ending signals wait for the save to end.
+    guard.inPlace();
+    off_t length = 0;
+    bool written = true;
+    for (const QByteArrayView &chunk : chunks) {
+        if (!writeAll(fd, chunk, length)) {
+            written = false;
+            break;
+        }
+        length += chunk.size();
+    }
+    written = written && ::ftruncate(fd, length) == 0 && syncRetrying(fd);
+    if (written) {
+        ::unlink(backup.constData());
+        record.remove();
+        return HostError::ok();
+    }
+
+    const HostError failure = HostError::fromErrno(errno);
+    const int restore = openRetrying(backup.constData(), O_RDONLY | O_CLOEXEC);
+    off_t restored = -1;
+    bool putBack = false;
+    if (restore >= 0) {
+        putBack = copyFile(restore, fd, &restored) && restored == oldLength && ::ftruncate(fd, oldLength) == 0
+               && syncRetrying(fd);
+        ::close(restore);
+    }
+    if (putBack) {
+        ::unlink(backup.constData());
+        record.remove();
+        return failure;
+    }
+    // The record stays, so the next start names the backup again.
+    return HostError::make(failure.number, failure.description
+                                               + QStringLiteral("\r\nThe text from before this save is kept in %1.")
+                                                     .arg(QFile::decodeName(backup)));
+}
+
+} // namespace
+
+HostError writeFileAtomically(const QString &path, std::initializer_list<QByteArrayView> chunks)
+{
+    QByteArray target;
+    if (HostError e = resolveLinks(QFile::encodeName(path), &target))
+        return e;
+    struct stat old;
+    bool exists = true;
+    if (::stat(target.constData(), &old) != 0) {
+        if (errno != ENOENT)
+            return HostError::fromErrno(errno);
+        exists = false;
+    } else if (S_ISDIR(old.st_mode)) {
+        return HostError::fromErrno(EISDIR);
+    }
+    HostError error;
+    replaceSave(target, exists ? &old : nullptr, false, chunks, &error);
+    return error;
+}
+
+HostError writeDocumentFile(const QString &path, std::initializer_list<QByteArrayView> chunks)
+{
+    QByteArray target;
+    if (HostError e = resolveLinks(QFile::encodeName(path), &target))
+        return e;
+    struct stat old;
+    if (::stat(target.constData(), &old) != 0) {
+        if (errno != ENOENT)
+            return HostError::fromErrno(errno);
+        HostError error;
+        replaceSave(target, nullptr, true, chunks, &error);
+        return error;
+    }
+    if (S_ISDIR(old.st_mode))
+        return HostError::fromErrno(EISDIR);
+    if (!S_ISREG(old.st_mode))
+        return HostError::make(ErrPathFileAccess, QStringLiteral("This is not a regular file."));
+    // The file's own rights decide, not the folder's.
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        return HostError::fromErrno(errno);
+    // A rename would part a hard link from the file's other names.
+    if (old.st_nlink == 1) {
+        HostError error;
+        if (replaceSave(target, &old, true, chunks, &error) != Outcome::NeedsInPlace)
+            return error;
+    }
+    const HostError e = saveInPlace(target, chunks);
+    sweepLeftovers(folderOf(target));
+    return e;
+}
+
+QString saveRecordsFolder()
+{
+    return QFile::decodeName(recordsFolder());
+}
+
+QList<InterruptedSave> recoverInterruptedSaves()
+{
+    QList<InterruptedSave> interrupted;
+    const QByteArray folder = recordsFolder();
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return interrupted;
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.endsWith(".save") || name.endsWith(".new"))
+            names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+
+    for (const QByteArray &name : std::as_const(names)) {
+        const QByteArray path = folder + '/' + name;
+        const int fd = openRetrying(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        FdCloser closer{fd};
+        struct stat st;
+        // Still locked: that save is running. No links left: it has just ended.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0 || !S_ISREG(st.st_mode)
+            || st.st_size > 64 * 1024)
+            continue;
+        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+        if (::pread(fd, bytes.data(), size_t(bytes.size()), 0) != ssize_t(bytes.size()))
+            continue;
+        ParsedRecord record;
+        // A record still being written when its process ended names nothing
+        // that the save had touched.
+        if (!path.endsWith(".new") && parseRecord(bytes, &record)) {
+            if (record.kind == kReplaceKind) {
+                removeTemp(record.other);
+                sweepLeftovers(folderOf(record.other));
+            } else if (record.kind == kInPlaceKind) {
+                struct stat backup;
+                const bool kept = ::stat(record.other.constData(), &backup) == 0;
+                if (record.writing && kept)
+                    interrupted.append({QFile::decodeName(record.target), QFile::decodeName(record.other)});
+                else if (kept && record.other.startsWith(backupsFolder() + '/'))
+                    ::unlink(record.other.constData()); // the file was never touched
+            }
+        }
+        ::unlink(path.constData());
+    }
+    return interrupted;
+}
+
+} // namespace host
