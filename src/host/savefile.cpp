@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -117,12 +118,20 @@ mode_t currentUmask()
 // wait until it is done, so the file is never left half written. A file size
 // limit makes writes fail with EFBIG instead of killing the program.
 
-enum SlotKind : int { SlotFree = 0, SlotClaimed = -1, SlotReplace = 1, SlotInPlace = 2 };
+enum SlotKind : int { SlotFree = 0, SlotClaimed = 1, SlotInPlace = 2 };
+
+// The files a save would leave behind if it ended now, each armed before the
+// file is created, so that no moment leaves one unnamed.
+enum SlotFile : int { TempFile = 0, PartialRecord = 1, Record = 2, SlotFiles = 3 };
+
+struct GuardedPath {
+    std::atomic<bool> armed{false};
+    char text[PATH_MAX];
+};
 
 struct GuardSlot {
     std::atomic<int> kind{SlotFree};
-    char temp[PATH_MAX];
-    char record[PATH_MAX];
+    std::array<GuardedPath, SlotFiles> files;
 };
 
 constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
@@ -143,10 +152,9 @@ void onEndingSignal(int sig)
         }
     }
     for (const GuardSlot &slot : guardSlots) {
-        if (slot.kind.load() == SlotReplace) {
-            ::unlink(slot.temp);
-            if (slot.record[0])
-                ::unlink(slot.record);
+        for (const GuardedPath &file : slot.files) {
+            if (file.armed.load())
+                ::unlink(file.text);
         }
     }
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
@@ -155,15 +163,6 @@ void onEndingSignal(int sig)
     }
     // Delivered with the program's own disposition once this handler returns.
     ::raise(sig);
-}
-
-void copyPath(char (&to)[PATH_MAX], const QByteArray &from)
-{
-    if (from.size() < PATH_MAX) {
-        std::memcpy(to, from.constData(), size_t(from.size()) + 1);
-    } else {
-        to[0] = '\0';
-    }
 }
 
 // Holds one slot while a save runs; the handlers are in place while any
@@ -181,15 +180,17 @@ public:
             int expected = SlotFree;
             if (slot.kind.compare_exchange_strong(expected, SlotClaimed)) {
                 slot_ = &slot;
-                slot.temp[0] = slot.record[0] = '\0';
                 break;
             }
         }
     }
     ~SaveGuard()
     {
-        if (slot_)
+        if (slot_) {
+            for (GuardedPath &file : slot_->files)
+                file.armed.store(false);
             slot_->kind.store(SlotFree);
+        }
         int deferred = 0;
         {
             const std::lock_guard lock(guardMutex);
@@ -204,23 +205,31 @@ public:
     SaveGuard(const SaveGuard &) = delete;
     SaveGuard &operator=(const SaveGuard &) = delete;
 
-    void replacing(const QByteArray &temp, const QByteArray &record)
+    // path is removed if the program is ended by a signal before disarm().
+    void arm(SlotFile which, const QByteArray &path)
     {
-        if (!slot_)
+        if (!slot_ || path.size() >= PATH_MAX)
             return;
-        copyPath(slot_->temp, temp);
-        copyPath(slot_->record, record);
-        slot_->kind.store(slot_->temp[0] ? SlotReplace : SlotClaimed);
+        GuardedPath &file = slot_->files[which];
+        file.armed.store(false);
+        std::memcpy(file.text, path.constData(), size_t(path.size()) + 1);
+        file.armed.store(true);
     }
+    void disarm(SlotFile which)
+    {
+        if (slot_)
+            slot_->files[which].armed.store(false);
+    }
+    void disarmAll()
+    {
+        for (int i = 0; i < SlotFiles; ++i)
+            disarm(SlotFile(i));
+    }
+    // From here the file itself changes: ending signals wait for the save.
     void inPlace()
     {
         if (slot_)
             slot_->kind.store(SlotInPlace);
-    }
-    void idle()
-    {
-        if (slot_)
-            slot_->kind.store(SlotClaimed);
     }
 
 private:
@@ -289,11 +298,14 @@ std::atomic<unsigned> saveCounter{0};
 // is no longer running.
 class SaveRecord {
 public:
+    explicit SaveRecord(SaveGuard &guard) : guard_(guard) {}
     ~SaveRecord()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
+    SaveRecord(const SaveRecord &) = delete;
+    SaveRecord &operator=(const SaveRecord &) = delete;
 
     // Best effort for a replacing save: without a record its temporary file
     // is still found by the next save into its folder. 0, or the errno of
@@ -303,24 +315,34 @@ public:
         const QByteArray folder = recordsFolder();
         if (const int err = makePrivateFolder(folder))
             return err;
-        // Written and locked under a name that recovery does not look at,
-        // then renamed: a record is never seen unlocked while its save runs.
+        // Written and locked under a name that recovery does not take as a
+        // record, then renamed: a record is never seen unlocked while its
+        // save runs.
         const QByteArray name = folder + '/' + QByteArray::number(::getpid()) + '-'
                               + QByteArray::number(saveCounter++);
         const QByteArray partial = name + ".new";
+        const QByteArray final = name + ".save";
+        guard_.arm(PartialRecord, partial);
         fd_ = openRetrying(partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            return errno;
+        if (fd_ < 0) {
+            const int err = errno;
+            guard_.disarm(PartialRecord);
+            return err;
+        }
+        guard_.arm(Record, final);
         if (::flock(fd_, LOCK_EX) != 0
             || !write(kRecordHeader + QByteArray(1, kind) + '\0' + target + '\0' + other + '\0')
-            || (durable && !syncRetrying(fd_)) || ::rename(partial.constData(), (name + ".save").constData()) != 0) {
+            || (durable && !syncRetrying(fd_)) || ::rename(partial.constData(), final.constData()) != 0) {
             const int err = errno;
             ::unlink(partial.constData());
+            guard_.disarm(PartialRecord);
+            guard_.disarm(Record);
             ::close(fd_);
             fd_ = -1;
             return err ? err : EIO;
         }
-        path_ = name + ".save";
+        guard_.disarm(PartialRecord);
+        path_ = final;
         if (durable)
             syncFolder(folder);
         return 0;
@@ -332,17 +354,17 @@ public:
     {
         if (!path_.isEmpty())
             ::unlink(path_.constData());
+        guard_.disarm(Record);
         path_.clear();
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
     }
 
-    const QByteArray &path() const { return path_; }
-
 private:
     bool write(const QByteArray &bytes) { return writeAll(fd_, bytes); }
 
+    SaveGuard &guard_;
     QByteArray path_;
     int fd_ = -1;
 };
@@ -426,13 +448,35 @@ void sweepLeftovers(const QByteArray &folder)
     ::closedir(dir);
 }
 
-QByteArray tempTemplate(const QByteArray &target)
+// Creates a temporary file of ours beside target, armed in guard before it
+// exists; -1 with errno set when none can be made.
+int createTemp(const QByteArray &target, SaveGuard &guard, QByteArray *temp)
 {
     // The temporary file's name must stay within NAME_MAX.
     QByteArray name = nameOf(target);
     if (name.size() > 200)
         name.truncate(200);
-    return folderOf(target) + "/." + name + kTempTag + QByteArray::number(::getpid()) + "-XXXXXX";
+    const QByteArray stem = folderOf(target) + "/." + name + kTempTag + QByteArray::number(::getpid()) + '-';
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = stem;
+        for (int i = 0; i < 6; ++i)
+            candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        guard.arm(TempFile, candidate);
+        const int fd = openRetrying(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            *temp = candidate;
+            return fd;
+        }
+        const int err = errno;
+        guard.disarm(TempFile);
+        if (err != EEXIST) {
+            errno = err;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // --- The two ways of saving -------------------------------------------------
@@ -452,8 +496,8 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
                     std::initializer_list<QByteArrayView> chunks, HostError *error)
 {
     SaveGuard guard;
-    QByteArray temp = tempTemplate(target);
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    QByteArray temp;
+    const int fd = createTemp(target, guard, &temp);
     if (fd < 0) {
         const int err = errno;
         if (keepExactly && old && isRefusal(err))
@@ -461,16 +505,15 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
         *error = HostError::fromErrno(err);
         return Outcome::Failed;
     }
-    SaveRecord record;
+    SaveRecord record(guard);
     record.create(kReplaceKind, target, temp, false);
-    guard.replacing(temp, record.path());
 
     bool open = true;
     const auto cleanUp = [&] {
         if (open)
             ::close(fd);
         ::unlink(temp.constData());
-        guard.idle();
+        guard.disarm(TempFile);
         record.remove();
     };
     const auto fail = [&] {
@@ -519,7 +562,7 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
         errno = err;
         return fail();
     }
-    guard.idle();
+    guard.disarm(TempFile);
     record.remove();
     // The new file is in place now; making its name durable is best effort,
     // since failing here could not bring the old file back.
@@ -587,10 +630,12 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
     const QByteArray backup = folder + '/' + backupName(target);
 
     SaveGuard guard;
-    SaveRecord record;
+    SaveRecord record(guard);
     if (const int err = record.create(kInPlaceKind, target, backup, true))
         return backupError(recordsFolder(), err);
 
+    // Until the file itself changes, an ending signal removes the backup.
+    guard.arm(TempFile, backup);
     off_t oldLength = 0;
     {
         const int copy = openRetrying(backup.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -615,7 +660,6 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
         return backupError(recordsFolder(), err);
     }
 
-    // From here the file changes; ending signals wait for the save to end.
     guard.inPlace();
     off_t length = 0;
     bool written = true;

@@ -317,16 +317,13 @@ void TstDocumentFile::writeOverFolder()
 
 void TstDocumentFile::writeBeyondFileSizeLimit()
 {
-    // A write that fails halfway: the process may not grow files past 64 KiB.
+    // A write that fails halfway: the process may not grow files past 64 KiB,
+    // and is not killed for trying.
     const QString folder = env_.scratch("limited");
     const QString path = env_.writeFile("limited/doc.txt", oldText());
     rlimit saved;
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const auto restore = qScopeGuard([&] {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-    });
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_FSIZE, &saved); });
     rlimit limit = saved;
     limit.rlim_cur = 64 * 1024;
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);

@@ -1,11 +1,22 @@
 #include "editorfixture.h"
 
+#include "host/documentfile.h"
 #include "host/units.h"
 #include "shell/document.h"
 #include "shell/layout.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace shell;
 
@@ -25,6 +36,9 @@ private slots:
     void commandLine_data();
     void commandLine();
     void commandLineIsOneText();
+    void failedSaveKeepsTheWindow_data();
+    void failedSaveKeepsTheWindow();
+    void interruptedSaveNamedAtStart();
 };
 
 static int px(double twips)
@@ -274,6 +288,108 @@ void TestStartup::commandLineIsOneText()
     QCOMPARE(CommandLineText({"scrivlet", "my notes.txt"}), QString("my notes.txt"));
     QCOMPARE(CommandLineText({"scrivlet", "a", "b.txt"}), QString("a b.txt"));
     QCOMPARE(CommandLineText({"scrivlet", "\"quoted.txt\""}), QString("\"quoted.txt\""));
+}
+
+// Close, Yes, and a write that fails against a real fault: the window stays
+// with its text.
+void TestStartup::failedSaveKeepsTheWindow_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("file size limit") << "limit";
+    QTest::newRow("full disk") << "full disk";
+}
+
+void TestStartup::failedSaveKeepsTheWindow()
+{
+    QFETCH(QString, fault);
+    EditorFixture f;
+    const QString folder = f.env.scratch("disk");
+    QDir().mkpath(folder);
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted && ::umount(mountPoint.constData()) != 0)
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+    });
+    if (fault == "full disk") {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system to fill needs root");
+        if (::mount("scrivlet-test", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+            QSKIP("cannot mount a tmpfs");
+        mounted = true;
+    }
+    const QString path = f.env.writeFile("disk/doc.txt", "old\r\n");
+    FrmSdi &w = f.start(path);
+    const QString text(200 * 1024, u'x');
+    w.txtNote->SetText(text);
+
+    rlimit saved;
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_FSIZE, &saved); });
+    if (fault == "limit") {
+        rlimit limit = saved;
+        limit.rlim_cur = 64 * 1024;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    }
+    f.ui.messageAnswers.enqueue(host::vbYes);
+    f.ui.messageAnswers.enqueue(host::vbOK);
+    QVERIFY(!w.close());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    QCOMPARE(f.ui.messages.size(), 2);
+    QCOMPARE(f.ui.messages.at(1).prompt, QString::fromLocal8Bit(std::strerror(fault == "limit" ? EFBIG : ENOSPC)));
+    QVERIFY(w.isVisible());
+    QVERIFY(w.txtNote->Text() == text);
+    QVERIFY(w.state.Modified);
+    QCOMPARE(TestEnv::readFile(path), QByteArray("old\r\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
+}
+
+// A save in place killed while it wrote: the next start names the file and
+// the backup that holds its old text, once.
+void TestStartup::interruptedSaveNamedAtStart()
+{
+    const QString tool = QString::fromLocal8Bit(qgetenv("SAVE_TOOL"));
+    if (tool.isEmpty())
+        QSKIP("needs SAVE_TOOL");
+    EditorFixture f;
+    const qsizetype size = 20 * 1024 * 1024;
+    const QString path = f.env.writeFile("doc.txt", QByteArray(size, 'a'));
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(f.env.scratch("second")).constData()) == 0);
+    const QDir records(host::saveRecordsFolder());
+    const auto writingRecord = [&] {
+        for (const QString &name : records.entryList({"*.save"}, QDir::Files))
+            if (TestEnv::readFile(records.filePath(name)).endsWith('W'))
+                return true;
+        return false;
+    };
+    bool interrupted = false;
+    for (int attempt = 0; attempt < 20 && !interrupted; ++attempt) {
+        QProcess saver;
+        saver.start(tool, {"churn", path, QString::number(size)});
+        QVERIFY(saver.waitForStarted());
+        while (saver.state() == QProcess::Running && !writingRecord())
+            QThread::usleep(100);
+        saver.kill();
+        saver.waitForFinished();
+        interrupted = writingRecord();
+    }
+    QVERIFY(interrupted);
+
+    FrmSdi &w = f.start();
+    QCOMPARE(f.ui.messages.size(), 1);
+    const AskedMessage &m = f.ui.messages.first();
+    QCOMPARE(m.icon, host::MsgIcon::Exclamation);
+    QVERIFY2(m.prompt.contains("'" + path + "'"), qPrintable(m.prompt));
+    const QString backupsFolder = QFileInfo(records.path()).path() + "/backups/";
+    QVERIFY2(m.prompt.contains("'" + backupsFolder), qPrintable(m.prompt));
+    const QString backup = m.prompt.mid(m.prompt.indexOf("'" + backupsFolder) + 1).chopped(2);
+    QVERIFY(TestEnv::readFile(backup).size() == size);
+    w.close();
+    f.w.reset();
+
+    f.start();
+    QCOMPARE(f.ui.messages.size(), 1);
+    QVERIFY(QFile::exists(backup));
 }
 
 QTEST_MAIN(TestStartup)
