@@ -526,10 +526,9 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
     if (old) {
         // chown clears set-user-ID bits, so it goes first. A file system that
         // refuses it leaves the owner to the check below.
-        if (::geteuid() == 0)
-            (void)::fchown(fd, old->st_uid, old->st_gid);
-        else
-            (void)::fchown(fd, uid_t(-1), old->st_gid);
+        const int chowned = ::geteuid() == 0 ? ::fchown(fd, old->st_uid, old->st_gid)
+                                             : ::fchown(fd, uid_t(-1), old->st_gid);
+        Q_UNUSED(chowned);
         if (::fchmod(fd, old->st_mode & 07777) != 0 && !keepExactly)
             return fail();
         struct stat now;
