@@ -209,6 +209,16 @@ void openAndSave(const QString &folder, const QByteArray &label, qint64 size, ho
             std::exit(1);
     });
     report("save_" + label, save, "ms", "raw_write", rawSave);
+    // A file with a second name is saved in place, behind a backup of its old text.
+    const QByteArray linked = QFile::encodeName(out + QStringLiteral(".link"));
+    if (::link(QFile::encodeName(out).constData(), linked.constData()) == 0) {
+        const double inPlace = bestOf(3, [&] {
+            if (host::writeDocumentFile(out, {box.TextBytes(), "\r\n"}).failed())
+                std::exit(1);
+        });
+        ::unlink(linked.constData());
+        report("save_in_place_" + label, inPlace, "ms", "raw_write", rawSave);
+    }
     report("type_at_end_" + label, typeAtEnd(box), "ms", "raw_read", raw);
 }
 
@@ -226,6 +236,8 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    // Backups of saves in place go to a cache folder of the run's own.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.path() + QStringLiteral("/cache")));
 
     host::RichTextBox box;
     box.resize(800, 600);
