@@ -127,7 +127,8 @@ void rawWrite(const QString &path, QByteArrayView bytes)
 void openInto(host::RichTextBox &box, const QString &path)
 {
     QByteArray bytes;
-    const host::HostError e = host::readDocumentBytes(path, host::TextCodec::system(), &bytes);
+    const host::HostError e =
+        host::readDocumentBytes(path, host::TextCodec::system(), &bytes, host::TextCodec::fallback());
     if (e.failed()) {
         std::fprintf(stderr, "open failed: %s\n", qPrintable(e.description));
         std::exit(1);
@@ -246,6 +247,18 @@ int main(int argc, char **argv)
 
     openAndSave(folder.path(), "1MB", 1 * kMB, box);
     openAndSave(folder.path(), "50MB", 50 * kMB, box);
+    // The same kind of text in the code page of Windows documents: not
+    // UTF-8, so read a second time in that code page.
+    {
+        const QString path = folder.path() + QStringLiteral("/doc_50MB_cp1252.txt");
+        writeFile(path, documentText(50 * kMB).replace(QStringLiteral("\u00e9\u6f22 ").toUtf8(), "\xe9\x80 "));
+        const double raw = bestOf(3, [&] { rawRead(path); });
+        const double open = bestOf(3, [&] {
+            openInto(box, path);
+            show(box);
+        });
+        report("open_50MB_cp1252", open, "ms", "raw_read", raw);
+    }
     box.SetText(QString());
 
     // Peak memory of opening the 50 MB file, in a fresh process.

@@ -30,7 +30,8 @@ bool isFolder(const QByteArray &path)
 
 } // namespace
 
-HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteArray *utf8)
+HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteArray *utf8,
+                            const TextCodec *fallback, const TextCodec **used)
 {
     const QByteArray native = QFile::encodeName(path);
     // Non-blocking so that a named pipe cannot hang the open.
@@ -85,7 +86,17 @@ HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteAr
         got += n;
     }
     bytes.truncate(got);
-    return codec.toEditor(std::move(bytes), utf8);
+    if (used)
+        *used = &codec;
+    // The first pass leaves the bytes as they were when it fails.
+    HostError e = codec.takeToEditor(bytes, utf8);
+    if (e.number != ErrNotText || !fallback)
+        return e;
+    if (fallback->textToEditor(bytes, utf8).failed())
+        return e;
+    if (used)
+        *used = fallback;
+    return HostError::ok();
 }
 
 } // namespace host

@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 // Define SCRIVLET_NO_SSE2 to build the portable word-at-a-time scan on x86.
 #if defined(__SSE2__) && !defined(SCRIVLET_NO_SSE2)
@@ -226,6 +230,18 @@ TextCodec::TextCodec(QStringConverter::Encoding encoding)
 {
 }
 
+TextCodec::TextCodec(const QByteArray &name) : encoding_(QStringConverter::Utf8)
+{
+    if (const std::optional<QStringConverter::Encoding> own = QStringConverter::encodingForName(name.constData())) {
+        encoding_ = *own == QStringConverter::System && systemIsUtf8() ? QStringConverter::Utf8 : *own;
+        return;
+    }
+    const QStringDecoder probe(name.constData());
+    valid_ = probe.isValid();
+    if (valid_)
+        name_ = probe.name();
+}
+
 const TextCodec &TextCodec::system()
 {
     static const TextCodec codec(QStringConverter::System);
@@ -237,20 +253,61 @@ void TextCodec::setSystemCodec(const TextCodec *codec)
     systemOverride = codec;
 }
 
+const TextCodec &TextCodec::legacy()
+{
+    // One codec per name asked for, never freed: documents keep pointers to
+    // the codec they were read in.
+    static std::mutex mutex;
+    static std::map<QByteArray, std::unique_ptr<TextCodec>> codecs;
+    QByteArray name = qgetenv("SCRIVLET_CODEPAGE").trimmed();
+    if (name.isEmpty())
+        name = "windows-1252";
+    const std::lock_guard lock(mutex);
+    auto it = codecs.find(name);
+    if (it == codecs.end()) {
+        auto codec = std::make_unique<TextCodec>(name);
+        if (!codec->isValid())
+            codec = std::make_unique<TextCodec>(QByteArray("windows-1252"));
+        it = codecs.emplace(name, std::move(codec)).first;
+    }
+    return *it->second;
+}
+
+const TextCodec *TextCodec::fallback()
+{
+    return system().isUtf8() ? &legacy() : nullptr;
+}
+
 QString TextCodec::name() const
 {
+    if (!name_.isEmpty())
+        return QString::fromLatin1(name_);
     if (encoding_ == QStringConverter::System)
         return QStringLiteral("System");
     return QString::fromLatin1(QStringConverter::nameForEncoding(encoding_));
 }
 
-HostError TextCodec::toEditor(QByteArray bytes, QByteArray *utf8) const
+QStringDecoder TextCodec::decoder() const
 {
-    const auto notText = [this] {
-        return HostError::make(
-            ErrNotText,
-            QStringLiteral("The file holds bytes that are not text in the code page %1.").arg(name()));
-    };
+    // Keep a leading byte order mark as text, as the UTF-8 path does.
+    const auto flags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    return name_.isEmpty() ? QStringDecoder(encoding_, flags) : QStringDecoder(name_.constData(), flags);
+}
+
+QStringEncoder TextCodec::encoder() const
+{
+    const auto flags = QStringConverter::Flag::Stateless;
+    return name_.isEmpty() ? QStringEncoder(encoding_, flags) : QStringEncoder(name_.constData(), flags);
+}
+
+HostError TextCodec::notText() const
+{
+    return HostError::make(ErrNotText,
+                           QStringLiteral("The file holds bytes that are not text in the code page %1.").arg(name()));
+}
+
+HostError TextCodec::takeToEditor(QByteArray &bytes, QByteArray *utf8) const
+{
     if (isUtf8()) {
         qsizetype bare = 0;
         if (!scanUtf8(bytes, &bare))
@@ -258,13 +315,26 @@ HostError TextCodec::toEditor(QByteArray bytes, QByteArray *utf8) const
         *utf8 = expandLineBreaks(std::move(bytes), bare);
         return HostError::ok();
     }
-    // Keep a leading byte order mark as text, as the UTF-8 path does.
-    QStringDecoder decoder(encoding_, QStringConverter::Flag::Stateless
-                                          | QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError() || text.contains(QChar(0)))
+    QStringDecoder decode = decoder();
+    const QString text = decode.decode(bytes);
+    if (decode.hasError() || text.contains(QChar(0)))
         return notText();
-    bytes.clear();
+    bytes = QByteArray();
+    *utf8 = normalizeLineBreaks(text.toUtf8());
+    return HostError::ok();
+}
+
+HostError TextCodec::textToEditor(QByteArrayView bytes, QByteArray *utf8) const
+{
+    QStringDecoder decode = decoder();
+    const QString text = decode.decode(bytes);
+    if (decode.hasError())
+        return notText();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != u'\f') || (u >= 0x7F && u <= 0x9F))
+            return notText();
+    }
     *utf8 = normalizeLineBreaks(text.toUtf8());
     return HostError::ok();
 }
@@ -277,17 +347,16 @@ QByteArray TextCodec::fromEditor(QByteArrayView utf8, bool *lossy) const
         return utf8.toByteArray();
     }
     const QString text = QString::fromUtf8(utf8);
-    QStringEncoder encoder(encoding_, QStringConverter::Flag::Stateless);
-    QByteArray bytes = encoder.encode(text);
+    QStringEncoder encode = encoder();
+    QByteArray bytes = encode.encode(text);
     if (lossy) {
         // Qt's Latin1 encoder, and code pages that map characters they lack
         // to look-alikes, report no error: the round trip is the real test.
-        bool lost = encoder.hasError();
+        bool lost = encode.hasError();
         if (!lost) {
-            QStringDecoder decoder(encoding_, QStringConverter::Flag::Stateless
-                                                  | QStringConverter::Flag::ConvertInitialBom);
-            const QString back = decoder.decode(bytes);
-            lost = decoder.hasError() || back != text;
+            QStringDecoder decode = decoder();
+            const QString back = decode.decode(bytes);
+            lost = decode.hasError() || back != text;
         }
         *lossy = lost;
     }

@@ -51,6 +51,7 @@ void ClearDocument(FrmSdi &w)
         return;
     w.txtNote->SetText(QString());
     w.SetCaption(UntitledCaption);
+    w.state.DocumentCodec = nullptr;
     w.txtNote->SetFocus();
 }
 
@@ -92,13 +93,16 @@ void SaveDocumentAs(FrmSdi &w)
     const QString chosen = ShowSaveDialog(w, IsUntitled(w) ? QStringLiteral("Untitled.txt") : DocumentPath(w));
     if (chosen.isEmpty())
         return;
-    WriteDocumentFile(w, chosen);
+    // A document saved under a new name takes the system's code page.
+    WriteDocumentFile(w, chosen, &host::TextCodec::system());
     NoteRecentFile(w, chosen);
 }
 
-bool WriteDocumentFile(FrmSdi &w, const QString &path)
+bool WriteDocumentFile(FrmSdi &w, const QString &path, const host::TextCodec *codecGiven)
 {
-    const host::TextCodec &codec = host::TextCodec::system();
+    const host::TextCodec &codec = codecGiven        ? *codecGiven
+                                 : w.state.DocumentCodec ? *w.state.DocumentCodec
+                                                         : host::TextCodec::system();
     QByteArrayView body = w.txtNote->TextBytes();
     QByteArray converted;
     if (!codec.isUtf8()) {
@@ -124,6 +128,7 @@ bool WriteDocumentFile(FrmSdi &w, const QString &path)
         return false;
     }
     w.SetCaption(TitlePrefix + path);
+    w.state.DocumentCodec = &codec == &host::TextCodec::system() ? nullptr : &codec;
     w.state.Modified = false;
     return true;
 }
@@ -134,9 +139,11 @@ void ReadDocumentFile(FrmSdi &w, const QString &path)
     w.txtNote->SetFocus();
     QByteArray text;
     host::HostError e;
+    const host::TextCodec &system = host::TextCodec::system();
+    const host::TextCodec *codec = &system;
     {
         host::BusyPointer busy;
-        e = host::readDocumentBytes(path, host::TextCodec::system(), &text);
+        e = host::readDocumentBytes(path, system, &text, host::TextCodec::fallback(), &codec);
     }
     if (e.number == host::ErrNotText || e.number == host::ErrTooLarge) {
         // The file opened but cannot be shown: the editor keeps what it has.
@@ -151,6 +158,7 @@ void ReadDocumentFile(FrmSdi &w, const QString &path)
     host::BusyPointer busy;
     w.SetCaption(TitlePrefix + path);
     w.txtNote->SetTextBytes(text);
+    w.state.DocumentCodec = codec == &system ? nullptr : codec;
     w.state.Modified = false;
 }
 

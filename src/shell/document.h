@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace host {
+class TextCodec;
+}
+
 namespace shell {
 
 class FrmSdi;
@@ -25,8 +29,9 @@ void OpenDocument(FrmSdi &w);
 bool SaveDocument(FrmSdi &w);
 QString ShowSaveDialog(FrmSdi &w, const QString &proposal);
 void SaveDocumentAs(FrmSdi &w);
-// True when the whole text reached the file.
-bool WriteDocumentFile(FrmSdi &w, const QString &path);
+// True when the whole text reached the file, written in the document's
+// code page, or in codec when one is given (the document then has it).
+bool WriteDocumentFile(FrmSdi &w, const QString &path, const host::TextCodec *codec = nullptr);
 void ReadDocumentFile(FrmSdi &w, const QString &path);
 void SetDefaultFolder(FrmSdi &w);
 

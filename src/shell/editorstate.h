@@ -3,6 +3,10 @@
 
 #include "editing/searchstate.h"
 
+namespace host {
+class TextCodec;
+}
+
 namespace shell {
 
 struct EditorState : editing::SearchState {
@@ -10,6 +14,9 @@ struct EditorState : editing::SearchState {
     bool Modified = false;
     // The last save question was answered Cancel.
     bool PromptCancelled = false;
+    // The code page the document was read in and is saved back in; null
+    // for the system's.
+    const host::TextCodec *DocumentCodec = nullptr;
 };
 
 } // namespace shell

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -29,6 +30,9 @@ private slots:
     void charactersOutsideTheCodePage();
     void newLeavesModifiedUntitledDocument();
     void refusedPermissions();
+    void codePages_data();
+    void codePages();
+    void saveAsTakesTheSystemCodePage();
 };
 
 // What the New and Open commands do for each state and answer.
@@ -217,7 +221,7 @@ void TestDocument::unreadableFiles_data()
     QTest::newRow("missing") << "missing" << "Scrivlet cannot open: ";
     QTest::newRow("folder") << "folder" << "Scrivlet cannot open: ";
     QTest::newRow("nul bytes") << "binary" << "Scrivlet cannot read '";
-    QTest::newRow("invalid utf-8") << "latin1" << "Scrivlet cannot read '";
+    QTest::newRow("not UTF-8, with a control character") << "latin1" << "Scrivlet cannot read '";
 }
 
 void TestDocument::unreadableFiles()
@@ -235,7 +239,7 @@ void TestDocument::unreadableFiles()
     else if (kind == "binary")
         f.env.writeFile(kind, QByteArray("ab\0cd", 5));
     else if (kind == "latin1")
-        f.env.writeFile(kind, "caf\xe9\r\n");
+        f.env.writeFile(kind, "caf\xe9\x01\r\n");
     w.txtFind()->setText("query");
 
     ReadDocumentFile(w, path);
@@ -361,6 +365,85 @@ void TestDocument::refusedPermissions()
     QCOMPARE(TestEnv::readFile(path), QByteArray("new\r\n"));
     QVERIFY(!w.state.Modified);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
+}
+
+// Files in the code page of Windows documents, in another legacy code page,
+// in UTF-8, and files that are not text: each opened, saved unchanged, then
+// given a character its code page lacks.
+void TestDocument::codePages_data()
+{
+    QTest::addColumn<QByteArray>("codePage"); // SCRIVLET_CODEPAGE
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");        // empty: refused
+    QTest::addColumn<QString>("foreign");     // a character the code page lacks; empty: it lacks none
+
+    QTest::newRow("windows-1252") << QByteArray() << QByteArray("caf\xe9 \x80 \x93quoted\x94\r\nline two\r\n")
+                                  << QString::fromUtf8("café € “quoted”\r\nline two\r\n") << QString::fromUtf8("ł");
+    QTest::newRow("ISO-8859-2 named by SCRIVLET_CODEPAGE")
+        << QByteArray("ISO-8859-2") << QByteArray("Gda\xf1sk \xb3\xf3" "d\xbc\r\n")
+        << QString::fromUtf8("Gdańsk łódź\r\n") << QString::fromUtf8("€");
+    QTest::newRow("UTF-8") << QByteArray() << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d\r\n")
+                           << QString::fromUtf8("café € “quoted”\r\n") << QString();
+    QTest::newRow("binary") << QByteArray() << QByteArray("ab\0\xe9" "cd\r\n", 7) << QString() << QString();
+    QTest::newRow("a byte windows-1252 leaves undefined") << QByteArray() << QByteArray("caf\xe9 \x81\r\n")
+                                                          << QString() << QString();
+}
+
+void TestDocument::codePages()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, foreign);
+    qputenv("SCRIVLET_CODEPAGE", codePage);
+    const auto unset = qScopeGuard([] { qunsetenv("SCRIVLET_CODEPAGE"); });
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString path = f.env.writeFile("doc.txt", bytes);
+
+    ReadDocumentFile(w, path);
+    if (text.isEmpty()) {
+        QCOMPARE(f.ui.messages.size(), 1);
+        QVERIFY(f.ui.messages.at(0).prompt.startsWith("Scrivlet cannot read '" + path + "' as text."));
+        QCOMPARE(w.Caption(), UntitledCaption);
+        return;
+    }
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+    QCOMPARE(w.txtNote->Text(), text);
+
+    // Saved unchanged: the same bytes and the appended line break.
+    QVERIFY(SaveDocument(w));
+    QCOMPARE(TestEnv::readFile(path), bytes + "\r\n");
+
+    w.txtNote->SetText(foreign + text);
+    if (foreign.isEmpty()) {
+        QVERIFY(SaveDocument(w));
+        QVERIFY(f.ui.messages.isEmpty());
+        return;
+    }
+    f.ui.messageAnswers.enqueue(host::vbCancel);
+    QVERIFY(!SaveDocument(w));
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages.at(0).buttons, host::MsgButtons::OkCancel);
+    QVERIFY(f.ui.messages.at(0).prompt.contains(QString::fromLatin1(codePage.isEmpty() ? "windows-1252" : codePage)));
+    QCOMPARE(TestEnv::readFile(path), bytes + "\r\n");
+    QVERIFY(w.state.Modified);
+}
+
+void TestDocument::saveAsTakesTheSystemCodePage()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString path = f.env.writeFile("cp1252.txt", "caf\xe9\r\n");
+    ReadDocumentFile(w, path);
+    const QString copy = f.env.scratch("copy.txt");
+    f.ui.fileAnswers.enqueue(copy);
+    SaveDocumentAs(w);
+    QCOMPARE(TestEnv::readFile(copy), QByteArray("caf\xc3\xa9\r\n\r\n"));
+    QVERIFY(SaveDocument(w));
+    QCOMPARE(TestEnv::readFile(copy), QByteArray("caf\xc3\xa9\r\n\r\n"));
+    QCOMPARE(TestEnv::readFile(path), QByteArray("caf\xe9\r\n"));
 }
 
 QTEST_MAIN(TestDocument)
