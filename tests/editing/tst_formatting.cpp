@@ -58,6 +58,8 @@ private slots:
     void fontSizes();
     void popupPlace_data();
     void popupPlace();
+    void hiddenPanesSwitch_data();
+    void hiddenPanesSwitch();
     void fontListAppliesOnEveryChange();
 };
 
@@ -258,20 +260,39 @@ void TestFormatting::popupPlace()
     w.mnuFontViewer1->close();
 }
 
+void TestFormatting::hiddenPanesSwitch_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("unset") << QByteArray() << false;
+    QTest::newRow("0") << QByteArray("0") << false;
+    QTest::newRow("1") << QByteArray("1") << true;
+}
+
+void TestFormatting::hiddenPanesSwitch()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, shown);
+    if (value.isNull())
+        qunsetenv("SCRIVLET_SHOW_HIDDEN_PANES");
+    else
+        qputenv("SCRIVLET_SHOW_HIDDEN_PANES", value);
+    EditorFixture f;
+    shell::FrmSdi &w = f.start();
+    qunsetenv("SCRIVLET_SHOW_HIDDEN_PANES");
+    QCOMPARE(w.mnuFontView->isVisible(), shown);
+    QCOMPARE(w.mnuFileViewer->isVisible(), shown);
+    QCOMPARE(w.picToolbar->SoftBttn4->isVisible(), shown);
+    QCOMPARE(w.picToolbar->FileViewBttn->isVisible(), shown);
+}
+
 // Arrow keys in the list change its item, and each change applies a font;
 // the panes are reached with the test-only switch.
 void TestFormatting::fontListAppliesOnEveryChange()
 {
     EditorFixture f;
     shell::FrmSdi &w = f.start();
-    QVERIFY(!w.mnuFontView->isVisible());
-    QVERIFY(w.picToolbar->SoftBttn4->isHidden());
     shell::ShowHiddenPanes(w);
-    for (QAction *a : {w.mnuFontView, w.mnuFileViewer})
-        QVERIFY(a->isVisible());
-    for (QWidget *b : {static_cast<QWidget *>(w.picToolbar->SoftBttn4), static_cast<QWidget *>(w.picToolbar->FileViewBttn)})
-        QVERIFY(b->isVisible());
-
     w.picToolbar->SoftBttn4->click();
     QVERIFY(w.mnuFontView->isChecked());
     QListWidget *list = w.fontPane->TreeView1;
