@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,13 +28,15 @@ constexpr double kMinSize = 1;
 constexpr double kMaxSize = 1638;
 const int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 
-QIcon swatch(std::uint32_t bgr, int side)
+// A colour patch drawn at the screen's pixel density, so it stays sharp.
+QIcon swatch(std::uint32_t bgr, int side, qreal ratio)
 {
-    QPixmap pm(side * 2, side);
+    QPixmap pm(QSize(side * 2, side) * ratio);
+    pm.setDevicePixelRatio(ratio);
     pm.fill(toQColor(bgr));
     QPainter p(&pm);
-    p.setPen(QColor(0, 0, 0, 160));
-    p.drawRect(pm.rect().adjusted(0, 0, -1, -1));
+    p.setPen(QPen(QColor(0, 0, 0, 160), 0));
+    p.drawRect(QRectF(0, 0, side * 2, side).adjusted(0, 0, -1 / ratio, -1 / ratio));
     return QIcon(pm);
 }
 
@@ -125,6 +128,9 @@ FontDialog::FontDialog(QWidget *parent, const FontChoice &initial) : QDialog(par
         list->setFocusPolicy(Qt::ClickFocus);
         list->setMinimumHeight(fontMetrics().height() * 8);
     }
+    // Whole family names, not cut short.
+    fontList_->setMinimumWidth(fontMetrics().averageCharWidth() * 26);
+    sizeList_->setMinimumWidth(fontMetrics().averageCharWidth() * 8);
     fontName_->installEventFilter(this);
     fontSize_->installEventFilter(this);
     connect(fontName_, &QLineEdit::textEdited, this, &FontDialog::nameEdited);
@@ -181,12 +187,12 @@ void FontDialog::fillColors(std::uint32_t initial)
     for (const auto &[name, bgr] : standardColors()) {
         if (bgr == initial)
             current = fontColor_->count();
-        fontColor_->addItem(swatch(bgr, side), name, QVariant::fromValue(bgr));
+        fontColor_->addItem(swatch(bgr, side, devicePixelRatioF()), name, QVariant::fromValue(bgr));
     }
     if (current < 0) {
         // A colour of its own stays on offer, so confirming keeps it.
         current = fontColor_->count();
-        fontColor_->addItem(swatch(initial, side), tr("Custom"), QVariant::fromValue(initial));
+        fontColor_->addItem(swatch(initial, side, devicePixelRatioF()), tr("Custom"), QVariant::fromValue(initial));
     }
     fontColor_->setCurrentIndex(current);
 }
