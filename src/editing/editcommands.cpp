@@ -1,9 +1,8 @@
 #include "editcommands.h"
 
-#include "host/clipboard.h"
 #include "host/richtextbox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLocale>
@@ -13,27 +12,28 @@ namespace editing {
 void SendUndoKey(host::RichTextBox &note)
 {
     // Delivered after the command returns, like a typed Ctrl+Z.
-    QCoreApplication::postEvent(&note, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier,
+    QApplication::postEvent(&note, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier,
                                                      QStringLiteral("\x1a")));
-    QCoreApplication::postEvent(&note, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier,
+    QApplication::postEvent(&note, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier,
                                                      QStringLiteral("\x1a")));
     note.SetFocus();
 }
 
+// The surface's own clipboard commands: plain text, and the document left
+// as it was when another program holds the clipboard.
 void CopyToClipboard(host::RichTextBox &note)
 {
-    host::SetClipboardText(note.SelText());
+    note.copy();
 }
 
 void CutToClipboard(host::RichTextBox &note)
 {
-    CopyToClipboard(note);
-    note.SetSelText(QString());
+    note.cut();
 }
 
 void PasteFromClipboard(host::RichTextBox &note)
 {
-    note.SetSelText(host::ClipboardText());
+    note.paste();
 }
 
 void DeleteAtCaret(host::RichTextBox &note)
@@ -57,14 +57,30 @@ void SelectAll(host::RichTextBox &note)
     note.SetSelLength(note.TextLength());
 }
 
+namespace {
+// The locale's long time format, which has the seconds, without its time
+// zone; quoted literal text stays as it is.
+QString timeWithSeconds(const QLocale &locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            result += c;
+    }
+    return result.simplified();
+}
+} // namespace
+
 void InsertTimeDate(host::RichTextBox &note)
 {
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));
     note.SetSelText(locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                    + locale.toString(now.time(), timeFormat.trimmed()));
+                    + locale.toString(now.time(), timeWithSeconds(locale)));
 }
 
 } // namespace editing

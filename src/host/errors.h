@@ -23,6 +23,7 @@ enum ErrorNumber : int {
     ErrPathFileAccess = 75,      // e.g. a folder where a file was expected
     ErrPathNotFound = 76,
     ErrInvalidUseOfNull = 94,    // a property with no single value
+    ErrCantOpenClipboard = 521,  // another program holds the clipboard
     ErrInvalidPropertyValue = 380,
     ErrNotText = 31001,          // bytes that are not text in the code page
     ErrTooLarge = 31002,         // a file too large to hold

@@ -1,25 +1,16 @@
 #include "hostui.h"
 
+#include "fontdialog.h"
+
 #include <QColorDialog>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
-#include <QHBoxLayout>
 #include <QInputDialog>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-#include <cmath>
 
 namespace host {
 
@@ -86,124 +77,6 @@ std::optional<QString> runFileDialog(QFileDialog &dialog)
         return std::nullopt;
     return chosen.first();
 }
-
-QIcon swatch(const QColor &color, const QSize &size)
-{
-    QPixmap pm(size);
-    pm.fill(color);
-    QPainter p(&pm);
-    p.setPen(QColor(0, 0, 0, 160));
-    p.drawRect(pm.rect().adjusted(0, 0, -1, -1));
-    return QIcon(pm);
-}
-
-// Qt's font dialog has no text colour, so it is embedded as a plain widget
-// next to a colour button, under buttons of our own.
-class FontColorDialog : public QDialog {
-public:
-    FontColorDialog(QWidget *parent, const FontChoice &initial) : QDialog(parent), initial_(initial)
-    {
-        setWindowTitle(QFontDialog::tr("Select Font"));
-
-        fonts_ = new QFontDialog(this);
-        fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-        fonts_->setWindowFlags(Qt::Widget);
-        fonts_->setSizeGripEnabled(false);
-        if (fonts_->layout())
-            fonts_->layout()->setContentsMargins(0, 0, 0, 0);
-        QFont f(initial.name);
-        if (initial.size > 0)
-            f.setPointSizeF(initial.size);
-        f.setBold(initial.bold);
-        f.setItalic(initial.italic);
-        f.setUnderline(initial.underline);
-        f.setStrikeOut(initial.strikeout);
-        fonts_->setCurrentFont(f);
-        // An embedded dialog would hide itself on Escape and swallow Enter;
-        // both belong to this dialog.
-        fonts_->installEventFilter(this);
-
-        color_ = toQColor(initial.color);
-        colorButton_ = new QPushButton(tr("&Colour..."), this);
-        colorButton_->setObjectName(QStringLiteral("textColorButton"));
-        colorButton_->setAutoDefault(false);
-        connect(colorButton_, &QPushButton::clicked, this, [this] {
-            QColorDialog dialog(color_, this);
-            dialog.setOption(QColorDialog::DontUseNativeDialog);
-            if (dialog.exec() == QDialog::Accepted && dialog.selectedColor().isValid()) {
-                color_ = dialog.selectedColor();
-                showColor();
-            }
-        });
-        showColor();
-
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-        auto *colorRow = new QHBoxLayout;
-        auto *colorLabel = new QLabel(tr("Text colour:"), this);
-        colorLabel->setBuddy(colorButton_);
-        colorRow->addWidget(colorLabel);
-        colorRow->addWidget(colorButton_);
-        colorRow->addStretch();
-
-        auto *layout = new QVBoxLayout(this);
-        layout->addWidget(fonts_);
-        layout->addLayout(colorRow);
-        layout->addWidget(buttons);
-        fonts_->show();
-    }
-
-    FontChoice choice() const
-    {
-        const QFont f = fonts_->currentFont();
-        FontChoice c;
-        c.name = f.family();
-        c.size = f.pointSizeF();
-        // The dialog offers whole sizes; an untouched fractional size stays.
-        if (initial_.size > 0 && std::lround(initial_.size) == std::lround(c.size))
-            c.size = initial_.size;
-        c.bold = f.bold();
-        c.italic = f.italic();
-        c.underline = f.underline();
-        c.strikeout = f.strikeOut();
-        c.color = fromQColor(color_);
-        return c;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == fonts_ && event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Cancel)) {
-                reject();
-                return true;
-            }
-            const bool plain = key->modifiers() == Qt::NoModifier
-                || (key->modifiers() == Qt::KeypadModifier && key->key() == Qt::Key_Enter);
-            if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-                accept();
-                return true;
-            }
-        }
-        return QDialog::eventFilter(watched, event);
-    }
-
-private:
-    void showColor()
-    {
-        const int side = colorButton_->fontMetrics().height();
-        colorButton_->setIconSize(QSize(side * 2, side));
-        colorButton_->setIcon(swatch(color_, QSize(side * 2, side)));
-    }
-
-    FontChoice initial_;
-    QFontDialog *fonts_ = nullptr;
-    QPushButton *colorButton_ = nullptr;
-    QColor color_;
-};
 
 } // namespace
 
@@ -306,7 +179,7 @@ std::optional<std::uint32_t> QtHostUi::chooseColor(QWidget *parent, std::uint32_
 
 std::optional<FontChoice> QtHostUi::chooseFont(QWidget *parent, const FontChoice &initial)
 {
-    FontColorDialog dialog(parentOr(parent), initial);
+    FontDialog dialog(parentOr(parent), initial);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.choice();

@@ -1,5 +1,6 @@
 #include "richtextbox.h"
 
+#include "clipboard.h"
 #include "surfaceaccessible.h"
 #include "textcodec.h"
 
@@ -7,6 +8,7 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QEvent>
@@ -652,6 +654,15 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
         default: break;
         }
     }
+    // The engine's own clipboard keys would bypass the checks above.
+    if (key == Qt::Key_Delete && mods == Qt::ShiftModifier) {
+        cut();
+        return;
+    }
+    if (key == Qt::Key_Insert && (mods == Qt::ShiftModifier || mods == Qt::ControlModifier)) {
+        mods == Qt::ShiftModifier ? paste() : copy();
+        return;
+    }
     // A chord the surface does not bind is not text either (AltGr on
     // Windows arrives as Ctrl+Alt with its character).
     bool altGr = false;
@@ -740,10 +751,25 @@ void RichTextBox::clear()
     QsciScintilla::clear();
 }
 
+// The clipboard commands of the keyboard and the surface's menu. When
+// another program holds the clipboard the document stays as it was and a
+// beep says that nothing happened.
+void RichTextBox::copy()
+{
+    if (SetClipboardText(SelText()))
+        QApplication::beep();
+}
+
 void RichTextBox::cut()
 {
-    ChangeBatch batch(this);
-    QsciScintilla::cut();
+    if (isReadOnly())
+        return;
+    // The selection goes only once the clipboard holds it.
+    if (SetClipboardText(SelText())) {
+        QApplication::beep();
+        return;
+    }
+    SetSelText(QString());
 }
 
 void RichTextBox::insert(const QString &text)
@@ -760,8 +786,14 @@ void RichTextBox::insertAt(const QString &text, int line, int index)
 
 void RichTextBox::paste()
 {
-    ChangeBatch batch(this);
-    QsciScintilla::paste();
+    if (isReadOnly())
+        return;
+    QString text;
+    if (GetClipboardText(&text)) {
+        QApplication::beep();
+        return;
+    }
+    SetSelText(text);
 }
 
 void RichTextBox::redo()

@@ -108,6 +108,8 @@ public:
     // it returns.
     void append(const QString &text) override;
     void clear() override;
+    // Plain text through the host clipboard; see clipboard.h.
+    void copy() override;
     void cut() override;
     void insert(const QString &text) override;
     void insertAt(const QString &text, int line, int index) override;

@@ -1,5 +1,6 @@
 #include "frmsdi.h"
 
+#include "hiddenpanes.h"
 #include "layout.h"
 #include "startup.h"
 
@@ -37,11 +38,14 @@ FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
     createPopupMenus();
     wireToolbar();
     wirePanes();
+    wireFormatting();
     CMDialog1.Filter = QStringLiteral(
         "Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|*.htm;*.html|MS-DOS Batch Files (*.bat)|*.bat|"
         "Windows System Files (*.ini,*.inf)|*.ini;*.inf|LOG Files (*.log)|*.log|Registry Files (*.reg)|*.reg|"
         "All Files (*.*)|*.*");
     applyOuterGeometry();
+    if (qEnvironmentVariable("SCRIVLET_SHOW_HIDDEN_PANES") == QLatin1String("1"))
+        ShowHiddenPanes(*this);
 }
 
 FrmSdi::~FrmSdi() = default;

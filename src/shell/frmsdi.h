@@ -6,6 +6,7 @@
 #include "editorstate.h"
 #include "toolbar.h"
 
+#include "editing/formatting.h"
 #include "host/commondialog.h"
 #include "host/richtextbox.h"
 #include "panes/paneswitch.h"
@@ -63,6 +64,7 @@ public:
     panes::FileViewerPane *fileViewerPane = nullptr; // Frame3(2)
     std::array<panes::PaneFrame *, 3> Frame3{};
     std::unique_ptr<panes::PaneSwitch> panes;
+    std::unique_ptr<editing::Formatting> formatting;
 
     // Menus.
     QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuView = nullptr, *mnuOptions = nullptr, *mnuFav = nullptr,
@@ -102,6 +104,7 @@ private:
     void createPopupMenus();
     void wireToolbar();
     void wirePanes();
+    void wireFormatting();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
     QAction *addSeparator(QMenu *menu, const char *name);
     // Runs handler on a click of the item; a tickable item's tick is left

@@ -3,6 +3,11 @@
 #include "editing/editcommands.h"
 #include "host/clipboard.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QMimeData>
+#include <QRegularExpression>
+
 using namespace editing;
 
 class TestEditCommands : public QObject {
@@ -13,7 +18,27 @@ private slots:
     void clipboard();
     void undoToggleFromMenuAndButtons();
     void selectAllAndTimeDate();
+    void focusAndModified_data();
+    void focusAndModified();
+    void clipboardHeldElsewhere_data();
+    void clipboardHeldElsewhere();
+    void pasteWithNoTextOnTheClipboard();
+    void timeDateInTheUsersLocale();
 };
+
+namespace {
+// A menu item or a toolbar button of the window, by name.
+void run(shell::FrmSdi &w, const QString &name)
+{
+    if (auto *item = w.findChild<QAction *>(name))
+        item->trigger();
+    else if (auto *button = w.findChild<QAbstractButton *>(name))
+        button->click();
+    else
+        QFAIL(qPrintable("no item " + name));
+    QApplication::processEvents();
+}
+} // namespace
 
 void TestEditCommands::deleteAtCaret_data()
 {
@@ -92,6 +117,14 @@ void TestEditCommands::undoToggleFromMenuAndButtons()
     w.picToolbar->SoftBttn2->click();
     QApplication::processEvents();
     QCOMPARE(w.txtNote->Text(), QString("typed"));
+
+    // Redo as the first command after typing undoes, as Undo would.
+    EditorFixture g;
+    shell::FrmSdi &v = g.start();
+    QTest::keyClicks(v.txtNote, "fresh");
+    v.mnuRedo->trigger();
+    QApplication::processEvents();
+    QCOMPARE(v.txtNote->Text(), QString());
 }
 
 void TestEditCommands::selectAllAndTimeDate()
@@ -111,6 +144,146 @@ void TestEditCommands::selectAllAndTimeDate()
     QVERIFY(w.state.Modified);
     QVERIFY2(stamp.contains(QString::number(QDate::currentDate().day())), qPrintable(stamp));
     QVERIFY(!stamp.contains("ab"));
+}
+
+void TestEditCommands::focusAndModified_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("focusToEditor");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<QString>("text");
+    // The document is "abc def" with "abc" selected and "clip" on the clipboard.
+    QTest::newRow("Cut from the menu") << "mnuEditCut" << false << true << " def";
+    QTest::newRow("Cut from the toolbar") << "imgCutButton" << true << true << " def";
+    QTest::newRow("Copy from the menu") << "mnuEditCopy" << false << false << "abc def";
+    QTest::newRow("Copy from the toolbar") << "imgCopyButton" << true << false << "abc def";
+    QTest::newRow("Paste from the menu") << "mnuEditPaste" << false << true << "clip def";
+    QTest::newRow("Paste from the toolbar") << "imgPasteButton" << true << true << "clip def";
+    QTest::newRow("Delete from the menu") << "mnuEditDelete" << true << true << " def";
+    QTest::newRow("Delete from the toolbar") << "SoftBttn3" << true << true << " def";
+    QTest::newRow("Undo from the menu") << "mnuUndo" << true << true << "abc de";
+    QTest::newRow("Undo from the toolbar") << "SoftBttn2" << true << true << "abc de";
+    QTest::newRow("Redo from the menu") << "mnuRedo" << true << true << "abc de";
+    QTest::newRow("Redo from the toolbar") << "imgRedo" << true << true << "abc de";
+    QTest::newRow("Select All") << "mnuEditSelectAll" << false << false << "abc def";
+}
+
+void TestEditCommands::focusAndModified()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, focusToEditor);
+    QFETCH(bool, modified);
+    QFETCH(QString, text);
+    EditorFixture f;
+    shell::FrmSdi &w = f.start();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.txtNote->SetText("abc de");
+    w.txtNote->SetSelStart(6);
+    QTest::keyClicks(w.txtNote, "f"); // the step that Undo takes back
+    w.txtNote->SetSelStart(0);
+    w.txtNote->SetSelLength(3);
+    host::SetClipboardText("clip");
+    w.mnuSearchFind->trigger();
+    w.txtFind()->setFocus();
+    QVERIFY(w.txtFind()->hasFocus());
+    w.state.Modified = false;
+
+    run(w, command);
+
+    QCOMPARE(w.txtNote->Text(), text);
+    QCOMPARE(w.state.Modified, modified);
+    QCOMPARE(w.txtNote->hasFocus(), focusToEditor);
+    QCOMPARE(w.txtFind()->hasFocus(), !focusToEditor);
+}
+
+void TestEditCommands::clipboardHeldElsewhere_data()
+{
+    QTest::addColumn<QString>("command"); // an item, or a key chord typed into the editor
+    QTest::newRow("Cut from the menu") << "mnuEditCut";
+    QTest::newRow("Cut from the toolbar") << "imgCutButton";
+    QTest::newRow("Ctrl+X") << "ctrl+x";
+    QTest::newRow("Shift+Delete") << "shift+delete";
+    QTest::newRow("Copy from the menu") << "mnuEditCopy";
+    QTest::newRow("Ctrl+Insert") << "ctrl+insert";
+    QTest::newRow("Paste from the menu") << "mnuEditPaste";
+    QTest::newRow("Paste from the toolbar") << "imgPasteButton";
+    QTest::newRow("Ctrl+V") << "ctrl+v";
+    QTest::newRow("Shift+Insert") << "shift+insert";
+}
+
+// Another program holds the clipboard: the document, its selection and the
+// clipboard stay as they were, and the editor goes on working.
+void TestEditCommands::clipboardHeldElsewhere()
+{
+    QFETCH(QString, command);
+    EditorFixture f;
+    shell::FrmSdi &w = f.start();
+    host::SetClipboardText("theirs");
+    w.txtNote->SetText("keep this");
+    w.txtNote->SetSelStart(0);
+    w.txtNote->SetSelLength(4);
+    w.state.Modified = false;
+    bool held = true;
+    host::setClipboardProbe([&held] { return !held; });
+
+    const QMap<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> chords = {
+        {"ctrl+x", {Qt::Key_X, Qt::ControlModifier}},
+        {"shift+delete", {Qt::Key_Delete, Qt::ShiftModifier}},
+        {"ctrl+insert", {Qt::Key_Insert, Qt::ControlModifier}},
+        {"ctrl+v", {Qt::Key_V, Qt::ControlModifier}},
+        {"shift+insert", {Qt::Key_Insert, Qt::ShiftModifier}},
+    };
+    if (chords.contains(command))
+        QTest::keyClick(w.txtNote, chords[command].first, chords[command].second);
+    else
+        run(w, command);
+
+    QCOMPARE(w.txtNote->Text(), QString("keep this"));
+    QCOMPARE(w.txtNote->SelStart(), 0);
+    QCOMPARE(w.txtNote->SelLength(), 4);
+    QVERIFY(!w.state.Modified);
+    held = false;
+    QCOMPARE(host::ClipboardText(), QString("theirs"));
+    host::setClipboardProbe(nullptr);
+    QTest::keyClicks(w.txtNote, "Now");
+    QCOMPARE(w.txtNote->Text(), QString("Now this"));
+}
+
+void TestEditCommands::pasteWithNoTextOnTheClipboard()
+{
+    EditorFixture f;
+    shell::FrmSdi &w = f.start();
+    auto *picture = new QMimeData;
+    picture->setData("image/png", QByteArray("\x89PNG"));
+    QGuiApplication::clipboard()->setMimeData(picture);
+    QCOMPARE(host::ClipboardText(), QString());
+    w.txtNote->SetText("one two");
+    w.txtNote->SetSelStart(3);
+    w.mnuEditPaste->trigger();
+    QCOMPARE(w.txtNote->Text(), QString("one two"));
+    w.txtNote->SetSelStart(0);
+    w.txtNote->SetSelLength(4);
+    w.state.Modified = false;
+    w.mnuEditPaste->trigger();
+    QCOMPARE(w.txtNote->Text(), QString("two"));
+    QVERIFY(w.state.Modified);
+}
+
+void TestEditCommands::timeDateInTheUsersLocale()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EditorFixture f;
+    shell::FrmSdi &w = f.start();
+    w.txtNote->SetText("when: ?");
+    w.txtNote->SetSelStart(6);
+    w.txtNote->SetSelLength(1);
+    w.mnuEditTime->trigger();
+    QLocale::setDefault(before);
+    // The short date, a space, the time with seconds; no time zone.
+    static const QRegularExpression stamp(QStringLiteral("^when: \\d{2}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    QVERIFY2(stamp.match(w.txtNote->Text()).hasMatch(), qPrintable(w.txtNote->Text()));
 }
 
 QTEST_MAIN(TestEditCommands)

@@ -4,14 +4,15 @@
 #include "testenv.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLocale>
+#include <QMap>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
@@ -86,10 +87,6 @@ bool sameFont(const FontChoice &a, const FontChoice &b)
         && a.underline == b.underline && a.strikeout == b.strikeout && a.color == b.color;
 }
 
-QDialogButtonBox *outerButtons(QDialog *dialog)
-{
-    return dialog->findChild<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
-}
 
 } // namespace
 
@@ -112,7 +109,7 @@ private slots:
     void realMessageBox();
     void realFontDialog_data();
     void realFontDialog();
-    void realFontDialogColour();
+    void realFontDialogArrowKeys();
     void realOpenDialog();
     void realSaveDialogAsksBeforeReplacing();
 };
@@ -371,55 +368,103 @@ void TestCommonDialog::realMessageBox()
     QCOMPARE(seenIcon, qtIcon);
 }
 
+namespace {
+
+// Keys typed into whatever has the focus: "type:text", "key:Tab".
+void typeScript(const QString &script)
+{
+    for (const QString &step : script.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        // The dialog's own focus, also while its window waits to be active
+        // again after a message box.
+        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *target = modal && modal->focusWidget() ? modal->focusWidget() : QApplication::focusWidget();
+        QVERIFY2(target, qPrintable(step));
+        const QString what = step.section(QLatin1Char(':'), 1);
+        if (step.startsWith(QLatin1String("type:"))) {
+            QTest::keyClicks(target, what);
+            continue;
+        }
+        static const QMap<QString, Qt::Key> keys = {{"Tab", Qt::Key_Tab},       {"Return", Qt::Key_Return},
+                                                    {"Escape", Qt::Key_Escape}, {"Down", Qt::Key_Down},
+                                                    {"End", Qt::Key_End},       {"Up", Qt::Key_Up}};
+        QVERIFY2(keys.contains(what), qPrintable(step));
+        QTest::keyClick(target, keys.value(what));
+    }
+}
+
+QStringList sortedFamilies()
+{
+    QStringList families;
+    for (const QString &f : QFontDatabase::families()) {
+        if (!QFontDatabase::isPrivateFamily(f))
+            families.append(f);
+    }
+    families.sort(Qt::CaseInsensitive);
+    return families;
+}
+
+} // namespace
+
 void TestCommonDialog::realFontDialog_data()
 {
-    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("ok keeps the choice") << "ok" << true;
-    QTest::newRow("enter in the font lists accepts") << "enter" << true;
-    QTest::newRow("escape cancels") << "escape" << false;
-    QTest::newRow("cancel button") << "cancel" << false;
-    QTest::newRow("underline box") << "underline" << true;
-    QTest::newRow("other font") << "other" << true;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<uint>("color");
+    QTest::addColumn<int>("warnings");
+
+    const FontChoice s = sampleFont();
+    QTest::newRow("enter keeps what was shown, fractional size and own colour too")
+        << "key:Return" << true << s.name << 9.75 << true << false << uint(s.color) << 0;
+    QTest::newRow("type a family, tab to the size")
+        << "type:liberation serif|key:Tab|type:14|key:Return" << true << "Liberation Serif" << 14.0 << true << false
+        << uint(s.color) << 0;
+    QTest::newRow("style and colour by keyboard")
+        << "key:Tab|key:Tab|key:End|key:Tab|type:Red|key:Return" << true << s.name << 9.75 << true << true
+        << 0x0000FFu << 0;
+    QTest::newRow("escape cancels") << "type:Liberation Mono|key:Escape" << false << QString() << 0.0 << false
+                                    << false << 0u << 0;
+    QTest::newRow("an unknown family is refused, the dialog stays")
+        << "type:No Such Font|key:Return|key:Escape" << false << QString() << 0.0 << false << false << 0u << 1;
+    QTest::newRow("a size that is no number is refused")
+        << "key:Tab|type:big|key:Return|key:Escape" << false << QString() << 0.0 << false << false << 0u << 1;
+    QTest::newRow("a size out of range is refused, then mended")
+        << "key:Tab|type:2000|key:Return|type:12|key:Return" << true << s.name << 12.0 << true << false
+        << uint(s.color) << 1;
 }
 
 void TestCommonDialog::realFontDialog()
 {
-    QFETCH(QString, action);
+    QFETCH(QString, script);
     QFETCH(bool, accepted);
+    QFETCH(QString, name);
+    QFETCH(double, size);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(uint, color);
+    QFETCH(int, warnings);
 
-    QFont shown;
-    bool embeddedVisible = false;
+    int warned = 0;
     bool missed = false;
+    QString shownName, shownSize, sampleFamily;
+    QColor sampleColor;
+    auto answerWarning = [&](QMessageBox *box) {
+        ++warned;
+        box->accept();
+    };
     whenModal<QDialog>(
         [&](QDialog *dialog) {
-            auto *fonts = dialog->findChild<QFontDialog *>();
-            if (!fonts) {
-                missed = true;
-                dialog->reject();
-                return;
-            }
-            embeddedVisible = fonts->isVisible();
-            shown = fonts->currentFont();
-            QWidget *inside = fonts->findChild<QLineEdit *>();
-            if (action == QLatin1String("enter")) {
-                QTest::keyClick(inside, Qt::Key_Return);
-            } else if (action == QLatin1String("escape")) {
-                QTest::keyClick(inside, Qt::Key_Escape);
-            } else if (action == QLatin1String("cancel")) {
-                outerButtons(dialog)->button(QDialogButtonBox::Cancel)->click();
-            } else {
-                if (action == QLatin1String("underline")) {
-                    for (auto *box : fonts->findChildren<QCheckBox *>()) {
-                        if (box->text().remove(QLatin1Char('&')).contains(QLatin1String("Underline")))
-                            box->click();
-                    }
-                } else if (action == QLatin1String("other")) {
-                    fonts->setCurrentFont(QFont(QStringLiteral("Liberation Serif"), 14));
-                }
-                outerButtons(dialog)->button(QDialogButtonBox::Ok)->click();
-            }
-            // Whatever happened, the dialog must be gone now.
+            shownName = dialog->findChild<QLineEdit *>(QStringLiteral("fontName"))->text();
+            shownSize = dialog->findChild<QLineEdit *>(QStringLiteral("fontSize"))->text();
+            if (warnings > 0)
+                whenModal<QMessageBox>(answerWarning, &missed, dialog);
+            typeScript(script);
+            auto *sample = dialog->findChild<QLabel *>(QStringLiteral("sample"));
+            sampleFamily = sample->font().family();
+            sampleColor = sample->palette().color(QPalette::WindowText);
             if (dialog->isVisible()) {
                 missed = true;
                 dialog->reject();
@@ -429,60 +474,42 @@ void TestCommonDialog::realFontDialog()
 
     QtHostUi real;
     const auto result = real.chooseFont(nullptr, sampleFont());
+    QCOMPARE(shownName, sampleFont().name);
+    QCOMPARE(shownSize, QLocale().toString(9.75));
+    QCOMPARE(warned, warnings);
     QVERIFY(!missed);
-    QVERIFY(embeddedVisible);
-    QCOMPARE(shown.family(), QStringLiteral("Liberation Sans"));
-    QCOMPARE(shown.pointSize(), 10);
-    QVERIFY(shown.bold());
-    QVERIFY(shown.underline());
-    QVERIFY(!shown.italic());
     QCOMPARE(result.has_value(), accepted);
     if (!accepted)
         return;
-
-    FontChoice expected = sampleFont();
-    if (action == QLatin1String("underline"))
-        expected.underline = false;
-    if (action == QLatin1String("other")) {
-        expected.name = QStringLiteral("Liberation Serif");
-        expected.size = 14;
-        expected.bold = false;
-        expected.underline = false;
-    }
-    QCOMPARE(result->name, expected.name);
-    QCOMPARE(result->size, expected.size);
-    QCOMPARE(result->bold, expected.bold);
-    QCOMPARE(result->italic, expected.italic);
-    QCOMPARE(result->underline, expected.underline);
-    QCOMPARE(result->strikeout, expected.strikeout);
-    QCOMPARE(result->color, expected.color);
+    QCOMPARE(result->name, name);
+    QCOMPARE(result->size, size);
+    QCOMPARE(result->bold, bold);
+    QCOMPARE(result->italic, italic);
+    QCOMPARE(result->color, std::uint32_t(color));
+    // Effects the editor does not take pass through as they came.
+    QCOMPARE(result->underline, sampleFont().underline);
+    QCOMPARE(result->strikeout, sampleFont().strikeout);
+    // The sample shows the choice.
+    QCOMPARE(sampleFamily, name);
+    QCOMPARE(fromQColor(sampleColor), std::uint32_t(color));
 }
 
-void TestCommonDialog::realFontDialogColour()
+void TestCommonDialog::realFontDialogArrowKeys()
 {
+    const QStringList families = sortedFamilies();
+    const qsizetype at = families.indexOf(sampleFont().name);
+    QVERIFY(at >= 0 && at + 1 < families.size());
     bool missed = false;
-    QColor offered;
-    whenModal<QDialog>(
-        [&](QDialog *dialog) {
-            whenModal<QColorDialog>(
-                [&](QColorDialog *colors) {
-                    offered = colors->currentColor();
-                    colors->setCurrentColor(QColor(0x12, 0x34, 0x56));
-                    colors->accept();
-                },
-                &missed, dialog);
-            dialog->findChild<QPushButton *>(QStringLiteral("textColorButton"))->click();
-            outerButtons(dialog)->button(QDialogButtonBox::Ok)->click();
-        },
-        &missed);
-
+    whenModal<QDialog>([&](QDialog *) { typeScript(QStringLiteral("key:Down|key:Tab|key:Up|key:Return")); },
+                       &missed);
     QtHostUi real;
     const auto result = real.chooseFont(nullptr, sampleFont());
     QVERIFY(!missed);
-    QCOMPARE(offered, toQColor(sampleFont().color));
     QVERIFY(result);
-    QCOMPARE(result->color, 0x00563412u);
-    QCOMPARE(result->name, sampleFont().name);
+    // Down in the name box takes the next family; Up in the size box the
+    // listed size below 9.75's neighbour.
+    QCOMPARE(result->name, families.at(at + 1));
+    QVERIFY(result->size < 9.75);
 }
 
 void TestCommonDialog::realOpenDialog()

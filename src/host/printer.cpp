@@ -1,0 +1,11 @@
+#include "printer.h"
+
+namespace host {
+
+Printer &printer()
+{
+    static Printer thePrinter;
+    return thePrinter;
+}
+
+} // namespace host

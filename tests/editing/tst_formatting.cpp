@@ -1,0 +1,311 @@
+#include "../shell/editorfixture.h"
+
+#include "editing/formatting.h"
+#include "host/printer.h"
+#include "shell/hiddenpanes.h"
+#include "shell/layout.h"
+
+#include <QListWidget>
+#include <QMenu>
+
+using namespace editing;
+
+namespace {
+
+// Colours [start, start + length) of the surface.
+void paint(host::RichTextBox &note, int start, int length, std::uint32_t color)
+{
+    note.SetSelStart(start);
+    note.SetSelLength(length);
+    note.SetSelColor(color);
+}
+
+// The colour of every character, or nullopt when they differ.
+std::optional<std::uint32_t> wholeColour(host::RichTextBox &note)
+{
+    note.SetSelStart(0);
+    note.SetSelLength(note.TextLength());
+    std::uint32_t c = 0;
+    const bool failed = note.SelColor(&c).failed();
+    note.SetSelStart(0);
+    if (failed)
+        return std::nullopt;
+    return c;
+}
+
+host::FontChoice chosenFont()
+{
+    host::FontChoice c;
+    c.name = QStringLiteral("Liberation Serif");
+    c.size = 14.5;
+    c.bold = true;
+    c.italic = true;
+    c.color = 0x00008000;
+    return c;
+}
+
+} // namespace
+
+class TestFormatting : public QObject {
+    Q_OBJECT
+private slots:
+    void fontDialog_data();
+    void fontDialog();
+    void backColor_data();
+    void backColor();
+    void boldTickAgainstBoldStoredFont();
+    void fontSizes_data();
+    void fontSizes();
+    void popupPlace_data();
+    void popupPlace();
+    void hiddenPanesSwitch_data();
+    void hiddenPanesSwitch();
+    void fontListAppliesOnEveryChange();
+};
+
+void TestFormatting::fontDialog_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("mixedSelection");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<bool>("fromToolbar");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("text of several colours gets the one chosen") << false << false << true << false << true;
+    QTest::newRow("Modified set stays set") << true << false << true << true << true;
+    QTest::newRow("a selection of mixed colours applies nothing") << false << true << true << false << false;
+    QTest::newRow("cancel applies nothing") << true << false << false << true << false;
+}
+
+void TestFormatting::fontDialog()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, mixedSelection);
+    QFETCH(bool, confirm);
+    QFETCH(bool, fromToolbar);
+    QFETCH(bool, applied);
+
+    EditorFixture f;
+    shell::FrmSdi &w = f.start();
+    host::RichTextBox &note = *w.txtNote;
+    note.SetText(QStringLiteral("red green\r\nblue"));
+    paint(note, 0, 3, 0x0000FF);
+    paint(note, 11, 4, 0xFF0000);
+    if (mixedSelection) {
+        note.SetSelStart(1);
+        note.SetSelLength(4);
+    } else {
+        note.SetSelStart(5);
+        note.SetSelLength(2);
+    }
+    w.state.Modified = modified;
+    host::printer().SetForeColor(0x123456);
+    const host::ControlFont before = note.Font();
+    f.ui.fontAnswers.enqueue(confirm ? std::optional(chosenFont()) : std::nullopt);
+    w.searchPane->txtFind->setFocus();
+
+    if (fromToolbar)
+        w.picToolbar->imgFontButton->click();
+    else
+        w.mnuFontS->trigger();
+
+    QCOMPARE(w.CMDialog1.Flags, 257);
+    QCOMPARE(f.ui.fontsShown.size(), 1);
+    const host::FontChoice shown = f.ui.fontsShown.first();
+    QCOMPARE(shown.name, QStringLiteral("Arial"));
+    QCOMPARE(shown.size, 10.0);
+    QVERIFY(!shown.bold && !shown.italic);
+    if (!mixedSelection)
+        QCOMPARE(shown.color, 1u); // the stored colour of the text at the selection
+    QCOMPARE(w.state.Modified, modified);
+    QVERIFY(note.hasFocus() || !QApplication::focusWidget());
+    if (applied) {
+        QCOMPARE(note.Font().Name, QStringLiteral("Liberation Serif"));
+        QCOMPARE(note.Font().Size, host::Currency::fromDouble(14.5));
+        QVERIFY(note.Font().Bold && note.Font().Italic);
+        QCOMPARE(note.Font().Underline, before.Underline);
+        QCOMPARE(host::printer().ForeColor(), 0x008000u);
+        QCOMPARE(note.SelStart(), 0);
+        QCOMPARE(note.SelLength(), 0);
+        QCOMPARE(wholeColour(note), std::optional<std::uint32_t>(0x008000));
+    } else {
+        QCOMPARE(note.Font().Name, before.Name);
+        QCOMPARE(note.Font().Bold, before.Bold);
+        QCOMPARE(host::printer().ForeColor(), 0x123456u);
+        QCOMPARE(wholeColour(note), std::nullopt);
+    }
+}
+
+void TestFormatting::backColor_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<bool>("fromToolbar");
+    QTest::newRow("chosen from the menu") << true << false;
+    QTest::newRow("cancel from the toolbar keeps the colour") << false << true;
+}
+
+void TestFormatting::backColor()
+{
+    QFETCH(bool, confirm);
+    QFETCH(bool, fromToolbar);
+    EditorFixture f;
+    shell::FrmSdi &w = f.start();
+    w.txtNote->SetBackColor(0xE0E0E0);
+    w.CMDialog1.Flags = 64; // left by the printer dialog
+    f.ui.colorAnswers.enqueue(confirm ? std::optional<std::uint32_t>(0x00FFFF00) : std::nullopt);
+    w.searchPane->txtFind->setFocus();
+    if (fromToolbar)
+        w.picToolbar->imgColorButton->click();
+    else
+        w.mnuBackColor->trigger();
+    QCOMPARE(f.ui.colorsShown, QList<std::uint32_t>{0xE0E0E0u});
+    QCOMPARE(w.CMDialog1.Flags, 64);
+    QCOMPARE(w.txtNote->BackColor(), confirm ? 0xFFFF00u : 0xE0E0E0u);
+    QVERIFY(!w.state.Modified);
+    QVERIFY(w.txtNote->hasFocus() || !QApplication::focusWidget());
+}
+
+// The ticks do not follow the font: a stored bold font and a first click
+// on Bold leave the text plain under a tick, and the list makes it bold.
+void TestFormatting::boldTickAgainstBoldStoredFont()
+{
+    EditorFixture f;
+    QVERIFY(!f.store.SaveSetting("Settings", "Bold", "True"));
+    shell::FrmSdi &w = f.start();
+    QVERIFY(w.txtNote->Font().Bold);
+    w.mnuFontView1[0]->trigger();
+    QVERIFY(w.mnuFontView1[0]->isChecked());
+    QVERIFY(!w.txtNote->Font().Bold);
+    w.mnuFontView1[2]->trigger();
+    QVERIFY(w.mnuFontView1[2]->isChecked());
+    QVERIFY(w.txtNote->Font().Underline);
+    w.mnuFontView1[1]->trigger();
+    w.mnuFontView1[1]->trigger();
+    QVERIFY(!w.mnuFontView1[1]->isChecked());
+    QVERIFY(!w.txtNote->Font().Italic);
+
+    w.mnuFontView->trigger();
+    QListWidget *list = w.fontPane->TreeView1;
+    QVERIFY(list->count() > 0);
+    list->setCurrentRow(0);
+    QCOMPARE(w.txtNote->Font().Name, list->item(0)->text());
+    QVERIFY(w.txtNote->Font().Bold);
+    QVERIFY(!w.txtNote->Font().Italic);
+    QVERIFY(w.txtNote->Font().Underline);
+}
+
+void TestFormatting::fontSizes_data()
+{
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<bool>("dialogBetween"); // the font dialog sets 30 points after the first click
+    QTest::addColumn<int>("ticked");         // -1: none
+    QTest::addColumn<double>("points");
+    QTest::newRow("10 first does nothing at all") << QList<int>{1} << false << -1 << 10.0;
+    QTest::newRow("any other size works at once") << QList<int>{0} << false << 0 << 8.0;
+    QTest::newRow("10 after another size") << QList<int>{8, 1} << false << 1 << 10.0;
+    QTest::newRow("the ticked size again does nothing, after the dialog too")
+        << QList<int>{5, 5} << true << 5 << 30.0;
+    QTest::newRow("Other takes the tick only") << QList<int>{2, 10} << false << 10 << 12.0;
+    QTest::newRow("Other twice does nothing more") << QList<int>{3, 10, 10} << false << 10 << 16.0;
+}
+
+void TestFormatting::fontSizes()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(bool, dialogBetween);
+    QFETCH(int, ticked);
+    QFETCH(double, points);
+    EditorFixture f;
+    shell::FrmSdi &w = f.start();
+    for (qsizetype k = 0; k < clicks.size(); ++k) {
+        w.mnuFontSize[std::size_t(clicks.at(k))]->trigger();
+        if (k == 0 && dialogBetween) {
+            host::FontChoice c = chosenFont();
+            c.size = 30;
+            f.ui.fontAnswers.enqueue(c);
+            w.mnuFontS->trigger();
+        }
+    }
+    for (int i = 0; i < 11; ++i) {
+        if (i != 9)
+            QCOMPARE(w.mnuFontSize[std::size_t(i)]->isChecked(), i == ticked);
+    }
+    QCOMPARE(w.txtNote->Font().Size, host::Currency::fromDouble(points));
+    QCOMPARE(int(w.FontSizeIndex), ticked < 0 ? 1 : ticked);
+}
+
+void TestFormatting::popupPlace_data()
+{
+    QTest::addColumn<bool>("toolbar");
+    QTest::addColumn<double>("down"); // window units
+    QTest::newRow("with the toolbar") << true << 735.0;
+    QTest::newRow("without the toolbar, 400 units higher") << false << 335.0;
+}
+
+void TestFormatting::popupPlace()
+{
+    QFETCH(bool, toolbar);
+    QFETCH(double, down);
+    EditorFixture f;
+    shell::FrmSdi &w = f.start();
+    if (!toolbar)
+        w.mnuOptionsToolbar->trigger();
+    QCOMPARE(w.mnuOptionsToolbar->isChecked(), toolbar);
+    w.mnuFontView->trigger();
+    const QPoint expected(host::twipsToPixelsX(60, w.client),
+                          host::twipsToPixelsY(down * host::kMainWindowVerticalUnit, w.client));
+    QCOMPARE(FontViewerPopupPlace(*w.formatting), expected);
+    w.fontPane->FontViewBttn->click();
+    QTRY_VERIFY(w.mnuFontViewer1->isVisible());
+    QCOMPARE(w.mnuFontViewer1->pos(), w.client->mapToGlobal(expected));
+    w.mnuFontViewer1->close();
+}
+
+void TestFormatting::hiddenPanesSwitch_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("unset") << QByteArray() << false;
+    QTest::newRow("0") << QByteArray("0") << false;
+    QTest::newRow("1") << QByteArray("1") << true;
+}
+
+void TestFormatting::hiddenPanesSwitch()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, shown);
+    if (value.isNull())
+        qunsetenv("SCRIVLET_SHOW_HIDDEN_PANES");
+    else
+        qputenv("SCRIVLET_SHOW_HIDDEN_PANES", value);
+    EditorFixture f;
+    shell::FrmSdi &w = f.start();
+    qunsetenv("SCRIVLET_SHOW_HIDDEN_PANES");
+    QCOMPARE(w.mnuFontView->isVisible(), shown);
+    QCOMPARE(w.mnuFileViewer->isVisible(), shown);
+    QCOMPARE(w.picToolbar->SoftBttn4->isVisible(), shown);
+    QCOMPARE(w.picToolbar->FileViewBttn->isVisible(), shown);
+}
+
+// Arrow keys in the list change its item, and each change applies a font;
+// the panes are reached with the test-only switch.
+void TestFormatting::fontListAppliesOnEveryChange()
+{
+    EditorFixture f;
+    shell::FrmSdi &w = f.start();
+    shell::ShowHiddenPanes(w);
+    w.picToolbar->SoftBttn4->click();
+    QVERIFY(w.mnuFontView->isChecked());
+    QListWidget *list = w.fontPane->TreeView1;
+    QVERIFY(list->count() >= 2);
+    w.mnuFontView1[1]->trigger(); // Italics ticked
+    list->setFocus();
+    list->setCurrentRow(0);
+    QCOMPARE(w.txtNote->Font().Name, list->item(0)->text());
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(w.txtNote->Font().Name, list->item(1)->text());
+    QVERIFY(w.txtNote->Font().Italic);
+}
+
+QTEST_MAIN(TestFormatting)
+#include "tst_formatting.moc"
