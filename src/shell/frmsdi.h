@@ -102,6 +102,7 @@ private:
     void createPopupMenus();
     void wireToolbar();
     void wirePanes();
+    void wireOutput();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
     QAction *addSeparator(QMenu *menu, const char *name);
     // Runs handler on a click of the item; a tickable item's tick is left
