@@ -1,13 +1,15 @@
 # A private CUPS scheduler with a cups-pdf queue as its default printer,
 # for tests that print for real. Source it, then call start_cups FOLDER.
-# It exports CUPS_SERVER (the scheduler's own socket) and PDF_OUT (where
-# the queue writes its PDFs); stop_cups ends it and removes the queue's
-# configuration file. No system service or system queue is touched.
+# It exports CUPS_SERVER (the scheduler's own socket) and PDF_OUT (under
+# which each queue writes its PDFs, one folder per queue); stop_cups ends
+# it and removes the queues' configuration files. No system service or system queue is touched.
 
 cups_pid=""
-cups_conf=""
+cups_confs=()
 
 # start_cups FOLDER [QUEUE...]: the first queue is the default printer.
+# The scheduler's filters run as user lp, so every folder above FOLDER must
+# be open to others.
 start_cups() {
     local dir=$1
     shift
@@ -66,25 +68,37 @@ CONF
         cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
         return 1
     fi
-    # cups-pdf reads /etc/cups/cups-pdf-NAME.conf for the device cups-pdf:/NAME;
-    # the name is unique to this run.
-    local name="scrivlet-test-$$-$RANDOM"
-    cups_conf="/etc/cups/cups-pdf-$name.conf"
     export PDF_OUT="$dir/pdf"
-    cat >"$cups_conf" <<CONF
-Out $PDF_OUT
-AnonDirName $PDF_OUT
-Spool $dir/cups-pdf-spool
+    local q
+    for q in "${queues[@]}"; do
+        add_pdf_queue "$q" || return 1
+    done
+    lpadmin -d "${queues[0]}" || return 1
+}
+
+# add_pdf_queue NAME: a cups-pdf queue that writes to $PDF_OUT/NAME. cups-pdf
+# reads /etc/cups/cups-pdf-DEVICE.conf for the device cups-pdf:/DEVICE; the
+# device name is unique to this run.
+add_pdf_queue() {
+    local q=$1
+    local device="scrivlet-test-$$-$RANDOM-$q"
+    local conf="/etc/cups/cups-pdf-$device.conf"
+    mkdir -p "$PDF_OUT/$q"
+    chmod 1777 "$PDF_OUT/$q"
+    cat >"$conf" <<CONF
+Out $PDF_OUT/$q
+AnonDirName $PDF_OUT/$q
+Spool $(dirname "$PDF_OUT")/cups-pdf-spool
 Label 0
 TitlePref 0
 UserUMask 0022
 Grp root
 CONF
-    local q
-    for q in "${queues[@]}"; do
-        lpadmin -p "$q" -E -v "cups-pdf:/$name" -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd || return 1
-    done
-    lpadmin -d "${queues[0]}" || return 1
+    cups_confs+=("$conf")
+    # The PostScript that cups-pdf takes is made by pdftocairo, which keeps
+    # the fonts' names and the text, so the PDF can be read back.
+    lpadmin -p "$q" -E -v "cups-pdf:/$device" -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
+            -o pdftops-renderer-default=pdftocairo 2>/dev/null
 }
 
 stop_cups() {
@@ -93,16 +107,23 @@ stop_cups() {
         wait "$cups_pid" 2>/dev/null || true
         cups_pid=""
     fi
-    [[ -n "$cups_conf" ]] && rm -f "$cups_conf"
-    cups_conf=""
+    local c
+    for c in "${cups_confs[@]}"; do rm -f "$c"; done
+    cups_confs=()
 }
 
-# wait_pdf COUNT: waits until the queue has written COUNT PDFs and every job is done.
+# pdf_count QUEUE: how many PDFs the queue has written.
+pdf_count() {
+    find "$PDF_OUT/$1" -name '*.pdf' -size +0 2>/dev/null | wc -l
+}
+
+# wait_pdf QUEUE COUNT: waits until the queue has written COUNT PDFs and
+# every job is done.
 wait_pdf() {
-    local want=$1
+    local want=$2
     for _ in $(seq 600); do
         local n
-        n=$(find "$PDF_OUT" -name '*.pdf' -size +0 2>/dev/null | wc -l)
+        n=$(pdf_count "$1")
         if [[ $n -ge $want ]] && [[ -z "$(lpstat -o 2>/dev/null)" ]]; then return 0; fi
         sleep 0.1
     done
