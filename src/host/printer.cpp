@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +83,9 @@ HostError Printer::ready()
         sessionError_ = unavailable(QStringLiteral("No printer is available."));
     resolution_ = p.resolution() > 0 ? p.resolution() : 1200;
     pageHeight_ = p.pageRect(QPrinter::DevicePixel).height();
+    // The printer may differ from the last job's, and measures for itself.
     metrics_.reset();
+    advances_.clear();
     return sessionError_;
 }
 
@@ -110,6 +114,76 @@ const QFontMetricsF &Printer::metrics()
     return *metrics_;
 }
 
+// Documents repeat their words: each width is measured once per font.
+double Printer::advance(const QString &text)
+{
+    constexpr qsizetype kMaxRemembered = 1 << 16;
+    if (const auto found = advances_.constFind(text); found != advances_.cend())
+        return *found;
+    if (advances_.size() >= kMaxRemembered)
+        advances_.clear();
+    const double width = metrics().horizontalAdvance(text);
+    advances_.insert(text, width);
+    return width;
+}
+
+const QList<QGlyphRun> &Printer::glyphs(const QString &text)
+{
+    constexpr qsizetype kMaxRemembered = 1 << 16;
+    if (const auto found = glyphs_.constFind(text); found != glyphs_.cend())
+        return *found;
+    if (glyphs_.size() >= kMaxRemembered)
+        glyphs_.clear();
+    QTextLayout layout(text, font_, &device());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setNumColumns(int(text.size()));
+    layout.endLayout();
+    return *glyphs_.insert(text, layout.glyphRuns());
+}
+
+void Printer::fontChanged()
+{
+    flushLine();
+    metrics_.reset();
+    advances_.clear();
+    glyphs_.clear();
+    if (painter_)
+        painter_->setFont(font_);
+}
+
+// Paints the line's glyphs, those of one font as one run: far fewer and
+// larger text objects than one per word.
+void Printer::flushLine()
+{
+    if (line_.empty() || !painter_) {
+        line_.clear();
+        return;
+    }
+    const double top = y_;
+    std::size_t i = 0;
+    while (i < line_.size()) {
+        const QRawFont font = line_[i].run.rawFont();
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        std::size_t j = i;
+        for (; j < line_.size() && line_[j].run.rawFont() == font; ++j) {
+            const QGlyphRun &run = line_[j].run;
+            indexes += run.glyphIndexes();
+            const QPointF shift(line_[j].x, top);
+            for (const QPointF &p : run.positions())
+                positions.append(p + shift);
+        }
+        QGlyphRun merged;
+        merged.setRawFont(font);
+        merged.setGlyphIndexes(indexes);
+        merged.setPositions(positions);
+        painter_->drawGlyphRun(QPointF(0, 0), merged);
+        i = j;
+    }
+    line_.clear();
+}
+
 double Printer::twips(double devicePixels) const
 {
     return devicePixels * 1440.0 / resolution_;
@@ -122,9 +196,7 @@ HostError Printer::SetFontName(const QString &name)
     if (name.trimmed().isEmpty())
         return HostError::make(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
     font_.setFamily(name);
-    metrics_.reset();
-    if (painter_)
-        painter_->setFont(font_);
+    fontChanged();
     return {};
 }
 
@@ -135,14 +207,13 @@ HostError Printer::SetFontSize(float points)
     if (!(points > 0 && points <= kMaxFontSize))
         return HostError::make(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
     font_.setPointSizeF(points);
-    metrics_.reset();
-    if (painter_)
-        painter_->setFont(font_);
+    fontChanged();
     return {};
 }
 
 void Printer::SetForeColor(std::uint32_t bgr)
 {
+    flushLine();
     foreColor_ = bgr & 0xFFFFFF;
     if (painter_)
         painter_->setPen(toQColor(foreColor_));
@@ -171,7 +242,7 @@ HostError Printer::TextWidth(const QString &text, float *twipsOut)
         return e;
     double widest = 0;
     for (const QString &line : lines(text))
-        widest = std::max(widest, metrics().horizontalAdvance(line));
+        widest = std::max(widest, advance(line));
     *twipsOut = float(twips(widest));
     return {};
 }
@@ -181,18 +252,21 @@ void Printer::drawSegment(const QString &segment)
     const QFontMetricsF &m = metrics();
     // A line that would pass the bottom of the printable area starts a page.
     if (y_ > 0 && y_ + m.height() > pageHeight_) {
+        flushLine();
         device().newPage();
         ++pages_;
         y_ = 0;
     }
     if (segment.isEmpty())
         return;
-    painter_->drawText(QPointF(x_, y_ + m.ascent()), segment);
-    x_ += m.horizontalAdvance(segment);
+    for (const QGlyphRun &run : glyphs(segment))
+        line_.push_back({run, x_});
+    x_ += advance(segment);
 }
 
 void Printer::nextLine()
 {
+    flushLine();
     x_ = 0;
     y_ += metrics().lineSpacing();
 }
@@ -210,7 +284,7 @@ HostError Printer::Print(const QString &item)
         drawSegment(parts.at(i));
     }
     if (!parts.constLast().isEmpty())
-        x_ += metrics().horizontalAdvance(QLatin1Char(' '));
+        x_ += advance(QStringLiteral(" "));
     return {};
 }
 
@@ -227,6 +301,7 @@ HostError Printer::EndDoc()
     if (!session_)
         return {};
     HostError result = sessionError_;
+    flushLine();
     if (painter_) {
         const bool ended = painter_->end();
         painter_.reset();
@@ -235,7 +310,6 @@ HostError Printer::EndDoc()
     }
     session_ = false;
     sessionError_ = {};
-    metrics_.reset();
     x_ = y_ = 0;
     return result;
 }

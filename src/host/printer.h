@@ -15,11 +15,15 @@
 #include "errors.h"
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QFontMetricsF;
 class QPainter;
@@ -70,6 +74,10 @@ private:
     HostError ready();
     HostError openJob();
     const QFontMetricsF &metrics();
+    double advance(const QString &text);
+    const QList<QGlyphRun> &glyphs(const QString &text);
+    void fontChanged();
+    void flushLine();
     double twips(double devicePixels) const;
     void drawSegment(const QString &segment);
     void nextLine();
@@ -77,6 +85,14 @@ private:
     std::unique_ptr<QPrinter> device_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<QFontMetricsF> metrics_;
+    QHash<QString, double> advances_; // device pixels, in the current font
+    QHash<QString, QList<QGlyphRun>> glyphs_; // shaped once per font
+    // The current line's glyphs, painted together when the line ends.
+    struct Placed {
+        QGlyphRun run;
+        double x;
+    };
+    std::vector<Placed> line_;
     QFont font_;
     std::uint32_t foreColor_ = 0;
     bool chosen_ = false;
