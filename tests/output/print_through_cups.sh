@@ -3,6 +3,11 @@
 # printing widget tests against it, then the real program under Xvfb
 # printing a document with Ctrl+P, checked in the PDF that the queue wrote.
 # Usage: print_through_cups.sh SCRIVLET TST_PRINTCUPS
+if [[ $(id -u) -ne 0 ]]; then
+    # cups-pdf takes its queue's folder from /etc/cups, which only root may write.
+    echo "skipped: the private CUPS scheduler needs root"
+    exit 77
+fi
 source "$(dirname "$0")/../e2e/lib.sh"
 source "$(dirname "$0")/../support/private_cups.sh"
 # The scheduler's filters run as another user: its folder must be reachable.
