@@ -21,8 +21,8 @@ constexpr qint64 kMB = 1024 * 1024;
 // Words of varied length in paragraphs of about 400 characters ended by CR LF.
 QString documentText(qint64 size)
 {
-    const char *words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit",
-                           "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et"};
+    const char *words[] = { "lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit",
+        "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et" };
     QString text;
     text.reserve(size + 64);
     quint32 seed = 4711;
@@ -81,8 +81,7 @@ host::ControlFont font()
     return f;
 }
 
-template <typename Run>
-double seconds(Run run)
+template <typename Run> double seconds(Run run)
 {
     QElapsedTimer t;
     t.start();
@@ -96,7 +95,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    for (const qint64 size : {1 * kMB, 10 * kMB}) {
+    for (const qint64 size : { 1 * kMB, 10 * kMB }) {
         const QString text = documentText(size);
         const QString pdf = dir.filePath(QStringLiteral("bench.pdf"));
 
@@ -109,10 +108,10 @@ int main(int argc, char **argv)
         const double printed = seconds([&] { output::PrintText(printer, font(), text); });
 
         std::printf("bench print_%lldMB_to_pdf: %.3f s vs layout_without_painting %.3f s ratio %.2f\n",
-                    size / kMB, printed, measured, printed / measured);
+            size / kMB, printed, measured, printed / measured);
         std::fflush(stdout);
         std::fprintf(stderr, "  %lld MB: %ld words, %ld wrapped lines, %d pages, PDF %.1f MB\n", size / kMB,
-                     layout.items, layout.lines, printer.PagesPrinted(), double(QFileInfo(pdf).size()) / kMB);
+            layout.items, layout.lines, printer.PagesPrinted(), double(QFileInfo(pdf).size()) / kMB);
     }
     return 0;
 }

@@ -28,7 +28,7 @@ HostError unavailable(const QString &why)
 QStringList lines(const QString &item)
 {
     if (!item.contains(QLatin1Char('\r')) && !item.contains(QLatin1Char('\n')))
-        return {item};
+        return { item };
     QString text = item;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -96,8 +96,9 @@ HostError Printer::openJob()
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(&device())) {
         const QString name = device().printerName();
-        sessionError_ = unavailable(name.isEmpty() ? QStringLiteral("The print job could not be started.")
-                                                   : QStringLiteral("The printer %1 refused the print job.").arg(name));
+        sessionError_
+            = unavailable(name.isEmpty() ? QStringLiteral("The print job could not be started.")
+                                         : QStringLiteral("The printer %1 refused the print job.").arg(name));
         return sessionError_;
     }
     painter->setFont(font_);
@@ -260,7 +261,7 @@ void Printer::drawSegment(const QString &segment)
     if (segment.isEmpty())
         return;
     for (const QGlyphRun &run : glyphs(segment))
-        line_.push_back({run, x_});
+        line_.push_back({ run, x_ });
     x_ += advance(segment);
 }
 
@@ -306,7 +307,8 @@ HostError Printer::EndDoc()
         const bool ended = painter_->end();
         painter_.reset();
         if (!result && (!ended || device().printerState() == QPrinter::Error))
-            result = unavailable(QStringLiteral("The printer %1 did not accept the print job.").arg(device().printerName()));
+            result = unavailable(
+                QStringLiteral("The printer %1 did not accept the print job.").arg(device().printerName()));
     }
     session_ = false;
     sessionError_ = {};

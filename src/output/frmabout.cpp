@@ -41,7 +41,7 @@ QString FrmAbout::ReadmePath()
 void FrmAbout::place(QWidget *control, int left, int top, int width, int height)
 {
     control->setGeometry(host::twipsToPixelsX(left, this), host::twipsToPixelsY(top, this),
-                         host::twipsToPixelsX(width, this), host::twipsToPixelsY(height, this));
+        host::twipsToPixelsX(width, this), host::twipsToPixelsY(height, this));
 }
 
 void FrmAbout::createControls()

@@ -21,19 +21,21 @@ void open(const QUrl &item)
 
 bool IsHtmlCaption(const QString &caption)
 {
-    return caption.right(3).toUpper() == QLatin1String("HTM") || caption.right(4).toUpper() == QLatin1String("HTML");
+    return caption.right(3).toUpper() == QLatin1String("HTM")
+        || caption.right(4).toUpper() == QLatin1String("HTML");
 }
 
 QUrl SupportMailUrl()
 {
-    return QUrl(QStringLiteral("mailto:") + SupportMailAddress + QStringLiteral("?Subject=Scrivlet 1.0: Support"));
+    return QUrl(
+        QStringLiteral("mailto:") + SupportMailAddress + QStringLiteral("?Subject=Scrivlet 1.0: Support"));
 }
 
 void PreviewInBrowser(const QString &caption, const QString &documentPath)
 {
     if (!IsHtmlCaption(caption)) {
-        host::MsgBox(QStringLiteral("This function is only available for HTML files"), host::MsgButtons::OkOnly,
-                     host::MsgIcon::Information);
+        host::MsgBox(QStringLiteral("This function is only available for HTML files"),
+            host::MsgButtons::OkOnly, host::MsgIcon::Information);
         return;
     }
     open(QUrl::fromLocalFile(QFileInfo(documentPath).absoluteFilePath()));

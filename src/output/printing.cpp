@@ -53,7 +53,7 @@ void PrintText(host::Printer &printer, const host::ControlFont &font, const QStr
     // Without this message a print that produced nothing would look printed.
     if (ended)
         host::MsgBox(QStringLiteral("Scrivlet could not print the document.\r\n") + ended.description,
-                     host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
+            host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
 }
 
 } // namespace output

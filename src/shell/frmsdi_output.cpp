@@ -22,7 +22,7 @@ void FrmSdi::wireOutput()
     });
     onClick(mnuBrowser, [this] { picToolbar->imgBrowseButton->click(); });
     connect(picToolbar->imgBrowseButton, &host::SoftButton::Click, this,
-            [this] { output::PreviewInBrowser(Caption(), DocumentPath(*this)); });
+        [this] { output::PreviewInBrowser(Caption(), DocumentPath(*this)); });
     onClick(mnuWWW, [] { output::OpenHomePage(); });
     onClick(mnuMail, [] { output::OpenSupportMail(); });
     onClick(mnuAbout, [this] { output::ShowAbout(this); });

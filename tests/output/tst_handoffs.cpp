@@ -80,7 +80,8 @@ void TestHandoffs::noOpener()
     f.item("mnuWWW")->trigger();
     qputenv("PATH", path);
     QCOMPARE(f.ui.messages.size(), 1);
-    QVERIFY2(f.ui.messages[0].prompt.startsWith("No program on this desktop opens"), qPrintable(f.ui.messages[0].prompt));
+    QVERIFY2(f.ui.messages[0].prompt.startsWith("No program on this desktop opens"),
+        qPrintable(f.ui.messages[0].prompt));
     QCOMPARE(f.ui.messages[0].icon, host::MsgIcon::Exclamation);
 }
 
@@ -159,10 +160,10 @@ void TestHandoffs::links()
     f.item("mnuMail")->trigger();
     const QStringList opened = waitOpened(before + 2);
     QCOMPARE(opened.mid(before),
-             QStringList({output::HomePageAddress,
-                          "mailto:" + output::SupportMailAddress + "?Subject=Scrivlet%201.0:%20Support"}));
+        QStringList({ output::HomePageAddress,
+            "mailto:" + output::SupportMailAddress + "?Subject=Scrivlet%201.0:%20Support" }));
     QCOMPARE(QUrl::fromEncoded(opened.constLast().toLatin1()).query(QUrl::FullyDecoded),
-             QStringLiteral("Subject=Scrivlet 1.0: Support"));
+        QStringLiteral("Subject=Scrivlet 1.0: Support"));
     QVERIFY(f.ui.messages.isEmpty());
 }
 
@@ -186,7 +187,7 @@ void TestHandoffs::aboutBox()
                 f.write(bytes);
             }
         }
-    } restore{readme, original};
+    } restore { readme, original };
 
     auto writeReadme = [&](const QByteArray &bytes) {
         QFile file(readme);
@@ -218,7 +219,7 @@ void TestHandoffs::aboutBox()
     openAndClose();
     QFile::remove(readme);
     openAndClose();
-    QCOMPARE(shown, QStringList({"first version\r\n", QString::fromUtf8("second version, ä\r\n"), ""}));
+    QCOMPARE(shown, QStringList({ "first version\r\n", QString::fromUtf8("second version, ä\r\n"), "" }));
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(w.state.Modified);
     QCOMPARE(w.txtNote->Text(), QStringLiteral("unsaved"));
@@ -233,10 +234,17 @@ void TestHandoffs::aboutBoxTakesNoKeys()
     box.text1->setFocus();
     box.text1->SetSelStart(0);
     const QList<QPair<int, Qt::KeyboardModifiers>> keys = {
-        {Qt::Key_A, Qt::NoModifier},       {Qt::Key_Delete, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier},
-        {Qt::Key_Down, Qt::NoModifier},    {Qt::Key_End, Qt::NoModifier},    {Qt::Key_Right, Qt::ShiftModifier},
-        {Qt::Key_A, Qt::ControlModifier},  {Qt::Key_V, Qt::ControlModifier}, {Qt::Key_PageDown, Qt::NoModifier},
-        {Qt::Key_Z, Qt::ControlModifier},  {Qt::Key_Space, Qt::NoModifier},
+        { Qt::Key_A, Qt::NoModifier },
+        { Qt::Key_Delete, Qt::NoModifier },
+        { Qt::Key_Backspace, Qt::NoModifier },
+        { Qt::Key_Down, Qt::NoModifier },
+        { Qt::Key_End, Qt::NoModifier },
+        { Qt::Key_Right, Qt::ShiftModifier },
+        { Qt::Key_A, Qt::ControlModifier },
+        { Qt::Key_V, Qt::ControlModifier },
+        { Qt::Key_PageDown, Qt::NoModifier },
+        { Qt::Key_Z, Qt::ControlModifier },
+        { Qt::Key_Space, Qt::NoModifier },
     };
     for (const auto &[key, mods] : keys)
         QTest::keyClick(box.text1, Qt::Key(key), mods);

@@ -18,7 +18,8 @@ QString queueFolder(const QString &queue)
 
 QStringList pdfs(const QString &queue)
 {
-    QStringList found = QDir(queueFolder(queue)).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+    QStringList found
+        = QDir(queueFolder(queue)).entryList({ QStringLiteral("*.pdf") }, QDir::Files, QDir::Time);
     for (QString &f : found)
         f = queueFolder(queue) + QLatin1Char('/') + f;
     return found;
@@ -56,7 +57,7 @@ QString pdfText(const QString &pdf)
     if (pdf.isEmpty())
         return {};
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
@@ -111,8 +112,9 @@ void TestPrintCups::printsInTheChosenColour()
     QVERIFY(!pdf.isEmpty());
 
     QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-f"),
-                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf});
+    render.start(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-f"), QStringLiteral("1"),
+            QStringLiteral("-l"), QStringLiteral("1"), pdf });
     QVERIFY(render.waitForFinished(60000));
     const QByteArray ppm = render.readAllStandardOutput();
     QVERIFY(ppm.startsWith("P6"));

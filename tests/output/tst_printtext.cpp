@@ -1,11 +1,12 @@
 #include "scriptedui.h"
 #include "testenv.h"
 
+#include "host/busypointer.h"
 #include "host/printer.h"
 #include "output/printing.h"
 
-#include <QPrinter>
 #include <QPageLayout>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -23,8 +24,8 @@ class RecordingPrinter : public host::Printer {
 public:
     QStringList log;
     float x = 0;
-    bool failMeasure = false;  // the wrap test cannot be evaluated
-    bool noPrinter = false;    // every step that touches the printer fails
+    bool failMeasure = false; // the wrap test cannot be evaluated
+    bool noPrinter = false; // every step that touches the printer fails
 
     host::HostError fail() const { return host::HostError::make(host::ErrDeviceUnavailable, "No printer."); }
 
@@ -68,6 +69,8 @@ public:
         if (noPrinter)
             return fail();
         log << "'" + item + "'";
+        if (!host::busyPointerShown())
+            log << "without the busy pointer";
         x += float(item.size());
         return {};
     }
@@ -82,7 +85,7 @@ public:
     host::HostError EndDoc() override
     {
         log << "end";
-        return noPrinter ? fail() : host::HostError{};
+        return noPrinter ? fail() : host::HostError {};
     }
 };
 
@@ -118,21 +121,21 @@ struct Word {
 QList<Word> pdfWords(const QString &pdf)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     QList<Word> words;
     int page = 0;
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     for (const QString &line : out.split(QLatin1Char('\n'))) {
         if (line.contains(QLatin1String("<page ")))
             ++page;
         const auto m = word.match(line);
         if (m.hasMatch())
-            words.append({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
-                          m.captured(3).toDouble(), m.captured(4).toDouble(), page});
+            words.append({ m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                m.captured(3).toDouble(), m.captured(4).toDouble(), page });
     }
     return words;
 }
@@ -157,13 +160,16 @@ void TestPrintText::splitFirstToken_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("rest");
-    QTest::newRow("no separator") << "word" << "word" << "";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("first of two") << "one two" << "one" << "two";
-    QTest::newRow("leading separator") << " one" << "" << "one";
-    QTest::newRow("trailing separator") << "one " << "one" << "";
-    QTest::newRow("two separators") << "a  b" << "a" << " b";
-    QTest::newRow("tab and line break stay") << "a\tb\r\nc d" << "a\tb\r\nc" << "d";
+    auto row = [](const char *name, const char *text, const char *token, const char *rest) {
+        QTest::newRow(name) << QString(text) << QString(token) << QString(rest);
+    };
+    row("no separator", "word", "word", "");
+    row("empty", "", "", "");
+    row("first of two", "one two", "one", "two");
+    row("leading separator", " one", "", "one");
+    row("trailing separator", "one ", "one", "");
+    row("two separators", "a  b", "a", " b");
+    row("tab and line break stay", "a\tb\r\nc d", "a\tb\r\nc", "d");
 }
 
 void TestPrintText::splitFirstToken()
@@ -181,23 +187,23 @@ void TestPrintText::words_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("printed");
-    QTest::newRow("empty document") << "" << "''";
-    QTest::newRow("one word") << "alpha" << "'alpha'";
-    QTest::newRow("two words on one line") << "alpha beta" << "'alpha'|'beta'";
-    QTest::newRow("trailing space") << "alpha " << "'alpha'";
-    QTest::newRow("leading space") << " alpha" << "''|'alpha'";
-    QTest::newRow("two spaces") << "alpha  beta" << "'alpha'|''|'beta'";
-    QTest::newRow("line break joins two words") << "one\r\ntwo three" << "'one\r\ntwo'|'three'";
-    QTest::newRow("word ends exactly at the limit")
-        << chars('a', 600) + " " + chars('b', 400) << "'" + chars('a', 600) + "'|'" + chars('b', 400) + "'";
-    QTest::newRow("word one twip wider")
-        << chars('a', 600) + " " + chars('b', 401)
-        << "'" + chars('a', 600) + "'|line|'" + chars('b', 401) + "'";
-    QTest::newRow("word wider than the line, first") << chars('c', 1001) << "line|'" + chars('c', 1001) + "'";
-    QTest::newRow("word wider than the line, later")
-        << "x " + chars('c', 1001) << "'x'|line|'" + chars('c', 1001) + "'";
-    QTest::newRow("empty word beyond the limit ends the line")
-        << chars('a', 1001) + "  b" << "line|'" + chars('a', 1001) + "'|line|''|'b'";
+    auto row = [](const char *name, const QString &text, const QString &printed) {
+        QTest::newRow(name) << text << printed;
+    };
+    const QString a600 = chars('a', 600), b400 = chars('b', 400), b401 = chars('b', 401);
+    const QString wide = chars('c', 1001);
+    row("empty document", "", "''");
+    row("one word", "alpha", "'alpha'");
+    row("two words on one line", "alpha beta", "'alpha'|'beta'");
+    row("trailing space", "alpha ", "'alpha'");
+    row("leading space", " alpha", "''|'alpha'");
+    row("two spaces", "alpha  beta", "'alpha'|''|'beta'");
+    row("line break joins two words", "one\r\ntwo three", "'one\r\ntwo'|'three'");
+    row("word ends exactly at the limit", a600 + " " + b400, "'" + a600 + "'|'" + b400 + "'");
+    row("word one twip wider", a600 + " " + b401, "'" + a600 + "'|line|'" + b401 + "'");
+    row("word wider than the line, first", wide, "line|'" + wide + "'");
+    row("word wider than the line, later", "x " + wide, "'x'|line|'" + wide + "'");
+    row("empty word beyond the limit ends the line", wide + "  b", "line|'" + wide + "'|line|''|'b'");
 }
 
 void TestPrintText::words()
@@ -225,7 +231,7 @@ void TestPrintText::failedStepsAreSkipped()
         RecordingPrinter p;
         p.noPrinter = true;
         PrintText(p, editorFont(), QStringLiteral("a b c"));
-        QCOMPARE(p.log, QStringList{"end"});
+        QCOMPARE(p.log, QStringList { "end" });
         QCOMPARE(ui.messages.size(), 1);
         QVERIFY(ui.messages[0].prompt.startsWith("Scrivlet could not print the document."));
         QCOMPARE(ui.messages[0].icon, host::MsgIcon::Exclamation);
@@ -328,7 +334,8 @@ void TestPrintText::printerObjectToPdf()
         if (i != 2 && words[i].page == words[i - 1].page && words[i].yMin > words[i - 1].yMax - 1) {
             ++lines;
             // A line ends only when the next word would not fit.
-            QVERIFY(words[i - 1].xMax + gap + (words[i].xMax - words[i].xMin) > pageWidth - reserve + margin - 0.5);
+            QVERIFY(words[i - 1].xMax + gap + (words[i].xMax - words[i].xMin)
+                > pageWidth - reserve + margin - 0.5);
         }
     }
     QVERIFY(lines > 20);
@@ -340,8 +347,8 @@ void TestPrintText::noPrinter()
     // CUPS_SERVER names a scheduler that is not there: no printer at all.
     ScriptedUi ui;
     host::Printer p;
-    PrintText(p, host::ControlFont{QStringLiteral("Liberation Sans"), host::Currency::fromDouble(10)},
-              QStringLiteral("nothing prints"));
+    PrintText(p, host::ControlFont { QStringLiteral("Liberation Sans"), host::Currency::fromDouble(10) },
+        QStringLiteral("nothing prints"));
     QVERIFY(!p.JobOpen());
     QCOMPARE(ui.messages.size(), 1);
     QVERIFY2(ui.messages[0].prompt.contains("No printer is available."), qPrintable(ui.messages[0].prompt));
