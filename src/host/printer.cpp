@@ -86,6 +86,7 @@ HostError Printer::ready()
     // The printer may differ from the last job's, and measures for itself.
     metrics_.reset();
     advances_.clear();
+    glyphs_.clear();
     return sessionError_;
 }
 
