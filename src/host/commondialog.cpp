@@ -1,8 +1,8 @@
 #include "commondialog.h"
 
 #include "hostui.h"
+#include "printer.h"
 
-#include <QPrinter>
 #include <QRegularExpression>
 
 namespace host {
@@ -100,18 +100,16 @@ HostError CommonDialog::ShowFont()
     return HostError::ok();
 }
 
+// The printer confirmed here is the one that later print jobs use.
 HostError CommonDialog::ShowPrinter()
 {
-    if (!ui().setupPrinter(dialogOwner(), printer()))
+    Printer &p = host::printer();
+    if (p.JobOpen())
+        return HostError::make(ErrInvalidCall, QStringLiteral("A print job is running."));
+    if (!ui().setupPrinter(dialogOwner(), p.device()))
         return cancelled();
+    p.SetChosen();
     return HostError::ok();
-}
-
-QPrinter &CommonDialog::printer()
-{
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *printer_;
 }
 
 } // namespace host

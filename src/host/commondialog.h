@@ -14,8 +14,6 @@
 #include <memory>
 #include <optional>
 
-class QPrinter;
-
 namespace host {
 
 // "Desc|pat;pat|Desc|pat" to Qt's "Desc (pat pat)" list.
@@ -47,14 +45,9 @@ public:
     HostError ShowFont();
     HostError ShowPrinter();
 
-    // The printer that the printer dialog sets up and printing uses.
-    QPrinter &printer();
-
 private:
     using FileDialog = std::optional<QString> (HostUi::*)(QWidget *, const FileDialogRequest &);
     HostError showFile(FileDialog dialog);
-
-    std::unique_ptr<QPrinter> printer_;
 };
 
 } // namespace host

@@ -39,6 +39,7 @@ FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
     wireToolbar();
     wirePanes();
     wireFormatting();
+    wireOutput();
     CMDialog1.Filter = QStringLiteral(
         "Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|*.htm;*.html|MS-DOS Batch Files (*.bat)|*.bat|"
         "Windows System Files (*.ini,*.inf)|*.ini;*.inf|LOG Files (*.log)|*.log|Registry Files (*.reg)|*.reg|"

@@ -105,6 +105,7 @@ private:
     void wireToolbar();
     void wirePanes();
     void wireFormatting();
+    void wireOutput();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
     QAction *addSeparator(QMenu *menu, const char *name);
     // Runs handler on a click of the item; a tickable item's tick is left

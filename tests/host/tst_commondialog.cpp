@@ -1,5 +1,6 @@
 #include "host/commondialog.h"
 #include "host/hostui.h"
+#include "host/printer.h"
 #include "scriptedui.h"
 #include "testenv.h"
 
@@ -273,14 +274,19 @@ void TestCommonDialog::colorRoundTrip()
 
 void TestCommonDialog::printerIsKept()
 {
+    // The dialog sets up the one printer object that printing uses; only a
+    // confirmed dialog makes its choice stick.
     ScriptedUi scripted;
-    scripted.printerAnswers.enqueue(true);
     CommonDialog cd;
-    QPrinter *first = &cd.printer();
+    QCOMPARE(cd.ShowPrinter().number, int(ErrCancel));
+    QCOMPARE(scripted.printerShown, &host::printer().device());
+    QVERIFY(!host::printer().Chosen());
+    scripted.printerAnswers.enqueue(true);
     QCOMPARE(cd.ShowPrinter().number, 0);
-    QCOMPARE(scripted.printerDialogs, 1);
-    QCOMPARE(&cd.printer(), first);
-    QVERIFY(first->resolution() > 300);
+    QCOMPARE(scripted.printerDialogs, 2);
+    QCOMPARE(scripted.printerShown, &host::printer().device());
+    QVERIFY(host::printer().Chosen());
+    QVERIFY(host::printer().device().resolution() > 300);
 }
 
 void TestCommonDialog::realMessageBox_data()

@@ -1,5 +1,7 @@
 #include "scriptedui.h"
 
+#include <QPrinter>
+
 #include <QTest>
 
 ScriptedUi::ScriptedUi()
@@ -67,10 +69,13 @@ std::optional<host::FontChoice> ScriptedUi::chooseFont(QWidget *, const host::Fo
     return fontAnswers.dequeue();
 }
 
-bool ScriptedUi::setupPrinter(QWidget *, QPrinter &)
+bool ScriptedUi::setupPrinter(QWidget *, QPrinter &printer)
 {
     ++printerDialogs;
-    if (printerAnswers.isEmpty())
+    printerShown = &printer;
+    if (printerAnswers.isEmpty() || !printerAnswers.dequeue())
         return false;
-    return printerAnswers.dequeue();
+    if (!printerChoices.isEmpty())
+        printer.setPrinterName(printerChoices.dequeue());
+    return true;
 }

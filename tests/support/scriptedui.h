@@ -34,6 +34,7 @@ public:
     QQueue<std::optional<std::uint32_t>> colorAnswers;
     QQueue<std::optional<host::FontChoice>> fontAnswers;
     QQueue<bool> printerAnswers;
+    QQueue<QString> printerChoices; // a printer picked in a confirmed printer dialog
 
     QList<AskedMessage> messages;
     QList<QString> inputPrompts;
@@ -41,6 +42,7 @@ public:
     QList<host::FontChoice> fontsShown;
     QList<std::uint32_t> colorsShown;
     int printerDialogs = 0;
+    QPrinter *printerShown = nullptr;
 
     int messageBox(QWidget *, const QString &prompt, host::MsgButtons buttons, host::MsgIcon icon,
                    const QString &title) override;

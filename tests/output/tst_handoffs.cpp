@@ -1,0 +1,263 @@
+#include "editorfixture.h"
+
+#include "host/busypointer.h"
+#include "output/frmabout.h"
+#include "output/handoffs.h"
+#include "shell/document.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace shell;
+
+namespace {
+
+// A stand-in xdg-open first on PATH: it appends each URL it gets, one a line.
+struct StandInOpener {
+    QTemporaryDir dir;
+    QString log = dir.filePath("opened.log");
+
+    StandInOpener()
+    {
+        const QString script = dir.filePath("xdg-open");
+        QFile f(script);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"" + log.toLocal8Bit() + "\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+    }
+    QStringList opened() const
+    {
+        QStringList lines = QString::fromLocal8Bit(TestEnv::readFile(log)).split('\n', Qt::SkipEmptyParts);
+        return lines;
+    }
+};
+
+StandInOpener &opener()
+{
+    static StandInOpener one;
+    return one;
+}
+
+// Waits until the stand-in has recorded count URLs in all.
+QStringList waitOpened(int count)
+{
+    for (int i = 0; i < 200 && opener().opened().size() < count; ++i)
+        QTest::qWait(50);
+    return opener().opened();
+}
+
+} // namespace
+
+class TestHandoffs : public QObject {
+    Q_OBJECT
+private slots:
+    void noOpener();
+    void preview_data();
+    void preview();
+    void previewShowsTheSavedFile();
+    void links();
+    void aboutBox();
+    void aboutBoxTakesNoKeys();
+};
+
+// Runs before the stand-in is on PATH: a desktop with nothing to open a
+// link says so.
+void TestHandoffs::noOpener()
+{
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", empty.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    EditorFixture f;
+    f.start();
+    f.item("mnuWWW")->trigger();
+    qputenv("PATH", path);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QVERIFY2(f.ui.messages[0].prompt.startsWith("No program on this desktop opens"),
+        qPrintable(f.ui.messages[0].prompt));
+    QCOMPARE(f.ui.messages[0].icon, host::MsgIcon::Exclamation);
+}
+
+void TestHandoffs::preview_data()
+{
+    QTest::addColumn<QString>("name"); // empty: untitled
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("htm") << "index.htm" << true;
+    QTest::newRow("HTML in capitals") << "INDEX.HTML" << true;
+    QTest::newRow("shtml") << "page.shtml" << true;
+    QTest::newRow("no dot, ends in htm") << "xhtm" << true;
+    QTest::newRow("htm5") << "page.htm5" << false;
+    QTest::newRow("txt") << "notes.txt" << false;
+    QTest::newRow("untitled") << "" << false;
+    QTest::newRow("spaces, hash, percent, letters of other scripts")
+        << QString::fromUtf8("my page #1 100% Ünïcödé Ωμέγα 漢字.html") << true;
+}
+
+void TestHandoffs::preview()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    QString path;
+    if (!name.isEmpty()) {
+        path = f.env.writeFile(name, "<p>saved</p>\r\n");
+        ReadDocumentFile(w, path);
+    }
+    const int before = opener().opened().size();
+    w.picToolbar->imgBrowseButton->click();
+    if (!opens) {
+        QCOMPARE(f.ui.messages.size(), 1);
+        QCOMPARE(f.ui.messages[0].prompt, QStringLiteral("This function is only available for HTML files"));
+        QCOMPARE(f.ui.messages[0].icon, host::MsgIcon::Information);
+        QCOMPARE(f.ui.messages[0].buttons, host::MsgButtons::OkOnly);
+        QCOMPARE(f.ui.messages[0].title, QStringLiteral("Scrivlet"));
+        QTest::qWait(300);
+        QCOMPARE(opener().opened().size(), before);
+        return;
+    }
+    const QStringList opened = waitOpened(before + 1);
+    QCOMPARE(opened.size(), before + 1);
+    // The URL names the file exactly, whatever characters its name holds.
+    const QUrl url = QUrl::fromEncoded(opened.constLast().toLatin1());
+    QVERIFY(url.isLocalFile());
+    QCOMPARE(url.toLocalFile(), path);
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+void TestHandoffs::previewShowsTheSavedFile()
+{
+    // Edited after saving: no save question, the saved file is what opens,
+    // and the menu item runs the button's handler.
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString path = f.env.writeFile("page.htm", "<p>saved</p>\r\n");
+    ReadDocumentFile(w, path);
+    w.txtNote->SetText(QStringLiteral("<p>not saved</p>"));
+    QVERIFY(w.state.Modified);
+    const int before = opener().opened().size();
+    f.item("mnuBrowser")->trigger();
+    QCOMPARE(waitOpened(before + 1).size(), before + 1);
+    QVERIFY(f.ui.messages.isEmpty());
+    QVERIFY(w.state.Modified);
+    QCOMPARE(TestEnv::readFile(path), QByteArray("<p>saved</p>\r\n"));
+}
+
+void TestHandoffs::links()
+{
+    EditorFixture f;
+    f.start();
+    const int before = opener().opened().size();
+    f.item("mnuWWW")->trigger();
+    waitOpened(before + 1);
+    f.item("mnuMail")->trigger();
+    const QStringList opened = waitOpened(before + 2);
+    QCOMPARE(opened.mid(before),
+        QStringList({ output::HomePageAddress,
+            "mailto:" + output::SupportMailAddress + "?Subject=Scrivlet%201.0:%20Support" }));
+    QCOMPARE(QUrl::fromEncoded(opened.constLast().toLatin1()).query(QUrl::FullyDecoded),
+        QStringLiteral("Subject=Scrivlet 1.0: Support"));
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+void TestHandoffs::aboutBox()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    w.txtNote->SetText(QStringLiteral("unsaved"));
+    QVERIFY(w.state.Modified);
+    const QString readme = output::FrmAbout::ReadmePath();
+    const QByteArray original = TestEnv::readFile(readme);
+    struct Restore {
+        QString path;
+        QByteArray bytes;
+        ~Restore()
+        {
+            QFile f(path);
+            if (bytes.isNull()) {
+                f.remove();
+            } else if (f.open(QIODevice::WriteOnly)) {
+                f.write(bytes);
+            }
+        }
+    } restore { readme, original };
+
+    auto writeReadme = [&](const QByteArray &bytes) {
+        QFile file(readme);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    // Each opening reads the file as it is then; a missing one leaves the box empty.
+    QStringList shown;
+    auto openAndClose = [&] {
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<output::FrmAbout *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown << box->text1->Text();
+            QCOMPARE(box->windowTitle(), QStringLiteral("About Scrivlet 1.0"));
+            QCOMPARE(box->Label1->text(), QStringLiteral("Scrivlet 1.01"));
+            QVERIFY(box->Label1->font().bold());
+            QVERIFY(!box->Image1->pixmap().isNull());
+            QVERIFY(!(box->windowFlags() & Qt::WindowCloseButtonHint));
+            QVERIFY(!(box->windowFlags() & Qt::WindowSystemMenuHint));
+            QVERIFY(!host::busyPointerShown());
+            box->cmdOK->click();
+        });
+        f.item("mnuAbout")->trigger();
+    };
+    writeReadme("first version\r\n");
+    openAndClose();
+    writeReadme("second version, \xc3\xa4\r\n");
+    openAndClose();
+    QFile::remove(readme);
+    openAndClose();
+    QCOMPARE(shown, QStringList({ "first version\r\n", QString::fromUtf8("second version, ä\r\n"), "" }));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(w.state.Modified);
+    QCOMPARE(w.txtNote->Text(), QStringLiteral("unsaved"));
+}
+
+void TestHandoffs::aboutBoxTakesNoKeys()
+{
+    output::FrmAbout box;
+    box.text1->SetText(QStringLiteral("line one\r\nline two"));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.text1->setFocus();
+    box.text1->SetSelStart(0);
+    const QList<QPair<int, Qt::KeyboardModifiers>> keys = {
+        { Qt::Key_A, Qt::NoModifier },
+        { Qt::Key_Delete, Qt::NoModifier },
+        { Qt::Key_Backspace, Qt::NoModifier },
+        { Qt::Key_Down, Qt::NoModifier },
+        { Qt::Key_End, Qt::NoModifier },
+        { Qt::Key_Right, Qt::ShiftModifier },
+        { Qt::Key_A, Qt::ControlModifier },
+        { Qt::Key_V, Qt::ControlModifier },
+        { Qt::Key_PageDown, Qt::NoModifier },
+        { Qt::Key_Z, Qt::ControlModifier },
+        { Qt::Key_Space, Qt::NoModifier },
+    };
+    for (const auto &[key, mods] : keys)
+        QTest::keyClick(box.text1, Qt::Key(key), mods);
+    QTest::keyClicks(box.text1, "typed");
+    QCOMPARE(box.text1->Text(), QStringLiteral("line one\r\nline two"));
+    QCOMPARE(box.text1->SelStart(), 0);
+    QCOMPARE(box.text1->SelLength(), 0);
+    QVERIFY(box.isVisible());
+    // Enter takes OK.
+    QTest::keyClick(box.text1, Qt::Key_Return);
+    QVERIFY(!box.isVisible());
+    QCOMPARE(box.result(), int(QDialog::Accepted));
+}
+
+QTEST_MAIN(TestHandoffs)
+#include "tst_handoffs.moc"

@@ -1,0 +1,358 @@
+#include "scriptedui.h"
+#include "testenv.h"
+
+#include "host/busypointer.h"
+#include "host/printer.h"
+#include "output/printing.h"
+
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+using output::PrintText;
+using output::SplitFirstToken;
+
+namespace {
+
+// Records what PrintText asks of the printer. Every character is one twip
+// wide, the page 1008 twips, so the usable width is 1000 twips; items are
+// placed without a gap, so a line's end can be hit exactly.
+class RecordingPrinter : public host::Printer {
+public:
+    QStringList log;
+    float x = 0;
+    bool failMeasure = false; // the wrap test cannot be evaluated
+    bool noPrinter = false; // every step that touches the printer fails
+
+    host::HostError fail() const { return host::HostError::make(host::ErrDeviceUnavailable, "No printer."); }
+
+    host::HostError SetFontName(const QString &name) override
+    {
+        if (noPrinter)
+            return fail();
+        log << "font " + name;
+        return {};
+    }
+    host::HostError SetFontSize(float points) override
+    {
+        if (noPrinter)
+            return fail();
+        log << "size " + QString::number(points);
+        return {};
+    }
+    host::HostError CurrentX(float *twips) override
+    {
+        if (noPrinter)
+            return fail();
+        *twips = x;
+        return {};
+    }
+    host::HostError Width(std::int32_t *twips) override
+    {
+        if (noPrinter || failMeasure)
+            return fail();
+        *twips = 1008;
+        return {};
+    }
+    host::HostError TextWidth(const QString &text, float *twips) override
+    {
+        if (noPrinter)
+            return fail();
+        *twips = float(text.size());
+        return {};
+    }
+    host::HostError Print(const QString &item) override
+    {
+        if (noPrinter)
+            return fail();
+        log << "'" + item + "'";
+        if (!host::busyPointerShown())
+            log << "without the busy pointer";
+        x += float(item.size());
+        return {};
+    }
+    host::HostError EndLine() override
+    {
+        if (noPrinter)
+            return fail();
+        log << "line";
+        x = 0;
+        return {};
+    }
+    host::HostError EndDoc() override
+    {
+        log << "end";
+        return noPrinter ? fail() : host::HostError {};
+    }
+};
+
+host::ControlFont editorFont()
+{
+    host::ControlFont f;
+    f.Name = QStringLiteral("Liberation Serif");
+    f.Size = host::Currency::fromDouble(10.5);
+    f.Bold = true;
+    f.Italic = true;
+    return f;
+}
+
+QString run(const QString &text)
+{
+    RecordingPrinter p;
+    PrintText(p, editorFont(), text);
+    return p.log.join(QLatin1Char('|'));
+}
+
+QString chars(char c, int n)
+{
+    return QString(n, QLatin1Char(c));
+}
+
+// The PDF's words and their boxes as pdftotext -bbox reports them.
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+    int page;
+};
+
+QList<Word> pdfWords(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QList<Word> words;
+    int page = 0;
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("<page ")))
+            ++page;
+        const auto m = word.match(line);
+        if (m.hasMatch())
+            words.append({ m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                m.captured(3).toDouble(), m.captured(4).toDouble(), page });
+    }
+    return words;
+}
+
+} // namespace
+
+class TestPrintText : public QObject {
+    Q_OBJECT
+private slots:
+    void splitFirstToken_data();
+    void splitFirstToken();
+    void words_data();
+    void words();
+    void failedStepsAreSkipped();
+    void printerObject();
+    void printerObjectToPdf();
+    void noPrinter();
+};
+
+void TestPrintText::splitFirstToken_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("rest");
+    auto row = [](const char *name, const char *text, const char *token, const char *rest) {
+        QTest::newRow(name) << QString(text) << QString(token) << QString(rest);
+    };
+    row("no separator", "word", "word", "");
+    row("empty", "", "", "");
+    row("first of two", "one two", "one", "two");
+    row("leading separator", " one", "", "one");
+    row("trailing separator", "one ", "one", "");
+    row("two separators", "a  b", "a", " b");
+    row("tab and line break stay", "a\tb\r\nc d", "a\tb\r\nc", "d");
+}
+
+void TestPrintText::splitFirstToken()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, token);
+    QFETCH(QString, rest);
+    QStringView view = text;
+    QCOMPARE(SplitFirstToken(view, QLatin1Char(' ')).toString(), token);
+    QCOMPARE(view.toString(), rest);
+}
+
+// What reaches the printer between the font and the end of the job.
+void TestPrintText::words_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printed");
+    auto row = [](const char *name, const QString &text, const QString &printed) {
+        QTest::newRow(name) << text << printed;
+    };
+    const QString a600 = chars('a', 600), b400 = chars('b', 400), b401 = chars('b', 401);
+    const QString wide = chars('c', 1001);
+    row("empty document", "", "''");
+    row("one word", "alpha", "'alpha'");
+    row("two words on one line", "alpha beta", "'alpha'|'beta'");
+    row("trailing space", "alpha ", "'alpha'");
+    row("leading space", " alpha", "''|'alpha'");
+    row("two spaces", "alpha  beta", "'alpha'|''|'beta'");
+    row("line break joins two words", "one\r\ntwo three", "'one\r\ntwo'|'three'");
+    row("word ends exactly at the limit", a600 + " " + b400, "'" + a600 + "'|'" + b400 + "'");
+    row("word one twip wider", a600 + " " + b401, "'" + a600 + "'|line|'" + b401 + "'");
+    row("word wider than the line, first", wide, "line|'" + wide + "'");
+    row("word wider than the line, later", "x " + wide, "'x'|line|'" + wide + "'");
+    row("empty word beyond the limit ends the line", wide + "  b", "line|'" + wide + "'|line|''|'b'");
+}
+
+void TestPrintText::words()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, printed);
+    // The editor's name and size reach the printer, not bold or italic.
+    QCOMPARE(run(text), "font Liberation Serif|size 10.5|" + printed + "|end");
+}
+
+void TestPrintText::failedStepsAreSkipped()
+{
+    ScriptedUi ui;
+    {
+        // A wrap test that cannot be evaluated counts as a word that does not fit.
+        RecordingPrinter p;
+        p.failMeasure = true;
+        PrintText(p, editorFont(), QStringLiteral("a b"));
+        QCOMPARE(p.log.join('|'), QStringLiteral("font Liberation Serif|size 10.5|line|'a'|line|'b'|end"));
+        QVERIFY(ui.messages.isEmpty());
+    }
+    {
+        // Without a printer the whole text is walked, the job ended, and the
+        // user told that nothing was printed.
+        RecordingPrinter p;
+        p.noPrinter = true;
+        PrintText(p, editorFont(), QStringLiteral("a b c"));
+        QCOMPARE(p.log, QStringList { "end" });
+        QCOMPARE(ui.messages.size(), 1);
+        QVERIFY(ui.messages[0].prompt.startsWith("Scrivlet could not print the document."));
+        QCOMPARE(ui.messages[0].icon, host::MsgIcon::Exclamation);
+    }
+}
+
+// The real printer object: twips, the gap after an item, line breaks in
+// an item, pages.
+void TestPrintText::printerObject()
+{
+    TestEnv env;
+    host::Printer p;
+    p.device().setOutputFileName(env.scratch("object.pdf"));
+    QCOMPARE(p.SetFontName(QStringLiteral("Liberation Sans")).number, 0);
+    QCOMPARE(p.SetFontSize(12).number, 0);
+    QCOMPARE(p.SetFontSize(0).number, int(host::ErrInvalidPropertyValue));
+    QCOMPARE(p.SetFontName(QString()).number, int(host::ErrInvalidPropertyValue));
+    QCOMPARE(p.FontName(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(p.FontSize(), 12.0f);
+
+    std::int32_t width = 0;
+    QCOMPARE(p.Width(&width).number, 0);
+    const QRectF page = p.device().pageLayout().fullRect(QPageLayout::Point);
+    QCOMPARE(width, std::int32_t(std::lround(page.width() * 20)));
+
+    float ab = 0, space = 0, tall = 0, x = -1;
+    QCOMPARE(p.TextWidth(QStringLiteral("ab"), &ab).number, 0);
+    QCOMPARE(p.TextWidth(QStringLiteral(" "), &space).number, 0);
+    QVERIFY(ab > 0 && space > 0);
+    // 12 points of "ab" in a sans face: about 13 points, 266 twips.
+    QVERIFY2(ab > 200 && ab < 330, qPrintable(QString::number(ab)));
+    QCOMPARE(p.TextWidth(QStringLiteral("x\r\nab\r\n"), &tall).number, 0);
+    QCOMPARE(tall, ab);
+
+    QVERIFY(!p.JobOpen());
+    QCOMPARE(p.CurrentX(&x).number, 0);
+    QCOMPARE(x, 0.0f);
+    QCOMPARE(p.Print(QString()).number, 0);
+    QVERIFY(p.JobOpen());
+    p.CurrentX(&x);
+    QCOMPARE(x, 0.0f);
+    p.Print(QStringLiteral("ab"));
+    p.CurrentX(&x);
+    QCOMPARE(x, ab + space);
+    p.Print(QStringLiteral("zz\r\nab"));
+    p.CurrentX(&x);
+    QCOMPARE(x, ab + space);
+    p.EndLine();
+    p.CurrentX(&x);
+    QCOMPARE(x, 0.0f);
+    for (int i = 0; i < 200; ++i)
+        p.EndLine();
+    p.Print(QStringLiteral("later"));
+    QCOMPARE(p.PagesPrinted(), 2);
+    QCOMPARE(p.EndDoc().number, 0);
+    QVERIFY(!p.JobOpen());
+    QVERIFY(QFileInfo(env.scratch("object.pdf")).size() > 0);
+}
+
+// PrintText through the real object into a PDF: the words, their gaps, the
+// wrap, a second page.
+void TestPrintText::printerObjectToPdf()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext missing");
+    TestEnv env;
+    host::Printer p;
+    const QString pdf = env.scratch("words.pdf");
+    p.device().setOutputFileName(pdf);
+    host::ControlFont font;
+    font.Name = QStringLiteral("Liberation Sans");
+    font.Size = host::Currency::fromDouble(12);
+    QStringList many;
+    for (int i = 0; i < 1500; ++i)
+        many << QStringLiteral("w%1").arg(i);
+    PrintText(p, font, QStringLiteral("alpha beta\r\ngamma ") + many.join(' '));
+
+    const QList<Word> words = pdfWords(pdf);
+    QVERIFY(words.size() > 1500);
+    QCOMPARE(words[0].text, QStringLiteral("alpha"));
+    QCOMPARE(words[1].text, QStringLiteral("beta"));
+    QCOMPARE(words[2].text, QStringLiteral("gamma"));
+    // A space's width (3.3 points at 12 points) between words on a line.
+    const double gap = words[1].xMin - words[0].xMax;
+    QVERIFY2(gap > 2.5 && gap < 4.5, qPrintable(QString::number(gap)));
+    // The line break inside an item starts the next word at the margin.
+    QCOMPARE(words[2].xMin, words[0].xMin);
+    QVERIFY(words[2].yMin > words[0].yMax - 1);
+
+    // Every line ends before the page width less the reserve.
+    const double pageWidth = p.device().pageLayout().fullRect(QPageLayout::Point).width();
+    const double margin = p.device().pageLayout().paintRect(QPageLayout::Point).left();
+    float reserveTwips = 0;
+    p.TextWidth(QStringLiteral("ZZZZZZZZ"), &reserveTwips);
+    p.EndDoc();
+    const double reserve = reserveTwips / 20.0;
+    int lines = 1;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        QVERIFY2(words[i].xMax <= pageWidth - reserve + margin + 0.5, qPrintable(words[i].text));
+        if (i != 2 && words[i].page == words[i - 1].page && words[i].yMin > words[i - 1].yMax - 1) {
+            ++lines;
+            // A line ends only when the next word would not fit.
+            QVERIFY(words[i - 1].xMax + gap + (words[i].xMax - words[i].xMin)
+                > pageWidth - reserve + margin - 0.5);
+        }
+    }
+    QVERIFY(lines > 20);
+    QCOMPARE(words.constLast().page, 2);
+}
+
+void TestPrintText::noPrinter()
+{
+    // CUPS_SERVER names a scheduler that is not there: no printer at all.
+    ScriptedUi ui;
+    host::Printer p;
+    PrintText(p, host::ControlFont { QStringLiteral("Liberation Sans"), host::Currency::fromDouble(10) },
+        QStringLiteral("nothing prints"));
+    QVERIFY(!p.JobOpen());
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.messages[0].prompt.contains("No printer is available."), qPrintable(ui.messages[0].prompt));
+}
+
+QTEST_MAIN(TestPrintText)
+#include "tst_printtext.moc"
