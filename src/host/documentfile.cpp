@@ -1,6 +1,7 @@
 // POSIX implementation of reading document files.
 #include "documentfile.h"
 
+#include "drives.h"
 #include "posixio.h"
 
 #include <QFile>
@@ -33,7 +34,10 @@ bool isFolder(const QByteArray &path)
 HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteArray *utf8,
                             const TextCodec *fallback, const TextCodec **used)
 {
-    const QByteArray native = QFile::encodeName(path);
+    QString mapped;
+    if (HostError e = toHostPath(path, &mapped))
+        return e;
+    const QByteArray native = QFile::encodeName(mapped);
     // Non-blocking so that a named pipe cannot hang the open.
     const int fd = openRetrying(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,71 @@ void curvedArrow(QPainter &p)
     p.setPen(ink(0.8, kBlue));
     p.setBrush(kBlue);
     p.drawPolygon(QPolygonF({{1.5, 4.5}, {6.0, 0.8}, {6.0, 8.2}}));
+}
+
+bool isFileKind(const QString &name)
+{
+    static const QStringList kinds{QStringLiteral("txt"), QStringLiteral("htm"), QStringLiteral("bat"),
+                                   QStringLiteral("ini"), QStringLiteral("inf"), QStringLiteral("log"),
+                                   QStringLiteral("reg")};
+    return kinds.contains(name);
+}
+
+// A page with a coloured band that tells the kind of file, and a mark of
+// its own for each kind.
+void filePage(QPainter &p, const QString &kind)
+{
+    page(p, 2.5, 1.0, 13.5, 15.0, true);
+    QColor band = kGrey;
+    if (kind == QLatin1String("txt"))
+        band = kInk;
+    else if (kind == QLatin1String("htm"))
+        band = kBlue;
+    else if (kind == QLatin1String("bat"))
+        band = kGreen;
+    else if (kind == QLatin1String("ini") || kind == QLatin1String("inf"))
+        band = QColor(0x8A, 0x5C, 0xC4);
+    else if (kind == QLatin1String("log"))
+        band = kFolder;
+    else if (kind == QLatin1String("reg"))
+        band = kRed;
+    p.setPen(Qt::NoPen);
+    p.setBrush(band);
+    p.drawRect(QRectF(3.0, 11.0, 10.0, 3.5));
+    if (kind == QLatin1String("htm")) {
+        p.setPen(ink(0.8, kBlue));
+        p.setBrush(kLightBlue);
+        p.drawEllipse(QPointF(7.5, 6.5), 3.2, 3.2);
+        p.drawLine(QPointF(4.3, 6.5), QPointF(10.7, 6.5));
+    } else if (kind == QLatin1String("bat")) {
+        p.setPen(ink(1.2, kGreen));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({{4.5, 4.0}, {7.0, 6.5}, {4.5, 9.0}}));
+        p.drawLine(QPointF(8.0, 9.0), QPointF(11.0, 9.0));
+    } else if (kind == QLatin1String("ini") || kind == QLatin1String("inf")) {
+        p.setPen(ink(0.9));
+        p.setBrush(kLightGrey);
+        p.drawEllipse(QPointF(7.5, 6.5), 2.8, 2.8);
+        p.setBrush(kInk);
+        p.drawEllipse(QPointF(7.5, 6.5), 0.9, 0.9);
+        if (kind == QLatin1String("inf"))
+            p.drawLine(QPointF(11.0, 3.0), QPointF(11.0, 9.5));
+    } else if (kind == QLatin1String("log")) {
+        p.setPen(ink(0.9));
+        p.setBrush(kPaper);
+        p.drawEllipse(QPointF(7.5, 6.5), 3.2, 3.2);
+        p.drawPolyline(QPolygonF({{7.5, 4.5}, {7.5, 6.5}, {9.0, 7.5}}));
+    } else if (kind == QLatin1String("reg")) {
+        p.setPen(ink(0.8));
+        const QColor cubes[] = {kRed, kBlue, kGreen};
+        const QPointF where[] = {{4.5, 3.5}, {8.0, 3.5}, {6.2, 6.8}};
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(cubes[i]);
+            p.drawRect(QRectF(where[i], QSizeF(3.0, 3.0)));
+        }
+    } else {
+        textLines(p, 4.5, 11.5, 4.0, 3);
+    }
 }
 
 void drawPicture(QPainter &p, const QString &name)
@@ -234,6 +300,32 @@ void drawPicture(QPainter &p, const QString &name)
         p.setBrush(kInk);
         p.drawPolygon(QPolygonF({{-0.45, 4.0}, {0.45, 4.0}, {0.0, 5.0}}));
         p.restore();
+    } else if (name == QLatin1String("folder")) {
+        folder(p, QRectF(1.5, 3.0, 13, 10.5), false);
+    } else if (name == QLatin1String("drive")) {
+        p.setPen(ink());
+        p.setBrush(kLightGrey);
+        p.drawRoundedRect(QRectF(1.0, 5.0, 14.0, 7.0), 1.2, 1.2);
+        p.setPen(ink(0.8, kGrey));
+        p.drawLine(QPointF(3.0, 9.5), QPointF(9.0, 9.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGreen);
+        p.drawEllipse(QPointF(12.2, 9.0), 1.0, 1.0);
+    } else if (name == QLatin1String("mycomp")) {
+        p.setPen(ink());
+        p.setBrush(kLightGrey);
+        p.drawRoundedRect(QRectF(1.5, 1.5, 13.0, 9.5), 1.0, 1.0);
+        p.setBrush(kLightBlue);
+        p.drawRect(QRectF(3.0, 3.0, 10.0, 6.5));
+        p.setBrush(kGrey);
+        p.drawRect(QRectF(6.5, 11.0, 3.0, 2.0));
+        p.drawRoundedRect(QRectF(3.5, 13.0, 9.0, 1.8), 0.6, 0.6);
+    } else if (name == QLatin1String("lt")) {
+        p.setPen(ink(0.8));
+        p.setBrush(kInk);
+        p.drawPolygon(QPolygonF({{11.0, 3.0}, {11.0, 13.0}, {4.0, 8.0}}));
+    } else if (isFileKind(name)) {
+        filePage(p, name);
     } else {
         p.setPen(ink());
         p.setBrush(kLightGrey);

@@ -9,7 +9,8 @@ namespace host {
 
 // Names: "new", "open", "save", "print", "browser", "undo", "redo", "cut",
 // "copy", "paste", "delete", "font", "color", "search", "fileviewer",
-// "fontviewer", "close", "menu", "app".
+// "fontviewer", "close", "menu", "app"; for the file tree "reg", "log",
+// "bat", "txt", "drive", "mycomp", "htm", "ini", "inf", "folder", "lt".
 QIcon picture(const QString &name);
 
 } // namespace host

@@ -9,6 +9,7 @@
 //     .NAME.scrivlet-PID-XXXXXX
 #include "documentfile.h"
 
+#include "drives.h"
 #include "posixio.h"
 
 #include <QDateTime>
@@ -696,12 +697,22 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
                                                      .arg(QFile::decodeName(backup)));
 }
 
+// The file a save of path writes: a drive path mapped onto the host, then
+// links followed.
+HostError saveTarget(const QString &path, QByteArray *target)
+{
+    QString mapped;
+    if (HostError e = toHostPath(path, &mapped))
+        return e;
+    return resolveLinks(QFile::encodeName(mapped), target);
+}
+
 } // namespace
 
 HostError writeFileAtomically(const QString &path, std::initializer_list<QByteArrayView> chunks)
 {
     QByteArray target;
-    if (HostError e = resolveLinks(QFile::encodeName(path), &target))
+    if (HostError e = saveTarget(path, &target))
         return e;
     struct stat old;
     bool exists = true;
@@ -720,7 +731,7 @@ HostError writeFileAtomically(const QString &path, std::initializer_list<QByteAr
 HostError writeDocumentFile(const QString &path, std::initializer_list<QByteArrayView> chunks)
 {
     QByteArray target;
-    if (HostError e = resolveLinks(QFile::encodeName(path), &target))
+    if (HostError e = saveTarget(path, &target))
         return e;
     struct stat old;
     if (::stat(target.constData(), &old) != 0) {

@@ -12,9 +12,8 @@ FileViewerPane::FileViewerPane(QWidget *window, double verticalUnit)
     SoftBttn7->setText(tr("Files"));
     SoftBttn7->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SoftBttn8 = addCloseButton(QStringLiteral("SoftBttn8"));
-    TreeView3 = new QTreeWidget(this);
+    TreeView3 = new host::TreeView(this);
     TreeView3->setObjectName(QStringLiteral("TreeView3"));
-    TreeView3->setHeaderHidden(true);
     placeTwips(TreeView3, 0, 360, 2775, 4335);
 }
 

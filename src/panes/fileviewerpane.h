@@ -3,7 +3,7 @@
 
 #include "paneframe.h"
 
-#include <QTreeWidget>
+#include "host/treeview.h"
 
 namespace panes {
 
@@ -16,7 +16,7 @@ public:
 
     host::SoftButton *SoftBttn7; // opens the filter popup
     host::SoftButton *SoftBttn8; // close
-    QTreeWidget *TreeView3;
+    host::TreeView *TreeView3;
 };
 
 } // namespace panes

@@ -8,7 +8,10 @@
 
 #include "editing/formatting.h"
 #include "host/commondialog.h"
+#include "host/listers.h"
+#include "host/treeview.h"
 #include "host/richtextbox.h"
+#include "panes/filetree.h"
 #include "panes/paneswitch.h"
 
 #include <QMainWindow>
@@ -65,6 +68,12 @@ public:
     std::array<panes::PaneFrame *, 3> Frame3{};
     std::unique_ptr<panes::PaneSwitch> panes;
     std::unique_ptr<editing::Formatting> formatting;
+    // The file tree's hidden listers and pictures.
+    host::DriveListBox Drive1;
+    host::DirListBox Dir1;
+    host::FileListBox File1{&Dir1};
+    host::ImageList ImageList1;
+    std::unique_ptr<panes::FileTree> fileTree;
 
     // Menus.
     QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuView = nullptr, *mnuOptions = nullptr, *mnuFav = nullptr,
@@ -106,6 +115,7 @@ private:
     void wirePanes();
     void wireFormatting();
     void wireOutput();
+    void wireFileTree();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
     QAction *addSeparator(QMenu *menu, const char *name);
     // Runs handler on a click of the item; a tickable item's tick is left

@@ -1,0 +1,245 @@
+// The drive map and folder reads on POSIX systems: drive letters stand for
+// host folders.
+#include "drives.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+HostError deviceUnavailable()
+{
+    return HostError::make(ErrDeviceUnavailable, QStringLiteral("Device unavailable"));
+}
+
+// "\040" and the like in /proc/self/mounts.
+QByteArray unescapeMountPoint(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(c));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field.at(i));
+    }
+    return out;
+}
+
+QStringList mountedVolumes()
+{
+    QStringList found;
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return found;
+    const QList<QByteArray> lines = mounts.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2)
+            continue;
+        const QString point = QFile::decodeName(unescapeMountPoint(fields.at(1)));
+        for (const char *under : {"/media/", "/run/media/", "/mnt/"}) {
+            const QString prefix = QString::fromLatin1(under);
+            if (point.startsWith(prefix) && point.size() > prefix.size() && !found.contains(point))
+                found.append(point);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+QList<Drive> defaultMap()
+{
+    QList<Drive> map{{QLatin1Char('c'), QStringLiteral("/"), QStringLiteral("/")}};
+    char letter = 'd';
+    for (const QString &volume : mountedVolumes()) {
+        if (letter > 'z')
+            break;
+        map.append({QLatin1Char(letter++), volume, volume});
+    }
+    return map;
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool exists(const QString &hostPath)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(hostPath).constData(), &st) == 0;
+}
+
+// The entry of folder whose name matches name without regard to case.
+QString matchingName(const QString &folder, const QString &name)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return QString();
+    QString match;
+    while (const dirent *e = ::readdir(dir)) {
+        const QString entry = QFile::decodeName(e->d_name);
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            match = entry;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return match;
+}
+
+// Follows the backslashed names from base, which names an existing folder;
+// ".." never climbs above base.
+QString followNames(const QString &base, const QString &rest)
+{
+    QString current = base;
+    bool matching = true;
+    const QStringList names = QString(rest).replace(QLatin1Char('/'), QLatin1Char('\\')).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (const QString &name : names) {
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            if (current != base) {
+                current = QDir::cleanPath(joined(current, name));
+                if (!current.startsWith(base))
+                    current = base;
+            }
+            continue;
+        }
+        QString next = joined(current, name);
+        if (matching && !exists(next)) {
+            const QString found = matchingName(current, name);
+            if (found.isEmpty())
+                matching = false; // nothing below a missing name can match
+            else
+                next = joined(current, found);
+        }
+        current = next;
+    }
+    return current;
+}
+
+struct Cache {
+    bool filled = false;
+    bool envSet = false;
+    QString env;
+    QList<Drive> map;
+};
+
+Cache &cache()
+{
+    static Cache c;
+    return c;
+}
+
+} // namespace
+
+QList<Drive> drives(bool refresh)
+{
+    Cache &c = cache();
+    const bool envSet = qEnvironmentVariableIsSet("SCRIVLET_DRIVES");
+    const QString env = qEnvironmentVariable("SCRIVLET_DRIVES");
+    if (refresh || !c.filled || envSet != c.envSet || env != c.env) {
+        c.map = envSet && !env.trimmed().isEmpty() ? parseDriveMap(env) : defaultMap();
+        c.filled = true;
+        c.envSet = envSet;
+        c.env = env;
+    }
+    return c.map;
+}
+
+QChar currentDrive()
+{
+    const QString here = QDir::currentPath();
+    const QList<Drive> map = drives();
+    const Drive *best = nullptr;
+    for (const Drive &d : map) {
+        const bool holds = d.folder == QLatin1String("/") || here == d.folder
+            || here.startsWith(joined(d.folder, QString()));
+        if (holds && (!best || d.folder.size() > best->folder.size()))
+            best = &d;
+    }
+    return best ? best->letter : QLatin1Char('c');
+}
+
+bool folderExists(const QString &hostPath)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(hostPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+HostError toHostPath(const QString &path, QString *hostPath)
+{
+    QChar letter;
+    QString rest;
+    if (isDrivePath(path)) {
+        letter = path.at(0).toLower();
+        rest = path.mid(2);
+    } else if (path.startsWith(QLatin1Char('\\')) && !path.startsWith(QLatin1String("\\\\"))) {
+        letter = currentDrive();
+        rest = path;
+    } else {
+        const qsizetype slash = path.indexOf(QLatin1Char('\\'));
+        const QString head = slash > 0 ? path.left(slash) : QString();
+        if (!head.isEmpty() && !exists(path) && folderExists(head)) {
+            *hostPath = followNames(QDir::cleanPath(head), path.mid(slash));
+            return HostError::ok();
+        }
+        *hostPath = path;
+        return HostError::ok();
+    }
+    const QList<Drive> map = drives();
+    const auto d = std::find_if(map.cbegin(), map.cend(), [letter](const Drive &x) { return x.letter == letter; });
+    if (d == map.cend() || !folderExists(d->folder))
+        return deviceUnavailable();
+    *hostPath = followNames(d->folder, rest);
+    return HostError::ok();
+}
+
+HostError readFolder(const QString &hostPath, FolderEntries *entries)
+{
+    const QByteArray native = QFile::encodeName(hostPath);
+    DIR *dir = ::opendir(native.constData());
+    if (!dir)
+        return HostError::fromErrno(errno);
+    const int fd = ::dirfd(dir);
+    FolderEntries out;
+    while (const dirent *e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue; // ".", ".." and hidden names
+        bool folder = e->d_type == DT_DIR;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            folder = ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        (folder ? out.folders : out.files).append(QFile::decodeName(e->d_name));
+    }
+    ::closedir(dir);
+    const auto byName = [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    };
+    std::sort(out.folders.begin(), out.folders.end(), byName);
+    std::sort(out.files.begin(), out.files.end(), byName);
+    *entries = std::move(out);
+    return HostError::ok();
+}
+
+} // namespace host

@@ -1,0 +1,74 @@
+// The drive map and folder reads on Windows: the system's own drives and
+// paths.
+#include "drives.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+namespace host {
+
+QList<Drive> drives(bool)
+{
+    QList<Drive> map;
+    for (const QFileInfo &root : QDir::drives()) {
+        const QString path = root.absolutePath();
+        if (path.isEmpty())
+            continue;
+        const QStorageInfo volume(path);
+        map.append({path.at(0).toLower(), path, volume.name()});
+    }
+    return map;
+}
+
+QChar currentDrive()
+{
+    const QString here = QDir::currentPath();
+    return here.isEmpty() ? QLatin1Char('c') : here.at(0).toLower();
+}
+
+bool folderExists(const QString &hostPath)
+{
+    return QFileInfo(hostPath).isDir();
+}
+
+HostError toHostPath(const QString &path, QString *hostPath)
+{
+    if (isDrivePath(path) && !folderExists(path.left(2) + QLatin1Char('\\')))
+        return HostError::make(ErrDeviceUnavailable, QStringLiteral("Device unavailable"));
+    *hostPath = path;
+    return HostError::ok();
+}
+
+HostError readFolder(const QString &hostPath, FolderEntries *entries)
+{
+    const QFileInfo info(hostPath);
+    if (!info.exists())
+        return HostError::make(ErrPathNotFound, QStringLiteral("Path not found"));
+    if (!info.isDir())
+        return HostError::make(ErrPathFileAccess, QStringLiteral("Path/File access error"));
+    if (!info.isReadable())
+        return HostError::make(ErrPermissionDenied, QStringLiteral("Permission denied"));
+    FolderEntries out;
+    QDirIterator it(hostPath, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo e = it.fileInfo();
+        if (isHiddenName(e.fileName()) || e.isHidden())
+            continue;
+        (e.isDir() ? out.folders : out.files).append(e.fileName());
+    }
+    const auto byName = [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    };
+    std::sort(out.folders.begin(), out.folders.end(), byName);
+    std::sort(out.files.begin(), out.files.end(), byName);
+    *entries = std::move(out);
+    return HostError::ok();
+}
+
+} // namespace host

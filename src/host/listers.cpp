@@ -1,0 +1,178 @@
+#include "listers.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+HostError pathNotFound()
+{
+    return HostError::make(ErrPathNotFound, QStringLiteral("Path not found"));
+}
+
+bool isDriveRoot(const QString &path)
+{
+    return path.size() == 3 && isDrivePath(path) && path.at(2) == QLatin1Char('\\');
+}
+
+// A drive path as the listers keep it: backslashes, a drive root with its
+// trailing "\", any other folder without one.
+QString normalised(const QString &text)
+{
+    QString path = text;
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (path.size() == 2)
+        path += QLatin1Char('\\');
+    while (path.size() > 3 && path.endsWith(QLatin1Char('\\')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+DriveListBox::DriveListBox() : drives_(drives())
+{
+    const QChar here = currentDrive();
+    const auto it = std::find_if(drives_.cbegin(), drives_.cend(), [here](const host::Drive &d) {
+        return d.letter == here;
+    });
+    selected_ = it == drives_.cend() ? 0 : int(it - drives_.cbegin());
+}
+
+int DriveListBox::ListCount()
+{
+    const QChar selected = drives_.value(selected_).letter;
+    drives_ = drives(true);
+    const auto it = std::find_if(drives_.cbegin(), drives_.cend(), [selected](const host::Drive &d) {
+        return d.letter == selected;
+    });
+    selected_ = it == drives_.cend() ? 0 : int(it - drives_.cbegin());
+    return int(drives_.size());
+}
+
+QString DriveListBox::List(int i) const
+{
+    return i >= 0 && i < drives_.size() ? drives_.at(i).entry() : QString();
+}
+
+QString DriveListBox::Drive() const
+{
+    return List(selected_);
+}
+
+HostError DriveListBox::SetDrive(const QString &text)
+{
+    const QChar letter = text.isEmpty() ? QChar() : text.at(0).toLower();
+    const auto it = std::find_if(drives_.cbegin(), drives_.cend(), [letter](const host::Drive &d) {
+        return d.letter == letter;
+    });
+    if (it == drives_.cend() || !folderExists(it->folder))
+        return HostError::make(ErrDeviceUnavailable, QStringLiteral("Device unavailable"));
+    selected_ = int(it - drives_.cbegin());
+    return HostError::ok();
+}
+
+HostError DirListBox::SetPath(const QString &text)
+{
+    ++moves_;
+    QString target;
+    if (text == QLatin1String("..")) {
+        if (path_.isEmpty())
+            return pathNotFound();
+        if (isDriveRoot(path_)) {
+            target = path_;
+        } else {
+            target = path_.left(path_.lastIndexOf(QLatin1Char('\\')));
+            if (target.size() == 2)
+                target += QLatin1Char('\\');
+        }
+    } else {
+        if (!isDrivePath(text))
+            return pathNotFound();
+        target = normalised(text);
+    }
+    QString host;
+    if (HostError e = toHostPath(target, &host))
+        return e;
+    FolderEntries read;
+    if (HostError e = readFolder(host, &read))
+        return e;
+    path_ = target;
+    hostPath_ = host;
+    entries_ = std::move(read);
+    readAtMove_ = moves_;
+    return HostError::ok();
+}
+
+QString DirListBox::List(int i) const
+{
+    if (i < 0 || i >= entries_.folders.size())
+        return QString();
+    return isDriveRoot(path_) ? path_ + entries_.folders.at(i) : path_ + QLatin1Char('\\') + entries_.folders.at(i);
+}
+
+HostError FileListBox::SetPath(const QString &text)
+{
+    if (!isDrivePath(text))
+        return pathNotFound();
+    const QString target = normalised(text);
+    QString host;
+    if (HostError e = toHostPath(target, &host))
+        return e;
+    const bool followedStill = follows_ && follows_->freshRead();
+    if (followedStill && read_ && host == hostPath_ && readAtMove_ == follows_->moves()) {
+        path_ = target;
+        return HostError::ok();
+    }
+    if (followedStill && follows_->hostPath() == host) {
+        files_ = follows_->entries().files;
+    } else {
+        FolderEntries read;
+        if (HostError e = readFolder(host, &read))
+            return e;
+        files_ = std::move(read.files);
+    }
+    path_ = target;
+    hostPath_ = host;
+    read_ = true;
+    readAtMove_ = follows_ ? follows_->moves() : 0;
+    filter();
+    return HostError::ok();
+}
+
+HostError FileListBox::SetFileName(const QString &pattern)
+{
+    pattern_ = pattern;
+    filter();
+    return HostError::ok();
+}
+
+void FileListBox::filter()
+{
+    listed_.clear();
+    if (pattern_ == QLatin1String("*") || pattern_ == QLatin1String("*.*")) {
+        listed_ = files_;
+        return;
+    }
+    if (pattern_.startsWith(QLatin1String("*.")) && !pattern_.mid(2).contains(QLatin1Char('*'))
+        && !pattern_.mid(2).contains(QLatin1Char('?'))) {
+        const QString ext = QLatin1Char('.') + pattern_.mid(2);
+        const bool html = ext.compare(QLatin1String(".htm"), Qt::CaseInsensitive) == 0;
+        for (const QString &name : files_) {
+            if (name.endsWith(ext, Qt::CaseInsensitive) || (html && name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)))
+                listed_.append(name);
+        }
+        return;
+    }
+    const QRegularExpression glob(QRegularExpression::wildcardToRegularExpression(pattern_),
+                                  QRegularExpression::CaseInsensitiveOption);
+    for (const QString &name : files_) {
+        if (glob.match(name).hasMatch())
+            listed_.append(name);
+    }
+}
+
+} // namespace host
