@@ -79,32 +79,69 @@ HostError DirListBox::SetPath(const QString &text)
 {
     ++moves_;
     QString target;
+    QString host;
+    const qsizetype listed = path_.isEmpty() ? -1 : childIndex(text);
     if (text == QLatin1String("..")) {
         if (path_.isEmpty())
             return pathNotFound();
         if (isDriveRoot(path_)) {
             target = path_;
+            host = hostPath_;
         } else {
             target = path_.left(path_.lastIndexOf(QLatin1Char('\\')));
             if (target.size() == 2)
                 target += QLatin1Char('\\');
+            if (!above_.empty() && above_.back().path == target) {
+                // Back to the folder this walk came down from: its read stands.
+                Level up = std::move(above_.back());
+                above_.pop_back();
+                path_ = std::move(up.path);
+                hostPath_ = std::move(up.hostPath);
+                entries_ = std::move(up.entries);
+                readAtMove_ = moves_;
+                return HostError::ok();
+            }
+            // The host folder was found name by name, so its parent is the
+            // parent's host folder.
+            const qsizetype slash = hostPath_.lastIndexOf(QLatin1Char('/'));
+            host = slash <= 0 ? QStringLiteral("/") : hostPath_.left(slash);
+            if (isDriveRoot(target) && toHostPath(target, &host))
+                return HostError::make(ErrDeviceUnavailable, QStringLiteral("Device unavailable"));
         }
+    } else if (listed >= 0) {
+        // A subfolder just listed: its host name is known as spelled.
+        target = text;
+        const QString &name = entries_.folders.at(listed);
+        host = hostPath_.endsWith(QLatin1Char('/')) ? hostPath_ + name : hostPath_ + QLatin1Char('/') + name;
     } else {
         if (!isDrivePath(text))
             return pathNotFound();
         target = normalised(text);
+        if (HostError e = toHostPath(target, &host))
+            return e;
     }
-    QString host;
-    if (HostError e = toHostPath(target, &host))
-        return e;
     FolderEntries read;
     if (HostError e = readFolder(host, &read))
         return e;
+    if (listed >= 0)
+        above_.push_back({std::move(path_), std::move(hostPath_), std::move(entries_)});
+    else if (text != QLatin1String(".."))
+        above_.clear();
     path_ = target;
     hostPath_ = host;
     entries_ = std::move(read);
     readAtMove_ = moves_;
     return HostError::ok();
+}
+
+qsizetype DirListBox::childIndex(const QString &text) const
+{
+    const qsizetype prefix = isDriveRoot(path_) ? path_.size() : path_.size() + 1;
+    if (text.size() <= prefix || !text.startsWith(path_) || (!isDriveRoot(path_) && text.at(path_.size()) != QLatin1Char('\\')))
+        return -1;
+    const QStringView name = QStringView(text).mid(prefix);
+    const auto it = std::find(entries_.folders.cbegin(), entries_.folders.cend(), name);
+    return it == entries_.folders.cend() ? -1 : it - entries_.folders.cbegin();
 }
 
 QString DirListBox::List(int i) const
@@ -119,17 +156,16 @@ HostError FileListBox::SetPath(const QString &text)
     if (!isDrivePath(text))
         return pathNotFound();
     const QString target = normalised(text);
-    QString host;
-    if (HostError e = toHostPath(target, &host))
-        return e;
     const bool followedStill = follows_ && follows_->freshRead();
-    if (followedStill && read_ && host == hostPath_ && readAtMove_ == follows_->moves()) {
-        path_ = target;
+    if (followedStill && read_ && target == path_ && readAtMove_ == follows_->moves())
         return HostError::ok();
-    }
-    if (followedStill && follows_->hostPath() == host) {
+    QString host;
+    if (followedStill && target == follows_->Path()) {
+        host = follows_->hostPath();
         files_ = follows_->entries().files;
     } else {
+        if (HostError e = toHostPath(target, &host))
+            return e;
         FolderEntries read;
         if (HostError e = readFolder(host, &read))
             return e;

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace host {
 
@@ -39,7 +40,9 @@ public:
     // trailing "\", any other folder without one.
     QString Path() const { return path_; }
     // Takes a full drive path, a drive root ("c:\" or "c:") or ".." for the
-    // parent. The folder is read once here. On failure nothing changes: a
+    // parent. The folder is read once here; going back up by ".." into a
+    // folder that was left by one of its listed subfolders keeps the read
+    // made then. A full path that is not a listed subfolder starts afresh. On failure nothing changes: a
     // drive with no folder gives 68, a missing folder 76, a refused one 70.
     HostError SetPath(const QString &text);
     int ListCount() const { return int(entries_.folders.size()); }
@@ -55,9 +58,20 @@ public:
     bool freshRead() const { return readAtMove_ == moves_ && moves_ != 0; }
 
 private:
+    // Index of the subfolder that text names, -1 when it names none.
+    qsizetype childIndex(const QString &text) const;
+
     QString path_;
     QString hostPath_;
     FolderEntries entries_;
+    // The folders a walk came down through by their listed subfolders, with
+    // their reads: ".." back into one of them does not read it again.
+    struct Level {
+        QString path;
+        QString hostPath;
+        FolderEntries entries;
+    };
+    std::vector<Level> above_;
     std::uint64_t moves_ = 0;
     std::uint64_t readAtMove_ = 0;
 };

@@ -161,6 +161,14 @@ void TestDrives::folderLister()
     QCOMPARE(dir1.Path(), "c:\\");
     QVERIFY(!dir1.SetPath(".."));
     QCOMPARE(dir1.Path(), "c:\\");
+    // Back up into a folder left by a listed subfolder: the read made then
+    // stands; a full path reads afresh.
+    QVERIFY(!dir1.SetPath(dir1.List(0)));
+    QDir().mkpath(m.c + "/added");
+    QVERIFY(!dir1.SetPath(".."));
+    QCOMPARE(dir1.ListCount(), 2);
+    QVERIFY(!dir1.SetPath("c:\\"));
+    QCOMPARE(dir1.ListCount(), 3);
     // Failures leave the folder where it was.
     QCOMPARE(dir1.SetPath("My Computer").number, int(ErrPathNotFound));
     QCOMPARE(dir1.SetPath("c:\\nowhere").number, int(ErrPathNotFound));
