@@ -1,4 +1,5 @@
-// Reading and writing whole document files.
+// Reading and writing whole document files. Paths may be drive paths
+// ("c:\docs\a.txt"); drives.h maps them onto the host.
 #pragma once
 
 #include "errors.h"
