@@ -62,22 +62,27 @@ sleep 0.5
 # opened, and the key goes to the recent files; that tells the rows apart.
 tx=$((wx + 1))
 ty=$((cy + (496 + 360) / 15))
-click_node() {
-    xdotool mousemove "$1" "$2" click 1
-    local box
-    for _ in $(seq 10); do
-        box=$(xdotool search --onlyvisible --name '^Scrivlet$' 2>/dev/null | head -n 1 || true)
-        [[ -n "$box" ]] && break
+box() { xdotool search --onlyvisible --name '^Scrivlet$' 2>/dev/null | head -n 1 || true; }
+dismiss() {
+    local w
+    w=$(box)
+    [[ -z "$w" ]] && return 0
+    xdotool windowactivate --sync "$w" 2>/dev/null || true
+    xdotool key Return
+    for _ in $(seq 50); do
+        [[ -z "$(box)" ]] && { sleep 0.2; return 0; }
         sleep 0.1
     done
-    if [[ -n "$box" ]]; then
-        xdotool key Return
-        for _ in $(seq 30); do
-            xdotool search --onlyvisible --name '^Scrivlet$' >/dev/null 2>&1 || break
-            sleep 0.1
-        done
-        sleep 0.2
-    fi
+    fail "the message box stays open"
+}
+click_node() {
+    dismiss
+    xdotool mousemove "$1" "$2" click 1
+    for _ in $(seq 30); do
+        [[ -n "$(box)" ]] && break
+        sleep 0.1
+    done
+    dismiss
 }
 row0="" row1=""
 for y in $(seq 0 2 60); do
