@@ -44,14 +44,6 @@ bool isDrivePath(const QString &path)
     return path.size() == 2 || path.at(2) == QLatin1Char('\\') || path.at(2) == QLatin1Char('/');
 }
 
-QString hostPathOf(const QString &path)
-{
-    QString mapped;
-    if (toHostPath(path, &mapped))
-        return path;
-    return mapped;
-}
-
 bool isHiddenName(const QString &name)
 {
     return name.startsWith(QLatin1Char('.'));

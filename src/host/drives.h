@@ -43,9 +43,6 @@ QChar currentDrive();
 // A letter with no drive, or a drive whose folder is missing, is a device
 // unavailable (68).
 HostError toHostPath(const QString &path, QString *hostPath);
-// toHostPath where a failure leaves the path as it is, so that the file
-// operation itself reports it.
-QString hostPathOf(const QString &path);
 
 // Names starting with a dot are hidden.
 bool isHiddenName(const QString &name);
