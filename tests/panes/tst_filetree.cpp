@@ -298,7 +298,7 @@ void TestFileTree::nodeClick_data()
     QTest::addColumn<bool>("modified");
     QTest::addColumn<bool>("titled");
     QTest::addColumn<int>("answer");  // 0: no question expected
-    QTest::addColumn<QString>("save"); // the save dialog's answer: "", "cancel", "ok"
+    QTest::addColumn<QString>("save"); // the save dialog's answer ("cancel", "ok"), or "fail": the write fails
     QTest::addColumn<bool>("read");
     QTest::addColumn<bool>("recent");
 
@@ -313,6 +313,8 @@ void TestFileTree::nodeClick_data()
     QTest::newRow("untitled, Yes, saved") << file << true << false << int(host::vbYes) << "ok" << true << true;
     QTest::newRow("untitled, Yes, save cancelled") << file << true << false << int(host::vbYes) << "cancel" << false
                                                    << false;
+    QTest::newRow("titled, Yes, write fails") << file << true << true << int(host::vbYes) << "fail" << false
+                                              << false;
     QTest::newRow("folder, modified, No") << "c:\\B" << true << true << int(host::vbNo) << "" << false << true;
 }
 
@@ -329,7 +331,9 @@ void TestFileTree::nodeClick()
     TreeFixture f;
     FrmSdi &w = f.open();
     const QString doc = f.env.writeFile("doc.txt", "old\r\n");
-    if (titled)
+    if (save == "fail")
+        w.SetCaption(TitlePrefix + f.env.scratch("missing/x.txt"));
+    else if (titled)
         ReadDocumentFile(w, doc);
     w.txtNote->SetText("edited");
     w.state.Modified = modified;
@@ -361,7 +365,7 @@ void TestFileTree::nodeClick()
         QCOMPARE(f.ui.messages.size(), asked);
     } else {
         QCOMPARE(w.txtNote->Text(), "edited");
-        if (answer == int(host::vbYes) && save == "cancel") {
+        if (answer == int(host::vbYes) && (save == "cancel" || save == "fail")) {
             QVERIFY(w.state.Modified);
             QCOMPARE(w.Caption(), before);
         }
@@ -370,7 +374,7 @@ void TestFileTree::nodeClick()
             QCOMPARE(w.state.Modified, modified);
         }
     }
-    if (answer == int(host::vbYes) && save != "cancel")
+    if (answer == int(host::vbYes) && save != "cancel" && save != "fail")
         QCOMPARE(TestEnv::readFile(titled ? doc : f.env.scratch("saved.txt")), QByteArray("edited\r\n"));
     QCOMPARE(IsRecentFile(w, node), recent);
     if (recent)
