@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char *const kKinds[] = {"txt", "htm", "bat", "ini", "inf", "log", "reg"};
+const char *const kKinds[] = { "txt", "htm", "bat", "ini", "inf", "log", "reg" };
 
 void touch(const std::string &path)
 {
@@ -87,7 +87,7 @@ long long baselineWalk(const fs::path &node, bool driveRoot)
 }
 
 struct Timing {
-    double walkMs = 0;   // the walk, adds waiting for the view
+    double walkMs = 0; // the walk, adds waiting for the view
     double insertMs = 0; // handing the adds to the view
     double totalMs() const { return walkMs + insertMs; }
 };
@@ -113,12 +113,11 @@ Timing expand(shell::FrmSdi &w, const QString &key)
 void line(const char *name, double ours, const char *baselineName, double baseline)
 {
     std::printf("bench %s: %.1f ms vs %s %.1f ms ratio %.2f\n", name, ours, baselineName, baseline,
-                baseline > 0 ? ours / baseline : 0.0);
+        baseline > 0 ? ours / baseline : 0.0);
     std::fflush(stdout);
 }
 
-template <typename F>
-double best(int runs, F &&f)
+template <typename F> double best(int runs, F &&f)
 {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
@@ -164,8 +163,8 @@ int main(int argc, char **argv)
 
     // A memory file system, where there is one, keeps making the 142,000
     // entries short; both sides read the same folders.
-    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                           : QDir::tempPath();
+    const QString base
+        = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     QTemporaryDir dir(base + QStringLiteral("/bench_filetree-XXXXXX"));
     const std::string root = QFile::encodeName(dir.path()).toStdString();
     generate(root);
@@ -176,7 +175,7 @@ int main(int argc, char **argv)
     const double baseDrive = best(runs, [&] { baselineWalk(root, true); });
     const double baseFolder = best(runs, [&] { baselineWalk(root + "/f000", false); });
 
-    Timing drive{1e300, 1e300}, folder{1e300, 1e300};
+    Timing drive { 1e300, 1e300 }, folder { 1e300, 1e300 };
     int nodes = 0;
     for (int i = 0; i < runs; ++i) {
         auto w = openTree(QStringLiteral("c=") + dir.path(), true);
@@ -199,8 +198,8 @@ int main(int argc, char **argv)
         auto w = openTree(QString(), false);
         const Timing c = expand(*w, QStringLiteral("c:\\"));
         const double base = best(1, [] { baselineWalk("/", true); });
-        std::printf("# c: is %s; %d nodes after expanding it\n",
-                    qPrintable(w->Drive1.List(0)), w->fileViewerPane->TreeView3->NodeCount());
+        std::printf("# c: is %s; %d nodes after expanding it\n", qPrintable(w->Drive1.List(0)),
+            w->fileViewerPane->TreeView3->NodeCount());
         line("filetree_expand_real_c", c.totalMs(), "filesystem_walk", base);
         close(w);
     }

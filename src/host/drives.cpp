@@ -28,7 +28,7 @@ QList<Drive> parseDriveMap(const QString &text)
         if (std::any_of(map.cbegin(), map.cend(), [l](const Drive &d) { return d.letter == l; }))
             continue;
         const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-        map.append({l, clean, QDir::toNativeSeparators(clean)});
+        map.append({ l, clean, QDir::toNativeSeparators(clean) });
     }
     std::sort(map.begin(), map.end(), [](const Drive &a, const Drive &b) { return a.letter < b.letter; });
     return map;

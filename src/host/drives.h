@@ -17,9 +17,9 @@
 namespace host {
 
 struct Drive {
-    QChar letter;   // lower case
+    QChar letter; // lower case
     QString folder; // the host folder the drive stands for
-    QString label;  // shown in brackets after the letter
+    QString label; // shown in brackets after the letter
     // The drive's entry in a drive list: "c: [/]".
     QString entry() const;
 };

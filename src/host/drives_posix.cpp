@@ -54,7 +54,7 @@ QStringList mountedVolumes()
         if (fields.size() < 2)
             continue;
         const QString point = QFile::decodeName(unescapeMountPoint(fields.at(1)));
-        for (const char *under : {"/media/", "/run/media/", "/mnt/"}) {
+        for (const char *under : { "/media/", "/run/media/", "/mnt/" }) {
             const QString prefix = QString::fromLatin1(under);
             if (point.startsWith(prefix) && point.size() > prefix.size() && !found.contains(point))
                 found.append(point);
@@ -66,12 +66,12 @@ QStringList mountedVolumes()
 
 QList<Drive> defaultMap()
 {
-    QList<Drive> map{{QLatin1Char('c'), QStringLiteral("/"), QStringLiteral("/")}};
+    QList<Drive> map { { QLatin1Char('c'), QStringLiteral("/"), QStringLiteral("/") } };
     char letter = 'd';
     for (const QString &volume : mountedVolumes()) {
         if (letter > 'z')
             break;
-        map.append({QLatin1Char(letter++), volume, volume});
+        map.append({ QLatin1Char(letter++), volume, volume });
     }
     return map;
 }
@@ -111,7 +111,9 @@ QString followNames(const QString &base, const QString &rest)
 {
     QString current = base;
     bool matching = true;
-    const QStringList names = QString(rest).replace(QLatin1Char('/'), QLatin1Char('\\')).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    const QStringList names = QString(rest)
+                                  .replace(QLatin1Char('/'), QLatin1Char('\\'))
+                                  .split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     for (const QString &name : names) {
         if (name == QLatin1String("."))
             continue;
@@ -206,7 +208,8 @@ HostError toHostPath(const QString &path, QString *hostPath)
         return HostError::ok();
     }
     const QList<Drive> map = drives();
-    const auto d = std::find_if(map.cbegin(), map.cend(), [letter](const Drive &x) { return x.letter == letter; });
+    const auto d
+        = std::find_if(map.cbegin(), map.cend(), [letter](const Drive &x) { return x.letter == letter; });
     if (d == map.cend() || !folderExists(d->folder))
         return deviceUnavailable();
     *hostPath = followNames(d->folder, rest);

@@ -19,7 +19,7 @@ QList<Drive> drives(bool)
         if (path.isEmpty())
             continue;
         const QStorageInfo volume(path);
-        map.append({path.at(0).toLower(), path, volume.name()});
+        map.append({ path.at(0).toLower(), path, volume.name() });
     }
     return map;
 }

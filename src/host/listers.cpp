@@ -33,12 +33,12 @@ QString normalised(const QString &text)
 
 } // namespace
 
-DriveListBox::DriveListBox() : drives_(drives())
+DriveListBox::DriveListBox()
+    : drives_(drives())
 {
     const QChar here = currentDrive();
-    const auto it = std::find_if(drives_.cbegin(), drives_.cend(), [here](const host::Drive &d) {
-        return d.letter == here;
-    });
+    const auto it = std::find_if(
+        drives_.cbegin(), drives_.cend(), [here](const host::Drive &d) { return d.letter == here; });
     selected_ = it == drives_.cend() ? 0 : int(it - drives_.cbegin());
 }
 
@@ -46,9 +46,8 @@ int DriveListBox::ListCount()
 {
     const QChar selected = drives_.value(selected_).letter;
     drives_ = drives(true);
-    const auto it = std::find_if(drives_.cbegin(), drives_.cend(), [selected](const host::Drive &d) {
-        return d.letter == selected;
-    });
+    const auto it = std::find_if(
+        drives_.cbegin(), drives_.cend(), [selected](const host::Drive &d) { return d.letter == selected; });
     selected_ = it == drives_.cend() ? 0 : int(it - drives_.cbegin());
     return int(drives_.size());
 }
@@ -66,9 +65,8 @@ QString DriveListBox::Drive() const
 HostError DriveListBox::SetDrive(const QString &text)
 {
     const QChar letter = text.isEmpty() ? QChar() : text.at(0).toLower();
-    const auto it = std::find_if(drives_.cbegin(), drives_.cend(), [letter](const host::Drive &d) {
-        return d.letter == letter;
-    });
+    const auto it = std::find_if(
+        drives_.cbegin(), drives_.cend(), [letter](const host::Drive &d) { return d.letter == letter; });
     if (it == drives_.cend() || !folderExists(it->folder))
         return HostError::make(ErrDeviceUnavailable, QStringLiteral("Device unavailable"));
     selected_ = int(it - drives_.cbegin());
@@ -124,7 +122,7 @@ HostError DirListBox::SetPath(const QString &text)
     if (HostError e = readFolder(host, &read))
         return e;
     if (listed >= 0)
-        above_.push_back({std::move(path_), std::move(hostPath_), std::move(entries_)});
+        above_.push_back({ std::move(path_), std::move(hostPath_), std::move(entries_) });
     else if (text != QLatin1String(".."))
         above_.clear();
     path_ = target;
@@ -137,7 +135,8 @@ HostError DirListBox::SetPath(const QString &text)
 qsizetype DirListBox::childIndex(const QString &text) const
 {
     const qsizetype prefix = isDriveRoot(path_) ? path_.size() : path_.size() + 1;
-    if (text.size() <= prefix || !text.startsWith(path_) || (!isDriveRoot(path_) && text.at(path_.size()) != QLatin1Char('\\')))
+    if (text.size() <= prefix || !text.startsWith(path_)
+        || (!isDriveRoot(path_) && text.at(path_.size()) != QLatin1Char('\\')))
         return -1;
     const QStringView name = QStringView(text).mid(prefix);
     const auto it = std::find(entries_.folders.cbegin(), entries_.folders.cend(), name);
@@ -148,7 +147,8 @@ QString DirListBox::List(int i) const
 {
     if (i < 0 || i >= entries_.folders.size())
         return QString();
-    return isDriveRoot(path_) ? path_ + entries_.folders.at(i) : path_ + QLatin1Char('\\') + entries_.folders.at(i);
+    return isDriveRoot(path_) ? path_ + entries_.folders.at(i)
+                              : path_ + QLatin1Char('\\') + entries_.folders.at(i);
 }
 
 HostError FileListBox::SetPath(const QString &text)
@@ -198,13 +198,14 @@ void FileListBox::filter()
         const QString ext = QLatin1Char('.') + pattern_.mid(2);
         const bool html = ext.compare(QLatin1String(".htm"), Qt::CaseInsensitive) == 0;
         for (const QString &name : files_) {
-            if (name.endsWith(ext, Qt::CaseInsensitive) || (html && name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)))
+            if (name.endsWith(ext, Qt::CaseInsensitive)
+                || (html && name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)))
                 listed_.append(name);
         }
         return;
     }
-    const QRegularExpression glob(QRegularExpression::wildcardToRegularExpression(pattern_),
-                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression glob(
+        QRegularExpression::wildcardToRegularExpression(pattern_), QRegularExpression::CaseInsensitiveOption);
     for (const QString &name : files_) {
         if (glob.match(name).hasMatch())
             listed_.append(name);

@@ -80,7 +80,10 @@ class FileListBox {
 public:
     // A file list that follows dir takes dir's read of a folder when dir
     // stands there and has not moved since; otherwise it reads the folder.
-    explicit FileListBox(const DirListBox *follows = nullptr) : follows_(follows) {}
+    explicit FileListBox(const DirListBox *follows = nullptr)
+        : follows_(follows)
+    {
+    }
 
     QString Path() const { return path_; }
     // The folder to list. Setting the same folder again while the followed

@@ -16,13 +16,16 @@ void ImageList::Add(const QString &key, const QIcon &picture)
     pictures_.insert(key, picture);
 }
 
-TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
+TreeView::TreeView(QWidget *parent)
+    : QTreeWidget(parent)
 {
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setSortingEnabled(false);
-    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) { emit Expand(KeyOf(item)); });
-    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { emit NodeClick(KeyOf(item)); });
+    connect(
+        this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) { emit Expand(KeyOf(item)); });
+    connect(this, &QTreeWidget::itemClicked, this,
+        [this](QTreeWidgetItem *item) { emit NodeClick(KeyOf(item)); });
 }
 
 TreeView::~TreeView()
@@ -36,8 +39,8 @@ bool TreeView::attached(const QTreeWidgetItem *item) const
     return item->treeWidget() == this;
 }
 
-HostError TreeView::AddNode(const QString &relative, int relationship, const QString &key, const QString &text,
-                            const QString &image)
+HostError TreeView::AddNode(
+    const QString &relative, int relationship, const QString &key, const QString &text, const QString &image)
 {
     if (nodes_.contains(key))
         return HostError::make(ErrKeyNotUnique, QStringLiteral("Key is not unique in collection"));
@@ -149,7 +152,8 @@ QString TreeView::KeyOf(const QTreeWidgetItem *item) const
     return item ? item->data(0, KeyRole).toString() : QString();
 }
 
-TreeView::Batch::Batch(TreeView &tree) : tree_(tree)
+TreeView::Batch::Batch(TreeView &tree)
+    : tree_(tree)
 {
     ++tree_.batchDepth_;
 }
@@ -185,26 +189,45 @@ int virtualKeyCode(int qtKey)
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
         return 112 + (qtKey - Qt::Key_F1);
     switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return 0;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return 0;
     }
 }
 

@@ -16,7 +16,7 @@ namespace host {
 
 enum ErrorNumberTree : int {
     ErrElementNotFound = 35601, // the relative names no node
-    ErrKeyNotUnique = 35602,    // the key is already in the tree
+    ErrKeyNotUnique = 35602, // the key is already in the tree
 };
 
 // Pictures by key, in the order added.
@@ -49,7 +49,7 @@ public:
     // relationship (only tvwChild is offered). Fails when the key is already
     // present, the relative names no node, or the image names no picture.
     HostError AddNode(const QString &relative, int relationship, const QString &key, const QString &text,
-                      const QString &image);
+        const QString &image);
     void ClearNodes();
     int NodeCount() const { return int(nodes_.size()); }
     bool HasNode(const QString &key) const { return nodes_.contains(key); }

@@ -20,7 +20,13 @@ constexpr int kF5 = 116;
 
 // The listings in their fixed order, each with the filter item that runs it.
 constexpr std::pair<int, const char *> kFilterSequence[] = {
-    {0, "txt"}, {1, "htm"}, {2, "bat"}, {3, "ini"}, {3, "inf"}, {4, "log"}, {5, "reg"},
+    { 0, "txt" },
+    { 1, "htm" },
+    { 2, "bat" },
+    { 3, "ini" },
+    { 3, "inf" },
+    { 4, "log" },
+    { 5, "reg" },
 };
 
 HostError cannotForm()
@@ -54,7 +60,8 @@ HostError addListedFolder(FileTree &t, int i, qsizetype skip)
     QString text;
     if (!dropFirst(listed, skip, &text))
         return cannotForm();
-    return t.TreeView3.AddNode(t.Dir1.Path(), host::TreeView::tvwChild, listed, text, QStringLiteral("folder"));
+    return t.TreeView3.AddNode(
+        t.Dir1.Path(), host::TreeView::tvwChild, listed, text, QStringLiteral("folder"));
 }
 
 HostError listFiles(FileTree &t, const QString &dog, bool separator)
@@ -89,7 +96,8 @@ void runFilters(FileTree &t, ErrorTrap &trap, HostError (*get)(FileTree &, const
 
 void LoadFileTreePictures(host::ImageList &images)
 {
-    for (const char *key : {"reg", "log", "bat", "txt", "drive", "mycomp", "htm", "ini", "inf", "folder", "lt"})
+    for (const char *key :
+        { "reg", "log", "bat", "txt", "drive", "mycomp", "htm", "ini", "inf", "folder", "lt" })
         images.Add(QString::fromLatin1(key), host::picture(QString::fromLatin1(key)));
 }
 
@@ -104,7 +112,8 @@ void BuildFileTree(FileTree &t)
     for (int d = 0; d < drives; ++d) {
         const QString entry = t.Drive1.List(d);
         const QString root = entry.left(2) + QLatin1Char('\\');
-        trap.step(t.TreeView3.AddNode(MyComputer, host::TreeView::tvwChild, root, entry, QStringLiteral("drive")));
+        trap.step(
+            t.TreeView3.AddNode(MyComputer, host::TreeView::tvwChild, root, entry, QStringLiteral("drive")));
         // A drive that cannot be entered keeps its node and gets no folders.
         if (!trap.step(t.Dir1.SetPath(root)))
             continue;
@@ -182,7 +191,7 @@ void ShowFileViewerMenu(FileTree &t)
 {
     const QPointF place = FileViewerMenuPlace(t);
     const QPoint pixels(host::twipsToPixelsX(place.x(), &t.client),
-                        host::twipsToPixelsY(place.y() * host::kMainWindowVerticalUnit, &t.client));
+        host::twipsToPixelsY(place.y() * host::kMainWindowVerticalUnit, &t.client));
     t.mnuFileViewer1.popup(t.client.mapToGlobal(pixels));
 }
 
@@ -213,14 +222,17 @@ void FileTreeNodeClick(FileTree &t, const QString &key)
     TreeDocument &doc = t.document;
     if (doc.Modified) {
         switch (host::MsgBox(doc.saveQuestion(), host::MsgButtons::YesNoCancel, host::MsgIcon::Question,
-                             QStringLiteral("Save Dialog"))) {
-        case host::vbCancel: doc.PromptCancelled = true; return;
+            QStringLiteral("Save Dialog"))) {
+        case host::vbCancel:
+            doc.PromptCancelled = true;
+            return;
         case host::vbYes:
             // Reading over text whose save did not happen would lose it.
             if (!doc.saveDocument())
                 return;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     doc.readDocumentFile(key);
@@ -232,13 +244,13 @@ void WireFileTree(FileTree &t, QObject *context)
 {
     FileTree *tree = &t;
     QObject::connect(t.panes.fileViewerPane.SoftBttn7, &host::SoftButton::Click, context,
-                     [tree] { ShowFileViewerMenu(*tree); });
+        [tree] { ShowFileViewerMenu(*tree); });
     QObject::connect(&t.TreeView3, &host::TreeView::Expand, context,
-                     [tree](const QString &key) { ExpandFileTreeNode(*tree, key); });
+        [tree](const QString &key) { ExpandFileTreeNode(*tree, key); });
     QObject::connect(&t.TreeView3, &host::TreeView::NodeClick, context,
-                     [tree](const QString &key) { FileTreeNodeClick(*tree, key); });
+        [tree](const QString &key) { FileTreeNodeClick(*tree, key); });
     QObject::connect(&t.TreeView3, &host::TreeView::KeyUp, context,
-                     [tree](int keyCode, int shift) { FileTreeKeyUp(*tree, keyCode, shift); });
+        [tree](int keyCode, int shift) { FileTreeKeyUp(*tree, keyCode, shift); });
     t.panes.buildFileTree = [tree] { BuildFileTree(*tree); };
 }
 

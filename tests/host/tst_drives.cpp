@@ -30,7 +30,8 @@ struct DriveMap {
         QDir().mkpath(c + "/.config");
         QDir().mkpath(c + "/apps");
         QDir().mkpath(d);
-        qputenv("SCRIVLET_DRIVES", QStringLiteral("d=%1;c=%2;x=%3").arg(d, c, env.scratch("gone")).toLocal8Bit());
+        qputenv(
+            "SCRIVLET_DRIVES", QStringLiteral("d=%1;c=%2;x=%3").arg(d, c, env.scratch("gone")).toLocal8Bit());
     }
     ~DriveMap() { qunsetenv("SCRIVLET_DRIVES"); }
 };
@@ -61,10 +62,11 @@ void TestDrives::driveMapText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("sorted by letter") << "d=/media/usb;c=/srv/c" << QStringList{"c: [/srv/c]", "d: [/media/usb]"};
-    QTest::newRow("upper-case letter, spaces") << " E = /mnt/e " << QStringList{"e: [/mnt/e]"};
-    QTest::newRow("first of a letter wins") << "c=/a;c=/b" << QStringList{"c: [/a]"};
-    QTest::newRow("malformed parts left out") << "cc=/a;=/b;d=;e/x;7=/c;f=/f" << QStringList{"f: [/f]"};
+    QTest::newRow("sorted by letter")
+        << "d=/media/usb;c=/srv/c" << QStringList { "c: [/srv/c]", "d: [/media/usb]" };
+    QTest::newRow("upper-case letter, spaces") << " E = /mnt/e " << QStringList { "e: [/mnt/e]" };
+    QTest::newRow("first of a letter wins") << "c=/a;c=/b" << QStringList { "c: [/a]" };
+    QTest::newRow("malformed parts left out") << "cc=/a;=/b;d=;e/x;7=/c;f=/f" << QStringList { "f: [/f]" };
 }
 
 void TestDrives::driveMapText()
@@ -114,14 +116,14 @@ void TestDrives::readAndSaveThroughDrivePaths()
 
     // Saving over a differently spelled name replaces that file, and a new
     // name is created as spelled.
-    QVERIFY(!writeFileAtomically("c:\\docs\\NOTES.TXT", {QByteArrayView("changed")}));
+    QVERIFY(!writeFileAtomically("c:\\docs\\NOTES.TXT", { QByteArrayView("changed") }));
     QCOMPARE(TestEnv::readFile(m.c + "/Docs/Notes.txt"), QByteArray("changed"));
     QVERIFY(!QFile::exists(m.c + "/Docs/NOTES.TXT"));
-    QVERIFY(!writeFileAtomically("c:\\docs\\Fresh.txt", {QByteArrayView("new")}));
+    QVERIFY(!writeFileAtomically("c:\\docs\\Fresh.txt", { QByteArrayView("new") }));
     QCOMPARE(TestEnv::readFile(m.c + "/Docs/Fresh.txt"), QByteArray("new"));
-    QVERIFY(!writeFileAtomically(m.c + "/host.txt", {QByteArrayView("h")}));
+    QVERIFY(!writeFileAtomically(m.c + "/host.txt", { QByteArrayView("h") }));
     QCOMPARE(TestEnv::readFile(m.c + "/host.txt"), QByteArray("h"));
-    QCOMPARE(writeFileAtomically("x:\\a.txt", {QByteArrayView("h")}).number, int(ErrDeviceUnavailable));
+    QCOMPARE(writeFileAtomically("x:\\a.txt", { QByteArrayView("h") }).number, int(ErrDeviceUnavailable));
 }
 
 void TestDrives::driveLister()
@@ -181,11 +183,12 @@ void TestDrives::fileListerPatterns_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("txt, any case, not .txte") << "*.txt" << QStringList{"b.TXT", "Notes.txt"};
-    QTest::newRow("htm takes .html") << "*.htm" << QStringList{"page.htm", "page.html"};
-    QTest::newRow("html alone") << "*.html" << QStringList{"page.html"};
-    QTest::newRow("every file") << "*.*" << QStringList{"b.TXT", "long.txte", "Notes.txt", "page.htm", "page.html"};
-    QTest::newRow("none") << "*.reg" << QStringList{};
+    QTest::newRow("txt, any case, not .txte") << "*.txt" << QStringList { "b.TXT", "Notes.txt" };
+    QTest::newRow("htm takes .html") << "*.htm" << QStringList { "page.htm", "page.html" };
+    QTest::newRow("html alone") << "*.html" << QStringList { "page.html" };
+    QTest::newRow("every file") << "*.*"
+                                << QStringList { "b.TXT", "long.txte", "Notes.txt", "page.htm", "page.html" };
+    QTest::newRow("none") << "*.reg" << QStringList {};
 }
 
 void TestDrives::fileListerPatterns()

@@ -28,13 +28,13 @@ struct TreeFixture : EditorFixture {
 
     TreeFixture()
     {
-        for (const char *f : {"A/A1/a1.txt", "A/A1/a1.ini", "A/A1/a1.inf", "A/A1/a1.log", "A/A1/deep/d.txt",
-                              "A/a.txt", "A/a.ini", "r.txt", "r.html", "r.bat", ".hid/h.txt"})
+        for (const char *f : { "A/A1/a1.txt", "A/A1/a1.ini", "A/A1/a1.inf", "A/A1/a1.log", "A/A1/deep/d.txt",
+                 "A/a.txt", "A/a.ini", "r.txt", "r.html", "r.bat", ".hid/h.txt" })
             env.writeFile(QStringLiteral("c/") + f, QByteArray(f) + "\r\n");
         QDir().mkpath(c + "/B");
         QDir().mkpath(e + "/E1");
-        qputenv("SCRIVLET_DRIVES",
-                QStringLiteral("c=%1;d=%2;e=%3").arg(c, env.scratch("gone"), e).toLocal8Bit());
+        qputenv(
+            "SCRIVLET_DRIVES", QStringLiteral("c=%1;d=%2;e=%3").arg(c, env.scratch("gone"), e).toLocal8Bit());
     }
     ~TreeFixture() { qunsetenv("SCRIVLET_DRIVES"); }
 
@@ -94,20 +94,20 @@ void TestFileTree::firstBuild()
     TreeFixture f;
     FrmSdi &w = f.open();
     QVERIFY(w.FileTreeBuilt);
-    QCOMPARE(w.ImageList1.keys(), QStringList({"reg", "log", "bat", "txt", "drive", "mycomp", "htm", "ini", "inf",
-                                               "folder", "lt"}));
-    QCOMPARE(f.children(QString()), QStringList{"My Computer"});
+    QCOMPARE(w.ImageList1.keys(),
+        QStringList({ "reg", "log", "bat", "txt", "drive", "mycomp", "htm", "ini", "inf", "folder", "lt" }));
+    QCOMPARE(f.children(QString()), QStringList { "My Computer" });
     QCOMPARE(f.tree().NodeImage("My Computer"), "mycomp");
     QVERIFY(f.tree().Expanded("My Computer"));
-    QCOMPARE(f.children("My Computer"), QStringList({"c:\\", "d:\\", "e:\\"}));
+    QCOMPARE(f.children("My Computer"), QStringList({ "c:\\", "d:\\", "e:\\" }));
     QCOMPARE(f.tree().NodeText("c:\\"), "c: [" + QDir::toNativeSeparators(f.c) + "]");
     QCOMPARE(f.tree().NodeImage("c:\\"), "drive");
-    QCOMPARE(f.children("c:\\"), QStringList({"c:\\A", "c:\\B"}));
-    QCOMPARE(f.texts("c:\\"), QStringList({"A", "B"}));
+    QCOMPARE(f.children("c:\\"), QStringList({ "c:\\A", "c:\\B" }));
+    QCOMPARE(f.texts("c:\\"), QStringList({ "A", "B" }));
     QCOMPARE(f.tree().NodeImage("c:\\A"), "folder");
     QVERIFY(f.children("c:\\A").isEmpty());
     QVERIFY(f.children("d:\\").isEmpty());
-    QCOMPARE(f.children("e:\\"), QStringList{"e:\\E1"});
+    QCOMPARE(f.children("e:\\"), QStringList { "e:\\E1" });
     QCOMPARE(f.tree().NodeCount(), 7);
     // Opening again shows the same tree.
     panes::ToggleFileViewerPane(*w.panes);
@@ -119,7 +119,7 @@ void TestFileTree::expandDriveThenFolder()
 {
     TreeFixture f;
     FrmSdi &w = f.open();
-    f.check({0, 3});
+    f.check({ 0, 3 });
     bool busyWhileAdding = true;
     int inserts = 0;
     connect(f.tree().model(), &QAbstractItemModel::rowsInserted, &w, [&] {
@@ -130,18 +130,19 @@ void TestFileTree::expandDriveThenFolder()
     QVERIFY(busyWhileAdding);
     QVERIFY(!host::busyPointerShown());
     // Under a drive and a depth-1 folder: folders, then files.
-    QCOMPARE(f.children("c:\\"), QStringList({"c:\\A", "c:\\B", "c:\\r.txt"}));
-    QCOMPARE(f.texts("c:\\"), QStringList({"A", "B", "r"}));
+    QCOMPARE(f.children("c:\\"), QStringList({ "c:\\A", "c:\\B", "c:\\r.txt" }));
+    QCOMPARE(f.texts("c:\\"), QStringList({ "A", "B", "r" }));
     QCOMPARE(f.tree().NodeImage("c:\\r.txt"), "txt");
-    QCOMPARE(f.children("c:\\A"), QStringList({"c:\\A\\A1", "c:\\A\\a.txt", "c:\\A\\a.ini"}));
-    QCOMPARE(f.children("c:\\A\\A1"), QStringList({"c:\\A\\A1\\a1.txt", "c:\\A\\A1\\a1.ini", "c:\\A\\A1\\a1.inf"}));
+    QCOMPARE(f.children("c:\\A"), QStringList({ "c:\\A\\A1", "c:\\A\\a.txt", "c:\\A\\a.ini" }));
+    QCOMPARE(f.children("c:\\A\\A1"),
+        QStringList({ "c:\\A\\A1\\a1.txt", "c:\\A\\A1\\a1.ini", "c:\\A\\A1\\a1.inf" }));
     QCOMPARE(f.tree().NodeImage("c:\\A\\A1\\a1.inf"), "inf");
     // At depth 2 and deeper, the files came with the folder, before its subfolders.
     f.expand("c:\\A");
-    QCOMPARE(f.children("c:\\A\\A1"), QStringList({"c:\\A\\A1\\a1.txt", "c:\\A\\A1\\a1.ini", "c:\\A\\A1\\a1.inf",
-                                                     "c:\\A\\A1\\deep"}));
-    QCOMPARE(f.children("c:\\A\\A1\\deep"), QStringList{"c:\\A\\A1\\deep\\d.txt"});
-    QCOMPARE(f.texts("c:\\A\\A1\\deep"), QStringList{"d"});
+    QCOMPARE(f.children("c:\\A\\A1"),
+        QStringList({ "c:\\A\\A1\\a1.txt", "c:\\A\\A1\\a1.ini", "c:\\A\\A1\\a1.inf", "c:\\A\\A1\\deep" }));
+    QCOMPARE(f.children("c:\\A\\A1\\deep"), QStringList { "c:\\A\\A1\\deep\\d.txt" });
+    QCOMPARE(f.texts("c:\\A\\A1\\deep"), QStringList { "d" });
     // The adds reach the view in a few batches, not one per node.
     QVERIFY2(inserts <= 4, qPrintable(QString::number(inserts)));
 }
@@ -151,13 +152,13 @@ void TestFileTree::filtersAndTheirOrder_data()
     QTest::addColumn<QList<int>>("items");
     QTest::addColumn<QStringList>("rootFiles");
     QTest::addColumn<QStringList>("a1Files");
-    QTest::newRow("none") << QList<int>{} << QStringList{} << QStringList{};
-    QTest::newRow("txt") << QList<int>{0} << QStringList{"r"} << QStringList{"a1"};
-    QTest::newRow("html keeps its dot") << QList<int>{1} << QStringList{"r."} << QStringList{};
-    QTest::newRow("ini before inf") << QList<int>{3} << QStringList{} << QStringList{"a1", "a1"};
+    QTest::newRow("none") << QList<int> {} << QStringList {} << QStringList {};
+    QTest::newRow("txt") << QList<int> { 0 } << QStringList { "r" } << QStringList { "a1" };
+    QTest::newRow("html keeps its dot") << QList<int> { 1 } << QStringList { "r." } << QStringList {};
+    QTest::newRow("ini before inf") << QList<int> { 3 } << QStringList {} << QStringList { "a1", "a1" };
     QTest::newRow("txt before ini before inf, whatever the order checked")
-        << QList<int>{4, 3, 0} << QStringList{"r"} << QStringList{"a1", "a1", "a1", "a1"};
-    QTest::newRow("bat and reg") << QList<int>{2, 5} << QStringList{"r"} << QStringList{};
+        << QList<int> { 4, 3, 0 } << QStringList { "r" } << QStringList { "a1", "a1", "a1", "a1" };
+    QTest::newRow("bat and reg") << QList<int> { 2, 5 } << QStringList { "r" } << QStringList {};
 }
 
 void TestFileTree::filtersAndTheirOrder()
@@ -178,7 +179,7 @@ void TestFileTree::filtersAndTheirOrder()
         QStringList images;
         for (const QString &k : f.children("c:\\A\\A1"))
             images << f.tree().NodeImage(k);
-        QCOMPARE(images, QStringList({"txt", "ini", "inf", "log"}));
+        QCOMPARE(images, QStringList({ "txt", "ini", "inf", "log" }));
     }
 }
 
@@ -186,17 +187,17 @@ void TestFileTree::repeatedExpansionAddsOnlyWhatIsNew()
 {
     TreeFixture f;
     f.open();
-    f.check({0});
+    f.check({ 0 });
     f.expand("c:\\");
     const int count = f.tree().NodeCount();
     f.expand("c:\\");
     QCOMPARE(f.tree().NodeCount(), count);
     // A newly checked filter adds its files only; unchecking removes nothing.
-    f.check({4});
+    f.check({ 4 });
     f.expand("c:\\");
     QCOMPARE(f.tree().NodeCount(), count + 1);
     QVERIFY(f.tree().HasNode("c:\\A\\A1\\a1.log"));
-    f.check({0});
+    f.check({ 0 });
     f.expand("c:\\");
     QCOMPARE(f.tree().NodeCount(), count + 1);
 }
@@ -209,7 +210,8 @@ void TestFileTree::reset_data()
     QTest::newRow("F5") << true << int(Qt::NoModifier);
     QTest::newRow("Shift+F5") << true << int(Qt::ShiftModifier);
     QTest::newRow("Ctrl+Alt+F5") << true << int(Qt::ControlModifier | Qt::AltModifier);
-    QTest::newRow("Ctrl+Shift+Alt+F5") << true << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    QTest::newRow("Ctrl+Shift+Alt+F5")
+        << true << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
 }
 
 void TestFileTree::reset()
@@ -218,7 +220,7 @@ void TestFileTree::reset()
     QFETCH(int, modifiers);
     TreeFixture f;
     FrmSdi &w = f.open();
-    f.check({0, 1, 5});
+    f.check({ 0, 1, 5 });
     f.expand("c:\\");
     QDir().mkpath(f.c + "/C");
     if (byKey)
@@ -230,7 +232,7 @@ void TestFileTree::reset()
     QVERIFY(w.mnuFileViewer->isChecked());
     QVERIFY(!w.fileViewerPane->isHidden());
     QVERIFY(w.FileTreeBuilt);
-    QCOMPARE(f.children("c:\\"), QStringList({"c:\\A", "c:\\B", "c:\\C"}));
+    QCOMPARE(f.children("c:\\"), QStringList({ "c:\\A", "c:\\B", "c:\\C" }));
     QCOMPARE(f.tree().NodeCount(), 8);
     // Other keys do nothing here.
     QTest::keyClick(&f.tree(), Qt::Key_F4);
@@ -249,13 +251,13 @@ void TestFileTree::missingAndVanishedDrives()
     QVERIFY(QDir(f.e).removeRecursively());
     f.tree().SetExpanded("e:\\", true);
     QVERIFY(!f.tree().Expanded("e:\\"));
-    QCOMPARE(f.children("e:\\"), QStringList{"e:\\E1"});
+    QCOMPARE(f.children("e:\\"), QStringList { "e:\\E1" });
     QVERIFY(!host::busyPointerShown());
     // A folder removed between build and expand is left alone.
     QVERIFY(QDir(f.c + "/B").removeRecursively());
-    f.check({0});
+    f.check({ 0 });
     f.expand("c:\\");
-    QCOMPARE(f.children("c:\\"), QStringList({"c:\\A", "c:\\B", "c:\\r.txt"}));
+    QCOMPARE(f.children("c:\\"), QStringList({ "c:\\A", "c:\\B", "c:\\r.txt" }));
     QCOMPARE(f.children("c:\\A").size(), 2);
 }
 
@@ -281,15 +283,16 @@ void TestFileTree::unreadableFolderIsPassedOver()
     QDir().mkpath(f.c + "/A/Locked");
     QFile::setPermissions(f.c + "/A/Locked", QFileDevice::Permissions());
     f.open();
-    f.check({0});
+    f.check({ 0 });
     f.expand("c:\\");
-    QFile::setPermissions(f.c + "/A/Locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        f.c + "/A/Locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The folder after the locked one still gets its files, and the walk
     // did not climb out of A.
-    QCOMPARE(f.children("c:\\A"), QStringList({"c:\\A\\A1", "c:\\A\\Locked", "c:\\A\\Z1", "c:\\A\\a.txt"}));
-    QCOMPARE(f.children("c:\\A\\Z1"), QStringList{"c:\\A\\Z1\\z.txt"});
+    QCOMPARE(f.children("c:\\A"), QStringList({ "c:\\A\\A1", "c:\\A\\Locked", "c:\\A\\Z1", "c:\\A\\a.txt" }));
+    QCOMPARE(f.children("c:\\A\\Z1"), QStringList { "c:\\A\\Z1\\z.txt" });
     QVERIFY(f.children("c:\\A\\Locked").isEmpty());
-    QCOMPARE(f.children("c:\\"), QStringList({"c:\\A", "c:\\B", "c:\\r.txt"}));
+    QCOMPARE(f.children("c:\\"), QStringList({ "c:\\A", "c:\\B", "c:\\r.txt" }));
 }
 
 void TestFileTree::nodeClick_data()
@@ -297,8 +300,9 @@ void TestFileTree::nodeClick_data()
     QTest::addColumn<QString>("node");
     QTest::addColumn<bool>("modified");
     QTest::addColumn<bool>("titled");
-    QTest::addColumn<int>("answer");  // 0: no question expected
-    QTest::addColumn<QString>("save"); // the save dialog's answer ("cancel", "ok"), or "fail": the write fails
+    QTest::addColumn<int>("answer"); // 0: no question expected
+    QTest::addColumn<QString>(
+        "save"); // the save dialog's answer ("cancel", "ok"), or "fail": the write fails
     QTest::addColumn<bool>("read");
     QTest::addColumn<bool>("recent");
 
@@ -310,12 +314,14 @@ void TestFileTree::nodeClick_data()
     QTest::newRow("modified, Cancel") << file << true << true << int(host::vbCancel) << "" << false << false;
     QTest::newRow("modified, No") << file << true << true << int(host::vbNo) << "" << true << true;
     QTest::newRow("modified, Yes, saved") << file << true << true << int(host::vbYes) << "" << true << true;
-    QTest::newRow("untitled, Yes, saved") << file << true << false << int(host::vbYes) << "ok" << true << true;
-    QTest::newRow("untitled, Yes, save cancelled") << file << true << false << int(host::vbYes) << "cancel" << false
-                                                   << false;
-    QTest::newRow("titled, Yes, write fails") << file << true << true << int(host::vbYes) << "fail" << false
-                                              << false;
-    QTest::newRow("folder, modified, No") << "c:\\B" << true << true << int(host::vbNo) << "" << false << true;
+    QTest::newRow("untitled, Yes, saved")
+        << file << true << false << int(host::vbYes) << "ok" << true << true;
+    QTest::newRow("untitled, Yes, save cancelled")
+        << file << true << false << int(host::vbYes) << "cancel" << false << false;
+    QTest::newRow("titled, Yes, write fails")
+        << file << true << true << int(host::vbYes) << "fail" << false << false;
+    QTest::newRow("folder, modified, No")
+        << "c:\\B" << true << true << int(host::vbNo) << "" << false << true;
 }
 
 void TestFileTree::nodeClick()
@@ -350,8 +356,9 @@ void TestFileTree::nodeClick()
 
     int asked = 0;
     if (answer) {
-        QCOMPARE(f.ui.messages.value(0).prompt, "The text in '" + before.mid(TitlePrefix.size())
-                                                     + "' has changed.\r\nDo you want to save the changes?");
+        QCOMPARE(f.ui.messages.value(0).prompt,
+            "The text in '" + before.mid(TitlePrefix.size())
+                + "' has changed.\r\nDo you want to save the changes?");
         asked = 1;
     }
     const bool isFile = node.endsWith(".txt");
@@ -387,7 +394,7 @@ void TestFileTree::savedWhereItWasRead()
 {
     TreeFixture f;
     FrmSdi &w = f.open();
-    f.check({0});
+    f.check({ 0 });
     f.expand("c:\\");
     emit f.tree().NodeClick("c:\\A\\a.txt");
     w.txtNote->SetText("changed");
@@ -416,8 +423,8 @@ void TestFileTree::popupPlace()
     QCOMPARE(panes::FileViewerMenuPlace(*w.fileTree), QPointF(60, y));
     QTest::mouseClick(w.fileViewerPane->SoftBttn7, Qt::LeftButton);
     QVERIFY(w.mnuFileViewer1->isVisible());
-    const QPoint expected = w.client->mapToGlobal(
-        QPoint(host::twipsToPixelsX(60, w.client), host::twipsToPixelsY(y * host::kMainWindowVerticalUnit, w.client)));
+    const QPoint expected = w.client->mapToGlobal(QPoint(host::twipsToPixelsX(60, w.client),
+        host::twipsToPixelsY(y * host::kMainWindowVerticalUnit, w.client)));
     QCOMPARE(w.mnuFileViewer1->pos(), expected);
     w.mnuFileViewer1->hide();
 }
