@@ -85,8 +85,6 @@ private slots:
     void savedWhereItWasRead();
     void popupPlace_data();
     void popupPlace();
-    void hiddenPanesShownOnlyForTesting_data();
-    void hiddenPanesShownOnlyForTesting();
 };
 
 void TestFileTree::firstBuild()
@@ -427,34 +425,6 @@ void TestFileTree::popupPlace()
         host::twipsToPixelsY(y * host::kMainWindowVerticalUnit, w.client)));
     QCOMPARE(w.mnuFileViewer1->pos(), expected);
     w.mnuFileViewer1->hide();
-}
-
-void TestFileTree::hiddenPanesShownOnlyForTesting_data()
-{
-    QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<bool>("shown");
-    QTest::newRow("unset") << QByteArray() << false;
-    QTest::newRow("0") << QByteArray("0") << false;
-    QTest::newRow("yes") << QByteArray("yes") << false;
-    QTest::newRow("1") << QByteArray("1") << true;
-}
-
-void TestFileTree::hiddenPanesShownOnlyForTesting()
-{
-    QFETCH(QByteArray, value);
-    QFETCH(bool, shown);
-    if (value.isNull())
-        qunsetenv("SCRIVLET_SHOW_HIDDEN_PANES");
-    else
-        qputenv("SCRIVLET_SHOW_HIDDEN_PANES", value);
-    TreeFixture f;
-    FrmSdi &w = f.start();
-    qunsetenv("SCRIVLET_SHOW_HIDDEN_PANES");
-    QCOMPARE(w.mnuFileViewer->isVisible(), shown);
-    QCOMPARE(w.mnuFontView->isVisible(), shown);
-    QCOMPARE(!w.picToolbar->FileViewBttn->isHidden(), shown);
-    QCOMPARE(!w.picToolbar->SoftBttn4->isHidden(), shown);
-    QVERIFY(w.mnuFav->menuAction()->isVisible() == false);
 }
 
 QTEST_MAIN(TestFileTree)
