@@ -1,5 +1,6 @@
 #include "handoffs.h"
 
+#include "host/drives.h"
 #include "host/hostui.h"
 #include "host/shellopen.h"
 
@@ -38,7 +39,14 @@ void PreviewInBrowser(const QString &caption, const QString &documentPath)
             host::MsgButtons::OkOnly, host::MsgIcon::Information);
         return;
     }
-    open(QUrl::fromLocalFile(QFileInfo(documentPath).absoluteFilePath()));
+    // A document read from the file tree has a drive path as its caption.
+    QString hostPath;
+    if (const host::HostError e = host::toHostPath(documentPath, &hostPath)) {
+        host::MsgBox(e.description + QStringLiteral(": ") + documentPath, host::MsgButtons::OkOnly,
+            host::MsgIcon::Exclamation);
+        return;
+    }
+    open(QUrl::fromLocalFile(QFileInfo(hostPath).absoluteFilePath()));
 }
 
 void OpenHomePage()

@@ -61,6 +61,7 @@ private slots:
     void preview_data();
     void preview();
     void previewShowsTheSavedFile();
+    void previewOfADrivePath();
     void links();
     void aboutBox();
     void aboutBoxTakesNoKeys();
@@ -129,6 +130,24 @@ void TestHandoffs::preview()
     const QUrl url = QUrl::fromEncoded(opened.constLast().toLatin1());
     QVERIFY(url.isLocalFile());
     QCOMPARE(url.toLocalFile(), path);
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+void TestHandoffs::previewOfADrivePath()
+{
+    // Read as the file tree reads it: the browser gets the host file.
+    EditorFixture f;
+    const QString path = f.env.writeFile("c/Site/index.htm", "<p>saved</p>\r\n");
+    qputenv("SCRIVLET_DRIVES", ("c=" + f.env.scratch("c")).toLocal8Bit());
+    FrmSdi &w = f.start();
+    ReadDocumentFile(w, "c:\\site\\INDEX.HTM");
+    QCOMPARE(w.Caption(), "Scrivlet - c:\\site\\INDEX.HTM");
+    const int before = opener().opened().size();
+    w.picToolbar->imgBrowseButton->click();
+    const QStringList opened = waitOpened(before + 1);
+    qunsetenv("SCRIVLET_DRIVES");
+    QCOMPARE(opened.size(), before + 1);
+    QCOMPARE(QUrl::fromEncoded(opened.constLast().toLatin1()).toLocalFile(), path);
     QVERIFY(f.ui.messages.isEmpty());
 }
 
