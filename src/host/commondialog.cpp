@@ -1,5 +1,7 @@
 #include "commondialog.h"
 
+#include "drives.h"
+
 #include "hostui.h"
 #include "printer.h"
 
@@ -60,7 +62,14 @@ HostError CommonDialog::ShowSave()
 
 HostError CommonDialog::showFile(FileDialog dialog)
 {
-    const FileDialogRequest request{InitDir, FileName, qtFilterList(Filter), qMax(0, FilterIndex - 1)};
+    // A drive path (a document read from the file tree) is shown to the
+    // dialog as the host path it names.
+    const auto shown = [](const QString &path) {
+        QString host;
+        return toHostPath(path, &host) ? path : host;
+    };
+    const FileDialogRequest request{
+        shown(InitDir), shown(FileName), qtFilterList(Filter), qMax(0, FilterIndex - 1)};
     const auto chosen = (ui().*dialog)(dialogOwner(), request);
     if (!chosen)
         return cancelled();

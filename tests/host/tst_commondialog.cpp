@@ -102,6 +102,7 @@ private slots:
     void fileDialogs();
     void cancelKeepsProperties_data();
     void cancelKeepsProperties();
+    void drivePathsShownAsHostPaths();
     void fontRoundTrip();
     void colorRoundTrip();
     void printerIsKept();
@@ -223,6 +224,24 @@ void TestCommonDialog::cancelKeepsProperties()
     QCOMPARE(scripted.files.size() + scripted.colorsShown.size() + scripted.fontsShown.size()
                  + scripted.printerDialogs,
              1);
+}
+
+void TestCommonDialog::drivePathsShownAsHostPaths()
+{
+    TestEnv env;
+    env.writeFile("c/Docs/a.txt", "a");
+    qputenv("SCRIVLET_DRIVES", ("c=" + env.scratch("c")).toLocal8Bit());
+    ScriptedUi ui;
+    ui.fileAnswers.enqueue(env.scratch("c/Docs/b.txt"));
+    host::CommonDialog dialog;
+    dialog.InitDir = "c:\\docs";
+    dialog.FileName = "c:\\DOCS\\A.TXT";
+    QVERIFY(!dialog.ShowSave());
+    qunsetenv("SCRIVLET_DRIVES");
+    QCOMPARE(ui.files.size(), 1);
+    QCOMPARE(ui.files[0].request.initDir, env.scratch("c/Docs"));
+    QCOMPARE(ui.files[0].request.fileName, env.scratch("c/Docs/a.txt"));
+    QCOMPARE(dialog.FileName, env.scratch("c/Docs/b.txt"));
 }
 
 void TestCommonDialog::fontRoundTrip()
