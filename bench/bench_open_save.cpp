@@ -3,6 +3,8 @@
 //
 //   bench_open_save              all figures
 //   bench_open_save --peak PATH  (internal) opens PATH, prints VmHWM before and after
+#include "benchsupport.h"
+
 #include "host/documentfile.h"
 #include "host/richtextbox.h"
 #include "host/textcodec.h"
@@ -27,34 +29,11 @@
 
 namespace {
 
-constexpr qint64 kMB = 1024 * 1024;
-
-// Lines of 60 to 80 bytes with CR LF; every tenth holds non-ASCII text.
-QByteArray documentText(qint64 size)
-{
-    QByteArray text;
-    text.reserve(size + 128);
-    const QByteArray words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit",
-                                "sed", "do", "eiusmod", "tempor"};
-    const QByteArray wide = QStringLiteral("\u00e9\u6f22 ").toUtf8();
-    quint32 seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7FFF;
-    };
-    for (int line = 0; text.size() < size; ++line) {
-        const qsizetype target = 60 + qsizetype(next() % 21);
-        const qsizetype start = text.size();
-        if (line % 10 == 9)
-            text += wide;
-        // Whole ASCII words up to the target length, so no character is cut.
-        while (text.size() - start < target)
-            text += words[next() % std::size(words)] + ' ';
-        text.truncate(std::max(start + target, start + wide.size()));
-        text += "\r\n";
-    }
-    return text;
-}
+using bench::bestOf;
+using bench::documentText;
+using bench::kMB;
+using bench::report;
+using bench::show;
 
 // The same kind of text as one line without breaks.
 QByteArray singleLine(qint64 size)
@@ -71,19 +50,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(1);
     }
-}
-
-// Best of a few runs, in milliseconds.
-double bestOf(int runs, const std::function<void()> &work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
 }
 
 QByteArray rawRead(const QString &path)
@@ -134,19 +100,6 @@ void openInto(host::RichTextBox &box, const QString &path)
         std::exit(1);
     }
     box.SetTextBytes(bytes);
-}
-
-void show(host::RichTextBox &box)
-{
-    box.repaint();
-    QCoreApplication::processEvents();
-}
-
-void report(const QByteArray &name, double ours, const char *unit, const char *baselineName, double baseline)
-{
-    std::printf("bench %s: %.3f %s vs %s %.3f %s ratio %.2f\n", name.constData(), ours, unit, baselineName, baseline,
-                unit, baseline > 0 ? ours / baseline : 0.0);
-    std::fflush(stdout);
 }
 
 qint64 statusBytes(const char *field)

@@ -13,7 +13,9 @@ struct SearchState {
     QString SearchText;
     std::int16_t MatchCase = 0;
     std::int16_t SearchDirection = SearchDown;
-    std::int16_t LastFoundPos = 0;
+    // As wide as the surface's positions, so matches deep in a long
+    // document are found like any other.
+    std::int32_t LastFoundPos = 0;
 };
 
 } // namespace editing

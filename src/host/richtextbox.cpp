@@ -357,6 +357,60 @@ std::int32_t RichTextBox::utf16Position(std::int64_t byte) const
                         + sci(SCI_COUNTCODEUNITS, lineStart, byte));
 }
 
+// --- Search -------------------------------------------------------------
+
+QByteArrayView RichTextBox::rangeBytes(std::int64_t bytePos, std::int64_t byteLen) const
+{
+    // Moves the engine's gap only when it lies inside the range.
+    const auto *p = reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, std::uintptr_t(bytePos), byteLen));
+    return {p, qsizetype(byteLen)};
+}
+
+std::int32_t RichTextBox::FindText(const TextPattern &pattern, std::int32_t from, bool forward) const
+{
+    // Pieces grow from a small one, so a match near `from` is found at once
+    // and a long search takes few steps.
+    constexpr std::int64_t kFirstPiece = 16 * 1024;
+    constexpr std::int64_t kLargestPiece = 4 * 1024 * 1024;
+    if (pattern.isEmpty() || from < 0)
+        return -1;
+    const std::int64_t length = sci(SCI_GETLENGTH);
+    const std::int64_t reach = pattern.maxMatchBytes();
+    std::int64_t piece = kFirstPiece;
+    if (forward) {
+        // Rounded down to a whole character; starts before `from` are
+        // passed over below.
+        for (std::int64_t begin = bytePosition(from); begin < length;) {
+            const std::int64_t end = std::min(length, begin + piece);
+            const QByteArrayView bytes = rangeBytes(begin, std::min(length, end + reach) - begin);
+            for (qsizetype hit = pattern.findForward(bytes, 0, end - begin); hit >= 0;
+                 hit = pattern.findForward(bytes, hit + 1, end - begin)) {
+                const std::int32_t at = utf16Position(begin + hit);
+                if (at >= from)
+                    return at;
+            }
+            begin = end;
+            piece = std::min(piece * 2, kLargestPiece);
+        }
+        return -1;
+    }
+    // A few bytes past the character at `from`, in case `from` lies inside
+    // a line break or a surrogate pair; starts beyond it are passed over.
+    for (std::int64_t end = std::min(length, bytePosition(from) + 4); end > 0;) {
+        const std::int64_t begin = std::max<std::int64_t>(0, end - piece);
+        const QByteArrayView bytes = rangeBytes(begin, std::min(length, end + reach) - begin);
+        for (qsizetype hit = pattern.findBackward(bytes, 0, end - begin); hit >= 0;
+             hit = pattern.findBackward(bytes, 0, hit)) {
+            const std::int32_t at = utf16Position(begin + hit);
+            if (at <= from)
+                return at;
+        }
+        end = begin;
+        piece = std::min(piece * 2, kLargestPiece);
+    }
+    return -1;
+}
+
 // --- Selection ----------------------------------------------------------
 
 std::int32_t RichTextBox::SelStart() const

@@ -9,6 +9,7 @@
 
 #include "convert.h"
 #include "errors.h"
+#include "textsearch.h"
 #include "units.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -100,6 +101,12 @@ public:
     // What Ctrl+Z does: undo the last change, or undo that undo.
     void UndoToggle();
 
+    // The first match that starts at or after UTF-16 position from (forward),
+    // or the last one that starts at or before it, as a UTF-16 position; -1
+    // when there is none. Reads the surface's own bytes piece by piece
+    // outward from `from`, so a near match costs little in any document.
+    std::int32_t FindText(const TextPattern &pattern, std::int32_t from, bool forward) const;
+
     // Byte offset of a UTF-16 position and back (for tests and benchmarks).
     std::int64_t bytePosition(std::int32_t utf16) const;
     std::int32_t utf16Position(std::int64_t byte) const;
@@ -140,6 +147,7 @@ private:
                     int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
     void onCaretMoved();
     long sci(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
+    QByteArrayView rangeBytes(std::int64_t bytePos, std::int64_t byteLen) const;
     std::uint32_t colourAt(std::int64_t bytePos) const;
     std::uint32_t colourNextTo(std::int64_t pos, std::int64_t after) const;
     std::uint32_t typingColour() const;

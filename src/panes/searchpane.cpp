@@ -4,7 +4,10 @@
 #include "host/pictures.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPalette>
+
+#include <algorithm>
 
 namespace panes {
 
@@ -52,7 +55,7 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
     Frame4->setObjectName(QStringLiteral("Frame4"));
     paint(Frame4, 0xFFFFFF);
     placeTwips(Frame4, 120, 390, 2535, 855);
-    Picture1 = new QLabel(Frame4);
+    Picture1 = new host::ClickLabel(Frame4);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     paint(Picture1, 0xFFFFFF);
     Picture1->setPixmap(host::picture(QStringLiteral("app")).pixmap(host::twipsToPixelsX(420, this)));
@@ -61,13 +64,6 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
     Label50[1] = label(Frame4, QStringLiteral("Label50(1)"), QStringLiteral("varnholt"), 0, 15.75, true);
     placeTwips(Label50[1], 480, 120, 2055, 375);
     Label50[2] = label(Frame4, QStringLiteral("Label50(2)"), QStringLiteral("holt"), 0xC00000, 15.75, true);
-    // Lies exactly over "holt" of the first label, so that word shows in its colour.
-    {
-        const QFontMetricsF fm(Label50[1]->font());
-        const int x = Label50[1]->x() + Label50[1]->contentsMargins().left()
-            + int(fm.horizontalAdvance(QStringLiteral("varn")) + 0.5);
-        Label50[2]->setGeometry(x, Label50[1]->y(), host::twipsToPixelsX(735, this), Label50[1]->height());
-    }
     Label4 = label(Frame4, QStringLiteral("Label4"), QStringLiteral("S C R I V L E T   S E A R C H"), 0x800000,
                    8.25, true);
     placeTwips(Label4, 480, 480, 2175, 255);
@@ -118,7 +114,35 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
                        static_cast<QWidget *>(Command1), static_cast<QWidget *>(Command2)})
         w->hide();
 
+    fitTexts();
     TreeView2->lower();
+}
+
+// Where a text is wider or taller in the font as it renders than its
+// design size allows, the control keeps its place and grows just enough,
+// and Frame4 with it; then "holt" is laid over its word again.
+void SearchPane::fitTexts()
+{
+    for (QWidget *w : {static_cast<QWidget *>(Label50[1]), static_cast<QWidget *>(Label4),
+                       static_cast<QWidget *>(Label3_0), static_cast<QWidget *>(cmdFind),
+                       static_cast<QWidget *>(chkCase), static_cast<QWidget *>(optDirection[0]),
+                       static_cast<QWidget *>(optDirection[1])}) {
+        const QSize hint = w->sizeHint();
+        w->resize(std::max(w->width(), hint.width()), std::max(w->height(), hint.height()));
+    }
+    // The two direction buttons stay side by side.
+    if (optDirection[0]->geometry().right() >= optDirection[1]->x())
+        optDirection[1]->move(optDirection[0]->geometry().right() + 1, optDirection[1]->y());
+    const QFontMetricsF fm(Label50[1]->font());
+    const int x = Label50[1]->x() + Label50[1]->contentsMargins().left()
+        + int(fm.horizontalAdvance(QStringLiteral("varn")) + 0.5);
+    Label50[2]->setGeometry(x, Label50[1]->y(),
+                            std::max(host::twipsToPixelsX(735, this), Label50[2]->sizeHint().width()),
+                            Label50[1]->height());
+    int right = 0;
+    for (QWidget *w : Frame4->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        right = std::max(right, w->geometry().right() + 1);
+    Frame4->resize(std::max(Frame4->width(), right), Frame4->height());
 }
 
 } // namespace panes

@@ -4,6 +4,8 @@
 
 #include "paneframe.h"
 
+#include "host/clicklabel.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +28,7 @@ public:
     host::SoftButton *SoftBttn6; // close
     QTreeWidget *TreeView2;      // stays empty
     QFrame *Frame4;              // logo and title
-    QLabel *Picture1;
+    host::ClickLabel *Picture1; // the logo; its click toggles the FindBar
     std::array<QLabel *, 3> Label50{};
     QLabel *Label4;
     QFrame *Frame5; // the find controls
@@ -40,6 +42,9 @@ public:
     QLineEdit *Text1;
     QPushButton *Command1;
     QPushButton *Command2;
+
+private:
+    void fitTexts();
 };
 
 } // namespace panes

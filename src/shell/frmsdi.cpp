@@ -41,6 +41,7 @@ FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
     wireFormatting();
     wireOutput();
     wireFileTree();
+    createSearch();
     CMDialog1.Filter = QStringLiteral(
         "Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|*.htm;*.html|MS-DOS Batch Files (*.bat)|*.bat|"
         "Windows System Files (*.ini,*.inf)|*.ini;*.inf|LOG Files (*.log)|*.log|Registry Files (*.reg)|*.reg|"

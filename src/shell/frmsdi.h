@@ -6,11 +6,12 @@
 #include "editorstate.h"
 #include "toolbar.h"
 
+#include "editing/findbar.h"
 #include "editing/formatting.h"
 #include "host/commondialog.h"
 #include "host/listers.h"
-#include "host/treeview.h"
 #include "host/richtextbox.h"
+#include "host/treeview.h"
 #include "panes/filetree.h"
 #include "panes/paneswitch.h"
 
@@ -74,6 +75,7 @@ public:
     host::FileListBox File1{&Dir1};
     host::ImageList ImageList1;
     std::unique_ptr<panes::FileTree> fileTree;
+    editing::FindBar *Frame1 = nullptr; // the FindBar strip, never shown
 
     // Menus.
     QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuView = nullptr, *mnuOptions = nullptr, *mnuFav = nullptr,
@@ -116,6 +118,7 @@ private:
     void wireFormatting();
     void wireOutput();
     void wireFileTree();
+    void createSearch();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
     QAction *addSeparator(QMenu *menu, const char *name);
     // Runs handler on a click of the item; a tickable item's tick is left

@@ -259,10 +259,6 @@ void FrmSdi::wirePanes()
     onClick(mnuSearchFind, [this] { panes::ToggleSearchPane(*panes); });
     onClick(mnuFontView, [this] { panes::ToggleFontPane(*panes); });
     onClick(mnuFileViewer, [this] { panes::ToggleFileViewerPane(*panes); });
-    onClick(mnuSearchFindNext, [this] {
-        if (state.SearchText.isEmpty())
-            panes::ToggleSearchPane(*panes);
-    });
     connect(picToolbar->SoftBttn5, &host::SoftButton::Click, this, [this] { panes::ToggleSearchPane(*panes); });
     connect(picToolbar->SoftBttn4, &host::SoftButton::Click, this, [this] { panes::ToggleFontPane(*panes); });
     connect(picToolbar->FileViewBttn, &host::SoftButton::Click, this,

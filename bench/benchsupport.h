@@ -1,0 +1,73 @@
+// What the benchmark programs share: the test document, timing and the
+// one-line report.
+#pragma once
+
+#include "host/richtextbox.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <iterator>
+
+namespace bench {
+
+constexpr qint64 kMB = 1024 * 1024;
+
+// Lines of 60 to 80 bytes with CR LF; every tenth holds non-ASCII text.
+inline QByteArray documentText(qint64 size)
+{
+    QByteArray text;
+    text.reserve(size + 128);
+    const QByteArray words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit",
+                                "sed", "do", "eiusmod", "tempor"};
+    const QByteArray wide = QStringLiteral("\u00e9\u6f22 ").toUtf8();
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int line = 0; text.size() < size; ++line) {
+        const qsizetype target = 60 + qsizetype(next() % 21);
+        const qsizetype start = text.size();
+        if (line % 10 == 9)
+            text += wide;
+        // Whole ASCII words up to the target length, so no character is cut.
+        while (text.size() - start < target)
+            text += words[next() % std::size(words)] + ' ';
+        text.truncate(std::max(start + target, start + wide.size()));
+        text += "\r\n";
+    }
+    return text;
+}
+
+// Best of a few runs, in milliseconds.
+inline double bestOf(int runs, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+inline void show(host::RichTextBox &box)
+{
+    box.repaint();
+    QCoreApplication::processEvents();
+}
+
+inline void report(const QByteArray &name, double ours, const char *unit, const char *baselineName, double baseline)
+{
+    std::printf("bench %s: %.3f %s vs %s %.3f %s ratio %.2f\n", name.constData(), ours, unit, baselineName, baseline,
+                unit, baseline > 0 ? ours / baseline : 0.0);
+    std::fflush(stdout);
+}
+
+} // namespace bench
