@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 
@@ -35,6 +37,23 @@ QLabel *label(QWidget *parent, const QString &name, const QString &text, std::ui
     l->setFont(f);
     return l;
 }
+
+// The size a control needs to show its whole text. A push button's
+// style asks for more width than its text needs; only the text counts.
+QSize textNeed(QWidget *w)
+{
+    auto *b = qobject_cast<QPushButton *>(w);
+    if (!b)
+        return w->sizeHint();
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.text = b->text();
+    const QSize room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).size();
+    const QSize text = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
+    return {b->width() + std::max(0, text.width() - room.width()),
+            b->height() + std::max(0, text.height() - room.height())};
+}
+
 } // namespace
 
 SearchPane::SearchPane(QWidget *window, double verticalUnit)
@@ -119,16 +138,16 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
 }
 
 // Where a text is wider or taller in the font as it renders than its
-// design size allows, the control keeps its place and grows just enough,
-// and Frame4 with it; then "holt" is laid over its word again.
+// design size leaves room for, the control keeps its place and grows just
+// enough, and Frame4 with it; then "holt" is laid over its word again.
 void SearchPane::fitTexts()
 {
     for (QWidget *w : {static_cast<QWidget *>(Label50[1]), static_cast<QWidget *>(Label4),
                        static_cast<QWidget *>(Label3_0), static_cast<QWidget *>(cmdFind),
                        static_cast<QWidget *>(chkCase), static_cast<QWidget *>(optDirection[0]),
                        static_cast<QWidget *>(optDirection[1])}) {
-        const QSize hint = w->sizeHint();
-        w->resize(std::max(w->width(), hint.width()), std::max(w->height(), hint.height()));
+        const QSize need = textNeed(w);
+        w->resize(std::max(w->width(), need.width()), std::max(w->height(), need.height()));
     }
     // The two direction buttons stay side by side.
     if (optDirection[0]->geometry().right() >= optDirection[1]->x())
