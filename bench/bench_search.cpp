@@ -23,7 +23,7 @@ qsizetype plainSearch(QByteArrayView bytes, qsizetype from, const QByteArray &ne
 {
 #if defined(__GLIBC__)
     const void *hit = memmem(bytes.data() + from, std::size_t(bytes.size() - from), needle.constData(),
-                             std::size_t(needle.size()));
+        std::size_t(needle.size()));
     return hit ? static_cast<const char *>(hit) - bytes.data() : -1;
 #else
     return bytes.indexOf(needle, from);
@@ -92,20 +92,21 @@ int main(int argc, char **argv)
         const std::int32_t match = box.utf16Position(at);
         const QString needle = QString::fromLatin1(kNeedle);
         // The first search that ignores case also builds the case table.
-        report("find_first_nocase_down_50MB", findNext(box, {upper, false, true, 0}, match, 1), "ms", "memmem_50MB",
-               baseline);
-        report("find_down_case_50MB", findNext(box, {needle, true, true, 0}, match), "ms", "memmem_50MB", baseline);
-        report("find_down_nocase_50MB", findNext(box, {upper, false, true, 0}, match), "ms", "memmem_50MB",
-               baseline);
-        report("find_near_down_case_50MB", findNext(box, {needle, true, true, match - 100}, match), "ms",
-               "memmem_50MB", baseline);
-        report("find_near_down_nocase_50MB", findNext(box, {upper, false, true, match - 100}, match), "ms",
-               "memmem_50MB", baseline);
+        report("find_first_nocase_down_50MB", findNext(box, { upper, false, true, 0 }, match, 1), "ms",
+            "memmem_50MB", baseline);
+        report("find_down_case_50MB", findNext(box, { needle, true, true, 0 }, match), "ms", "memmem_50MB",
+            baseline);
+        report("find_down_nocase_50MB", findNext(box, { upper, false, true, 0 }, match), "ms", "memmem_50MB",
+            baseline);
+        report("find_near_down_case_50MB", findNext(box, { needle, true, true, match - 100 }, match), "ms",
+            "memmem_50MB", baseline);
+        report("find_near_down_nocase_50MB", findNext(box, { upper, false, true, match - 100 }, match), "ms",
+            "memmem_50MB", baseline);
         const std::int32_t after = match + std::int32_t(needle.size()) + 100;
-        report("find_near_up_case_50MB", findNext(box, {needle, true, false, after}, match), "ms", "memmem_50MB",
-               baseline);
-        report("find_near_up_nocase_50MB", findNext(box, {upper, false, false, after}, match), "ms",
-               "memmem_50MB", baseline);
+        report("find_near_up_case_50MB", findNext(box, { needle, true, false, after }, match), "ms",
+            "memmem_50MB", baseline);
+        report("find_near_up_nocase_50MB", findNext(box, { upper, false, false, after }, match), "ms",
+            "memmem_50MB", baseline);
     }
     // The only match near the start, searched Up from the end.
     {
@@ -119,10 +120,10 @@ int main(int argc, char **argv)
         });
         const std::int32_t match = box.utf16Position(at);
         const std::int32_t end = box.TextLength();
-        report("find_up_case_50MB", findNext(box, {QString::fromLatin1(kNeedle), true, false, end}, match), "ms",
-               "memmem_50MB", baseline);
-        report("find_up_nocase_50MB", findNext(box, {upper, false, false, end}, match), "ms", "memmem_50MB",
-               baseline);
+        report("find_up_case_50MB", findNext(box, { QString::fromLatin1(kNeedle), true, false, end }, match),
+            "ms", "memmem_50MB", baseline);
+        report("find_up_nocase_50MB", findNext(box, { upper, false, false, end }, match), "ms", "memmem_50MB",
+            baseline);
     }
     return 0;
 }

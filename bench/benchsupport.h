@@ -22,8 +22,8 @@ inline QByteArray documentText(qint64 size)
 {
     QByteArray text;
     text.reserve(size + 128);
-    const QByteArray words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit",
-                                "sed", "do", "eiusmod", "tempor"};
+    const QByteArray words[] = { "lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
+        "elit", "sed", "do", "eiusmod", "tempor" };
     const QByteArray wide = QStringLiteral("\u00e9\u6f22 ").toUtf8();
     quint32 seed = 12345;
     auto next = [&seed] {
@@ -63,10 +63,11 @@ inline void show(host::RichTextBox &box)
     QCoreApplication::processEvents();
 }
 
-inline void report(const QByteArray &name, double ours, const char *unit, const char *baselineName, double baseline)
+inline void report(
+    const QByteArray &name, double ours, const char *unit, const char *baselineName, double baseline)
 {
-    std::printf("bench %s: %.3f %s vs %s %.3f %s ratio %.2f\n", name.constData(), ours, unit, baselineName, baseline,
-                unit, baseline > 0 ? ours / baseline : 0.0);
+    std::printf("bench %s: %.3f %s vs %s %.3f %s ratio %.2f\n", name.constData(), ours, unit, baselineName,
+        baseline, unit, baseline > 0 ? ours / baseline : 0.0);
     std::fflush(stdout);
 }
 

@@ -8,11 +8,13 @@ namespace {
 void placeTwips(QWidget *child, int left, int top, int width, int height)
 {
     child->setGeometry(host::twipsToPixelsX(left, child), host::twipsToPixelsY(top, child),
-                       host::twipsToPixelsX(width, child), host::twipsToPixelsY(height, child));
+        host::twipsToPixelsX(width, child), host::twipsToPixelsY(height, child));
 }
 } // namespace
 
-FindBar::FindBar(QWidget *window, double verticalUnit) : QFrame(window), place_(this, verticalUnit)
+FindBar::FindBar(QWidget *window, double verticalUnit)
+    : QFrame(window)
+    , place_(this, verticalUnit)
 {
     setObjectName(QStringLiteral("Frame1"));
     setFrameShape(QFrame::NoFrame);

@@ -21,7 +21,7 @@ public:
     float Left() const { return place_.Left(); }
     void SetLeft(float left) { place_.setLeft(left); }
 
-    QFrame *Frame2;          // hidden, empty
+    QFrame *Frame2; // hidden, empty
     host::ClickLabel *Label1; // "FindBar"
 
 private:

@@ -35,7 +35,7 @@ void FindNextMatch(SearchState &state, host::RichTextBox &txtNote)
 
     if (pos < 1) {
         host::MsgBox(QStringLiteral("Scrivlet has finished searching the document"), host::MsgButtons::OkOnly,
-                     host::MsgIcon::None, host::appTitle());
+            host::MsgIcon::None, host::appTitle());
     } else {
         txtNote.SetSelStart(pos - 1);
         txtNote.SetSelLength(std::int32_t(state.SearchText.size()));

@@ -136,7 +136,8 @@ void TextPattern::ByteSet::add(unsigned char b)
     }
 }
 
-TextPattern::TextPattern(const QString &text, bool matchCase) : matchCase_(matchCase)
+TextPattern::TextPattern(const QString &text, bool matchCase)
+    : matchCase_(matchCase)
 {
     for (char32_t c : text.toUcs4())
         folded_.push_back(isSurrogate(c) ? char32_t(0xFFFD) : matchCase ? c : simpleUpper(c));
@@ -149,7 +150,7 @@ TextPattern::TextPattern(const QString &text, bool matchCase) : matchCase_(match
     // What each character of the text may be in the document.
     std::vector<std::vector<char32_t>> members;
     for (char32_t c : folded_)
-        members.push_back(matchCase ? std::vector<char32_t>{c} : sameUpper(c));
+        members.push_back(matchCase ? std::vector<char32_t> { c } : sameUpper(c));
     const auto leadBytes = [&](std::size_t j, ByteSet &set) {
         for (char32_t c : members[j]) {
             encodeUtf8(c, utf8);
@@ -169,7 +170,7 @@ TextPattern::TextPattern(const QString &text, bool matchCase) : matchCase_(match
         }
         const int length = utf8Length(members[j].front());
         if (std::any_of(members[j].begin(), members[j].end(),
-                        [length](char32_t c) { return utf8Length(c) != length; }))
+                [length](char32_t c) { return utf8Length(c) != length; }))
             break;
         offset += length;
     }
@@ -197,7 +198,8 @@ bool TextPattern::matchesAt(QByteArrayView bytes, qsizetype at) const
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
     if (matchCase_)
-        return n - at >= exact_.size() && std::memcmp(p + at, exact_.constData(), std::size_t(exact_.size())) == 0;
+        return n - at >= exact_.size()
+            && std::memcmp(p + at, exact_.constData(), std::size_t(exact_.size())) == 0;
     qsizetype pos = at;
     for (char32_t want : folded_) {
         if (pos >= n)
@@ -218,9 +220,12 @@ namespace {
 class Filter {
 public:
     Filter(const std::vector<unsigned char> &first, const std::array<bool, 256> &firstMember,
-           const std::vector<unsigned char> &second, const std::array<bool, 256> &secondMember, bool anySecond,
-           qsizetype secondOffset)
-        : firstMember_(firstMember), secondMember_(secondMember), anySecond_(anySecond), offset_(secondOffset)
+        const std::vector<unsigned char> &second, const std::array<bool, 256> &secondMember, bool anySecond,
+        qsizetype secondOffset)
+        : firstMember_(firstMember)
+        , secondMember_(secondMember)
+        , anySecond_(anySecond)
+        , offset_(secondOffset)
     {
 #ifdef SCRIVLET_HAVE_SSE2
         vector_ = first.size() <= kMaxValues && second.size() <= kMaxValues;
@@ -240,10 +245,12 @@ public:
     {
 #ifdef SCRIVLET_HAVE_SSE2
         if (vector_) {
-            __m128i hits = any(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), firstValues_, firstCount_);
+            __m128i hits
+                = any(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), firstValues_, firstCount_);
             if (!anySecond_)
-                hits = _mm_and_si128(hits, any(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + offset_)),
-                                               secondValues_, secondCount_));
+                hits = _mm_and_si128(hits,
+                    any(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + offset_)), secondValues_,
+                        secondCount_));
             return std::uint32_t(_mm_movemask_epi8(hits));
         }
 #endif
@@ -253,7 +260,10 @@ public:
         return mask;
     }
 
-    bool one(const unsigned char *p) const { return firstMember_[*p] && (anySecond_ || secondMember_[p[offset_]]); }
+    bool one(const unsigned char *p) const
+    {
+        return firstMember_[*p] && (anySecond_ || secondMember_[p[offset_]]);
+    }
 
 private:
 #ifdef SCRIVLET_HAVE_SSE2
@@ -286,7 +296,8 @@ qsizetype TextPattern::findForward(QByteArrayView bytes, qsizetype from, qsizety
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     // Every match reaches past its second filter byte.
     const qsizetype last = std::min(to, bytes.size() - secondOffset_);
-    const Filter filter(first_.values, first_.member, second_.values, second_.member, second_.any, secondOffset_);
+    const Filter filter(
+        first_.values, first_.member, second_.values, second_.member, second_.any, secondOffset_);
     qsizetype i = std::max<qsizetype>(from, 0);
     for (; i + 16 <= last; i += 16) {
         for (std::uint32_t mask = filter.block(p + i); mask; mask &= mask - 1) {
@@ -308,7 +319,8 @@ qsizetype TextPattern::findBackward(QByteArrayView bytes, qsizetype from, qsizet
         return -1;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     from = std::max<qsizetype>(from, 0);
-    const Filter filter(first_.values, first_.member, second_.values, second_.member, second_.any, secondOffset_);
+    const Filter filter(
+        first_.values, first_.member, second_.values, second_.member, second_.any, secondOffset_);
     qsizetype i = std::min(to, bytes.size() - secondOffset_); // one past the next start to try
     for (; i - 16 >= from; i -= 16) {
         for (std::uint32_t mask = filter.block(p + i - 16); mask;) {

@@ -38,7 +38,7 @@ public:
 private:
     // Bytes that may stand at one fixed offset of every match.
     struct ByteSet {
-        std::array<bool, 256> member{};
+        std::array<bool, 256> member {};
         std::vector<unsigned char> values;
         bool any = false; // every byte may
         void add(unsigned char b);
@@ -46,10 +46,10 @@ private:
     std::uint32_t candidates(const unsigned char *p) const;
 
     bool matchCase_;
-    QByteArray exact_;              // the text in UTF-8, for Match Case
-    std::vector<char32_t> folded_;  // its characters, upper-cased unless Match Case
-    ByteSet first_;                 // at offset 0 of a match
-    ByteSet second_;                // at offset secondOffset_
+    QByteArray exact_; // the text in UTF-8, for Match Case
+    std::vector<char32_t> folded_; // its characters, upper-cased unless Match Case
+    ByteSet first_; // at offset 0 of a match
+    ByteSet second_; // at offset secondOffset_
     qsizetype secondOffset_ = 0;
 };
 

@@ -18,10 +18,10 @@ void FrmSdi::createSearch()
         editing::FindNextMatch(state, *txtNote);
     });
     connect(pane->chkCase, &QCheckBox::clicked, this,
-            [this] { state.MatchCase = searchPane->chkCase->isChecked() ? 1 : 0; });
-    for (std::int16_t index : {editing::SearchUp, editing::SearchDown})
+        [this] { state.MatchCase = searchPane->chkCase->isChecked() ? 1 : 0; });
+    for (std::int16_t index : { editing::SearchUp, editing::SearchDown })
         connect(pane->optDirection[std::size_t(index)], &QRadioButton::clicked, this,
-                [this, index] { state.SearchDirection = index; });
+            [this, index] { state.SearchDirection = index; });
     onClick(mnuSearchFindNext, [this] {
         if (state.SearchText.isEmpty())
             panes::ToggleSearchPane(*panes);

@@ -58,32 +58,46 @@ void TestSearch::steps_data()
     QTest::addColumn<bool>("matchCase");
     QTest::addColumn<QStringList>("steps");
 
-    QTest::newRow("abc finds ABC with case ignored") << "xx ABC" << "abc" << false << QStringList{"find:D 4"};
-    QTest::newRow("abc finds aBc with case ignored") << "xx aBc" << "abc" << false << QStringList{"find:D 4"};
+    QTest::newRow("abc finds ABC with case ignored") << "xx ABC"
+                                                     << "abc" << false << QStringList { "find:D 4" };
+    QTest::newRow("abc finds aBc with case ignored") << "xx aBc"
+                                                     << "abc" << false << QStringList { "find:D 4" };
     QTest::newRow("abc passes ABC and aBc with Match Case")
-        << "x ABC aBc abc" << "abc" << true << QStringList{"find:D 11", "F3:D end"};
+        << "x ABC aBc abc"
+        << "abc" << true << QStringList { "find:D 11", "F3:D end" };
     QTest::newRow("overlapping matches one after the other")
-        << "xaaa" << "aa" << false << QStringList{"find:D 2", "F3:D 3", "F3:D end"};
+        << "xaaa"
+        << "aa" << false << QStringList { "find:D 2", "F3:D 3", "F3:D end" };
     QTest::newRow("first search from the top begins at position 2")
-        << "abcabc" << "abc" << false << QStringList{"find:D 4", "F3:D end"};
+        << "abcabc"
+        << "abc" << false << QStringList { "find:D 4", "F3:D end" };
     QTest::newRow("caret moved to the top finds the first character")
-        << "abcabc" << "abc" << false << QStringList{"find:D 4", "caret:0", "F3:D 1"};
-    QTest::newRow("Up from the end")
-        << "abcabc" << "abc" << false << QStringList{"caret:-1", "find:U 4", "F3:U 1", "F3:U end"};
+        << "abcabc"
+        << "abc" << false << QStringList { "find:D 4", "caret:0", "F3:D 1" };
+    QTest::newRow("Up from the end") << "abcabc"
+                                     << "abc" << false
+                                     << QStringList { "caret:-1", "find:U 4", "F3:U 1", "F3:U end" };
     QTest::newRow("end message repeats and keeps the selection")
-        << "abc abc" << "abc" << false << QStringList{"find:D 5", "F3:D end", "F3:D end", "F3:D end"};
+        << "abc abc"
+        << "abc" << false << QStringList { "find:D 5", "F3:D end", "F3:D end", "F3:D end" };
     QTest::newRow("Up first tries two before the caret")
-        << "xabc" << "abc" << false << QStringList{"caret:2", "find:U end"};
+        << "xabc"
+        << "abc" << false << QStringList { "caret:2", "find:U end" };
     QTest::newRow("direction changed continues from the match")
-        << "abcabcabc" << "abc" << false << QStringList{"caret:3", "find:D 4", "F3:U 1", "F3:D 4", "F3:D 7"};
+        << "abcabcabc"
+        << "abc" << false << QStringList { "caret:3", "find:D 4", "F3:U 1", "F3:D 4", "F3:D 7" };
     QTest::newRow("after CR LF, accents and an emoji")
-        << "l\u00edne\r\n\u00e9\U0001F600 \r\nm\u00e4tch" << "M\u00c4TCH" << false << QStringList{"find:D 13"};
+        << "l\u00edne\r\n\u00e9\U0001F600 \r\nm\u00e4tch"
+        << "M\u00c4TCH" << false << QStringList { "find:D 13" };
     QTest::newRow("accented match with Match Case")
-        << "\u00c9t\u00e9 \u00e9t\u00e9" << "\u00e9t\u00e9" << true << QStringList{"find:D 5", "F3:D end"};
-    QTest::newRow("sharp s is not SS") << "Stra\u00dfe" << "STRASSE" << false << QStringList{"find:D end"};
-    QStringList deep{"find:D 40005", "F3:D end", "caret:-1", "F3:U 40005", "F3:U end"};
+        << "\u00c9t\u00e9 \u00e9t\u00e9"
+        << "\u00e9t\u00e9" << true << QStringList { "find:D 5", "F3:D end" };
+    QTest::newRow("sharp s is not SS") << "Stra\u00dfe"
+                                       << "STRASSE" << false << QStringList { "find:D end" };
+    QStringList deep { "find:D 40005", "F3:D end", "caret:-1", "F3:U 40005", "F3:U end" };
     QTest::newRow("beyond character 40,000")
-        << QString(40000, QLatin1Char('x')) + QStringLiteral("\r\n\U0001F600needle") << "Needle" << false << deep;
+        << QString(40000, QLatin1Char('x')) + QStringLiteral("\r\n\U0001F600needle") << "Needle" << false
+        << deep;
 }
 
 void TestSearch::steps()
@@ -128,7 +142,7 @@ void TestSearch::steps()
             selLength = std::int32_t(find.size());
         }
         QVERIFY2(w.txtNote->SelStart() == selStart,
-                 qPrintable(QStringLiteral("%1: at %2").arg(step).arg(w.txtNote->SelStart())));
+            qPrintable(QStringLiteral("%1: at %2").arg(step).arg(w.txtNote->SelStart())));
         QCOMPARE(w.txtNote->SelLength(), selLength);
         if (selLength > 0)
             QCOMPARE(w.txtNote->SelText().toUpper(), find.toUpper());
@@ -227,13 +241,12 @@ void TestSearch::findBarToggleMovesFocus()
         float left;
         bool frame2;
     };
-    const Expect sequence[] = {{w.txtNote, 5580, false},
-                               {w.searchPane->txtFind, 310, true},
-                               {w.txtNote, 5580, false},
-                               {w.searchPane->txtFind, 310, true}};
+    const Expect sequence[] = { { w.txtNote, 5580, false }, { w.searchPane->txtFind, 310, true },
+        { w.txtNote, 5580, false }, { w.searchPane->txtFind, 310, true } };
     for (int k = 0; k < 4; ++k) {
         // The logo is clicked; the label lies in the never-shown strip.
-        QTest::mouseClick(k == 3 ? static_cast<QWidget *>(bar.Label1) : w.searchPane->Picture1, Qt::LeftButton);
+        QTest::mouseClick(
+            k == 3 ? static_cast<QWidget *>(bar.Label1) : w.searchPane->Picture1, Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), sequence[k].focus);
         QCOMPARE(bar.Left(), sequence[k].left);
         QCOMPARE(!bar.Frame2->isHidden(), sequence[k].frame2);

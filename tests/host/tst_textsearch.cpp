@@ -21,7 +21,7 @@ std::vector<Char> decode(const QString &s)
     std::vector<Char> out;
     qsizetype byte = 0;
     for (char32_t c : s.toUcs4()) {
-        out.push_back({c, byte});
+        out.push_back({ c, byte });
         byte += QString::fromUcs4(&c, 1).toUtf8().size();
     }
     return out;
@@ -71,15 +71,16 @@ void TestTextSearch::upperCaseKeepsLength()
             continue;
         const char32_t u = host::simpleUpper(c);
         if ((u < 0x10000) != (c < 0x10000))
-            QFAIL(qPrintable(QStringLiteral("U+%1 changes its length").arg(uint(c), 4, 16, QLatin1Char('0'))));
+            QFAIL(
+                qPrintable(QStringLiteral("U+%1 changes its length").arg(uint(c), 4, 16, QLatin1Char('0'))));
     }
     QCOMPARE(host::simpleUpper(U'a'), U'A');
     QCOMPARE(host::simpleUpper(U'\u00e9'), U'\u00c9');
-    QCOMPARE(host::simpleUpper(U'\u0436'), U'\u0416');     // Cyrillic zhe
+    QCOMPARE(host::simpleUpper(U'\u0436'), U'\u0416'); // Cyrillic zhe
     QCOMPARE(host::simpleUpper(U'\U00010428'), U'\U00010400'); // Deseret
-    QCOMPARE(host::simpleUpper(U'\u00df'), U'\u00df');     // ß has no one-letter upper case
-    QCOMPARE(host::simpleUpper(U'\u0131'), U'I');          // dotless i
-    QCOMPARE(host::simpleUpper(U'\u017f'), U'S');          // long s
+    QCOMPARE(host::simpleUpper(U'\u00df'), U'\u00df'); // ß has no one-letter upper case
+    QCOMPARE(host::simpleUpper(U'\u0131'), U'I'); // dotless i
+    QCOMPARE(host::simpleUpper(U'\u017f'), U'S'); // long s
 }
 
 void TestTextSearch::cases_data()
@@ -90,23 +91,40 @@ void TestTextSearch::cases_data()
     QTest::addColumn<int>("first"); // UTF-16 index, -1 for none
     QTest::addColumn<int>("last");
 
-    QTest::newRow("abc in ABC, case ignored") << "xx ABC" << "abc" << false << 3 << 3;
-    QTest::newRow("abc in aBc, case ignored") << "aBc" << "abc" << false << 0 << 0;
-    QTest::newRow("abc in ABC, Match Case") << "ABC aBc" << "abc" << true << -1 << -1;
-    QTest::newRow("overlapping") << "xaaa" << "aa" << true << 1 << 2;
-    QTest::newRow("after an emoji and CR LF") << "\U0001F600\r\n\u00e9 abc" << "ABC" << false << 6 << 6;
-    QTest::newRow("accented letter ignores case") << "caf\u00c9 caf\u00e9" << "CAF\u00e9" << false << 0 << 5;
-    QTest::newRow("accented letter with Match Case") << "caf\u00c9 caf\u00e9" << "caf\u00e9" << true << 5 << 5;
-    QTest::newRow("Greek final sigma") << "\u03bb\u03cc\u03b3\u03bf\u03c2" << "\u039f\u03a3" << false << 3 << 3;
-    QTest::newRow("long s is S") << "mi\u017f\u017f" << "MISS" << false << 0 << 0;
-    QTest::newRow("dotless i is I") << "\u0131t" << "IT" << false << 0 << 0;
-    QTest::newRow("sharp s is not SS") << "stra\u00dfe" << "STRASSE" << false << -1 << -1;
-    QTest::newRow("sharp s is itself") << "STRA\u00dfE" << "stra\u00dfe" << false << 0 << 0;
-    QTest::newRow("upper case of another byte length") << "\u2c65x" << "\u023aX" << false << 0 << 0;
-    QTest::newRow("Deseret") << "\U00010428\U00010429" << "\U00010400\U00010401" << false << 0 << 0;
-    QTest::newRow("one character at the very end") << "abcd" << "D" << false << 3 << 3;
-    QTest::newRow("emoji") << "a\U0001F600b\U0001F600" << "\U0001F600" << true << 1 << 4;
-    QTest::newRow("longer than the text") << "ab" << "abc" << false << -1 << -1;
+    QTest::newRow("abc in ABC, case ignored") << "xx ABC"
+                                              << "abc" << false << 3 << 3;
+    QTest::newRow("abc in aBc, case ignored") << "aBc"
+                                              << "abc" << false << 0 << 0;
+    QTest::newRow("abc in ABC, Match Case") << "ABC aBc"
+                                            << "abc" << true << -1 << -1;
+    QTest::newRow("overlapping") << "xaaa"
+                                 << "aa" << true << 1 << 2;
+    QTest::newRow("after an emoji and CR LF") << "\U0001F600\r\n\u00e9 abc"
+                                              << "ABC" << false << 6 << 6;
+    QTest::newRow("accented letter ignores case") << "caf\u00c9 caf\u00e9"
+                                                  << "CAF\u00e9" << false << 0 << 5;
+    QTest::newRow("accented letter with Match Case") << "caf\u00c9 caf\u00e9"
+                                                     << "caf\u00e9" << true << 5 << 5;
+    QTest::newRow("Greek final sigma") << "\u03bb\u03cc\u03b3\u03bf\u03c2"
+                                       << "\u039f\u03a3" << false << 3 << 3;
+    QTest::newRow("long s is S") << "mi\u017f\u017f"
+                                 << "MISS" << false << 0 << 0;
+    QTest::newRow("dotless i is I") << "\u0131t"
+                                    << "IT" << false << 0 << 0;
+    QTest::newRow("sharp s is not SS") << "stra\u00dfe"
+                                       << "STRASSE" << false << -1 << -1;
+    QTest::newRow("sharp s is itself") << "STRA\u00dfE"
+                                       << "stra\u00dfe" << false << 0 << 0;
+    QTest::newRow("upper case of another byte length") << "\u2c65x"
+                                                       << "\u023aX" << false << 0 << 0;
+    QTest::newRow("Deseret") << "\U00010428\U00010429"
+                             << "\U00010400\U00010401" << false << 0 << 0;
+    QTest::newRow("one character at the very end") << "abcd"
+                                                   << "D" << false << 3 << 3;
+    QTest::newRow("emoji") << "a\U0001F600b\U0001F600"
+                           << "\U0001F600" << true << 1 << 4;
+    QTest::newRow("longer than the text") << "ab"
+                                          << "abc" << false << -1 << -1;
 }
 
 void TestTextSearch::cases()
@@ -134,8 +152,8 @@ void TestTextSearch::agreesWithCharacterByCharacterSearch_data()
 void TestTextSearch::agreesWithCharacterByCharacterSearch()
 {
     QFETCH(bool, matchCase);
-    const QStringList alphabet = {"a", "A", "s", "S", "\u017f", "\u00df", "\u0131", "i", "I", "\u00e9", "\u00c9",
-                                  "\u2c65", "\u023a", "\U0001F600", "\r", "\n", "x"};
+    const QStringList alphabet = { "a", "A", "s", "S", "\u017f", "\u00df", "\u0131", "i", "I", "\u00e9",
+        "\u00c9", "\u2c65", "\u023a", "\U0001F600", "\r", "\n", "x" };
     QRandomGenerator random(42);
     const auto text = [&](int length) {
         QString s;
@@ -182,7 +200,7 @@ void TestTextSearch::surfaceSearchesAcrossPieces()
     const TextPattern folded(QStringLiteral("NEEDLE"), false);
     const std::int32_t second = box.TextLength() - std::int32_t(needle.size());
     QVERIFY(box.bytePosition(at) < 16384 && box.bytePosition(at + 6) > 16384);
-    for (const TextPattern *p : {&exact, &folded}) {
+    for (const TextPattern *p : { &exact, &folded }) {
         QCOMPARE(box.FindText(*p, 0, true), at);
         QCOMPARE(box.FindText(*p, at + 1, true), second);
         QCOMPARE(box.FindText(*p, box.TextLength(), false), second);

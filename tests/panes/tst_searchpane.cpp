@@ -20,7 +20,7 @@ QColor bgr(std::uint32_t value)
 
 QPoint twips(int left, int top, const QWidget *w)
 {
-    return {host::twipsToPixelsX(left, w), host::twipsToPixelsY(top, w)};
+    return { host::twipsToPixelsX(left, w), host::twipsToPixelsY(top, w) };
 }
 
 } // namespace
@@ -66,22 +66,45 @@ void TestSearchPane::controls_data()
     QTest::addColumn<QPoint>("place"); // twips
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("toolTip");
-    QTest::newRow("SearchPaneBttn") << "SearchPaneBttn" << "Frame3(0)" << QPoint(60, 30) << "" << "";
-    QTest::newRow("Frame4") << "Frame4" << "Frame3(0)" << QPoint(120, 390) << "" << "";
-    QTest::newRow("Picture1") << "Picture1" << "Frame4" << QPoint(-30, 150) << ""
+    QTest::newRow("SearchPaneBttn") << "SearchPaneBttn"
+                                    << "Frame3(0)" << QPoint(60, 30) << ""
+                                    << "";
+    QTest::newRow("Frame4") << "Frame4"
+                            << "Frame3(0)" << QPoint(120, 390) << ""
+                            << "";
+    QTest::newRow("Picture1") << "Picture1"
+                              << "Frame4" << QPoint(-30, 150) << ""
                               << "Click here to open/close the FindBar";
-    QTest::newRow("Label50(1)") << "Label50(1)" << "Frame4" << QPoint(480, 120) << "varnholt" << "";
-    QTest::newRow("Label4") << "Label4" << "Frame4" << QPoint(480, 480) << "S C R I V L E T   S E A R C H" << "";
-    QTest::newRow("Frame5") << "Frame5" << "Frame3(0)" << QPoint(120, 1120) << "" << "";
-    QTest::newRow("Label3(0)") << "Label3(0)" << "Frame5" << QPoint(120, 120) << "Find text:" << "";
-    QTest::newRow("txtFind") << "txtFind" << "Frame5" << QPoint(120, 360) << "" << "Text to Find";
-    QTest::newRow("cmdFind") << "cmdFind" << "Frame5" << QPoint(720, 720) << "Find" << "Start Search";
-    QTest::newRow("chkCase") << "chkCase" << "Frame5" << QPoint(120, 1200) << "Match &Case" << "Case Sensitivity";
-    QTest::newRow("optDirection(0)") << "optDirection(0)" << "Frame5" << QPoint(120, 1680) << "&Up"
+    QTest::newRow("Label50(1)") << "Label50(1)"
+                                << "Frame4" << QPoint(480, 120) << "varnholt"
+                                << "";
+    QTest::newRow("Label4") << "Label4"
+                            << "Frame4" << QPoint(480, 480) << "S C R I V L E T   S E A R C H"
+                            << "";
+    QTest::newRow("Frame5") << "Frame5"
+                            << "Frame3(0)" << QPoint(120, 1120) << ""
+                            << "";
+    QTest::newRow("Label3(0)") << "Label3(0)"
+                               << "Frame5" << QPoint(120, 120) << "Find text:"
+                               << "";
+    QTest::newRow("txtFind") << "txtFind"
+                             << "Frame5" << QPoint(120, 360) << ""
+                             << "Text to Find";
+    QTest::newRow("cmdFind") << "cmdFind"
+                             << "Frame5" << QPoint(720, 720) << "Find"
+                             << "Start Search";
+    QTest::newRow("chkCase") << "chkCase"
+                             << "Frame5" << QPoint(120, 1200) << "Match &Case"
+                             << "Case Sensitivity";
+    QTest::newRow("optDirection(0)") << "optDirection(0)"
+                                     << "Frame5" << QPoint(120, 1680) << "&Up"
                                      << "Search to Beginning of Document";
-    QTest::newRow("optDirection(1)") << "optDirection(1)" << "Frame5" << QPoint(840, 1680) << "&Down"
+    QTest::newRow("optDirection(1)") << "optDirection(1)"
+                                     << "Frame5" << QPoint(840, 1680) << "&Down"
                                      << "Search to End of Document";
-    QTest::newRow("TreeView2") << "TreeView2" << "Frame3(0)" << QPoint(0, 360) << "" << "";
+    QTest::newRow("TreeView2") << "TreeView2"
+                               << "Frame3(0)" << QPoint(0, 360) << ""
+                               << "";
 }
 
 void TestSearchPane::controls()
@@ -134,7 +157,7 @@ void TestSearchPane::wholeTexts()
         QWidget *frame = w->parentWidget();
         if (frame != pane_)
             QVERIFY2(frame->rect().contains(w->geometry()) || w->objectName() == QLatin1String("Picture1"),
-                     name.constData());
+                name.constData());
     }
     QVERIFY(pane_->optDirection[0]->geometry().right() < pane_->optDirection[1]->x());
     QVERIFY(pane_->Frame4->geometry().right() < pane_->width());
@@ -154,7 +177,7 @@ void TestSearchPane::holtLiesOverItsWord()
 
 void TestSearchPane::fontsAndColours()
 {
-    for (QLabel *l : {pane_->Label50[1], pane_->Label50[2], pane_->Label4}) {
+    for (QLabel *l : { pane_->Label50[1], pane_->Label50[2], pane_->Label4 }) {
         QCOMPARE(l->font().family(), QStringLiteral("Arial"));
         QVERIFY(l->font().bold());
         QCOMPARE(l->palette().color(QPalette::Window), bgr(0xFFFFFF));
@@ -179,10 +202,8 @@ void TestSearchPane::replaceControlsHiddenAndTreeBehind()
         const char *name;
         const char *text;
         const char *toolTip;
-    } hidden[] = {{"Label3(1)", "Replace with:", ""},
-                  {"Text1", "", "Text to Find"},
-                  {"Command1", "Replace", "Start Search"},
-                  {"Command2", "Replace All", "Start Search"}};
+    } hidden[] = { { "Label3(1)", "Replace with:", "" }, { "Text1", "", "Text to Find" },
+        { "Command1", "Replace", "Start Search" }, { "Command2", "Replace All", "Start Search" } };
     for (const auto &h : hidden) {
         QWidget *w = child(QString::fromLatin1(h.name));
         QVERIFY2(w && w->isHidden(), h.name);
@@ -197,7 +218,8 @@ void TestSearchPane::replaceControlsHiddenAndTreeBehind()
     const auto index = [&](QWidget *w) { return kids.indexOf(w); };
     QVERIFY(index(pane_->TreeView2) < index(pane_->Frame4));
     QVERIFY(index(pane_->TreeView2) < index(pane_->Frame5));
-    QCOMPARE(pane_->TreeView2->size(), QSize(host::twipsToPixelsX(2775, pane_), host::twipsToPixelsY(4335, pane_)));
+    QCOMPARE(pane_->TreeView2->size(),
+        QSize(host::twipsToPixelsX(2775, pane_), host::twipsToPixelsY(4335, pane_)));
 }
 
 QTEST_MAIN(TestSearchPane)
