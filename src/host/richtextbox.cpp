@@ -318,6 +318,20 @@ std::int32_t RichTextBox::TextLength() const
 
 // --- Positions ----------------------------------------------------------
 
+QByteArrayView RichTextBox::rangeBytes(std::int64_t bytePos, std::int64_t byteLen) const
+{
+    if constexpr (sizeof(long) >= sizeof(void *)) {
+        // Moves the engine's gap only when it lies inside the range.
+        const auto *p = reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, std::uintptr_t(bytePos), byteLen));
+        return {p, qsizetype(byteLen)};
+    } else {
+        // Where a message result cannot hold a pointer, the whole text's
+        // pointer comes through the pointer-sized call.
+        const auto *p = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+        return {p + bytePos, qsizetype(byteLen)};
+    }
+}
+
 std::int64_t RichTextBox::bytePosition(std::int32_t utf16) const
 {
     if (utf16 <= 0)
@@ -331,7 +345,7 @@ std::int64_t RichTextBox::bytePosition(std::int32_t utf16) const
     // walk this line's bytes and stop at the last whole character; a CR LF
     // is one.
     const long lineBytes = sci(SCI_LINELENGTH, line);
-    const auto *p = reinterpret_cast<const unsigned char *>(sci(SCI_GETRANGEPOINTER, lineStart, lineBytes));
+    const auto *p = reinterpret_cast<const unsigned char *>(rangeBytes(lineStart, lineBytes).data());
     long pos = 0;
     while (pos < lineBytes && offset > 0) {
         int bytes = sequenceLength(p[pos]);
@@ -358,13 +372,6 @@ std::int32_t RichTextBox::utf16Position(std::int64_t byte) const
 }
 
 // --- Search -------------------------------------------------------------
-
-QByteArrayView RichTextBox::rangeBytes(std::int64_t bytePos, std::int64_t byteLen) const
-{
-    // Moves the engine's gap only when it lies inside the range.
-    const auto *p = reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, std::uintptr_t(bytePos), byteLen));
-    return {p, qsizetype(byteLen)};
-}
 
 std::int32_t RichTextBox::FindText(const TextPattern &pattern, std::int32_t from, bool forward) const
 {
@@ -453,8 +460,7 @@ QString RichTextBox::SelText() const
     const long end = sci(SCI_GETSELECTIONEND);
     if (end <= start)
         return {};
-    return QString::fromUtf8(reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, start, end - start)),
-                             end - start);
+    return QString::fromUtf8(rangeBytes(start, end - start));
 }
 
 void RichTextBox::SetSelText(const QString &text)
@@ -775,8 +781,8 @@ void RichTextBox::onModified(int position, int modificationType, const char *tex
         if (QAccessible::isActive() && text)
             pendingPaint_.spoken = QString::fromUtf8(text, length);
     } else if (QAccessible::isActive() && length > 0) {
-        const auto *gone = reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, position, length));
-        QAccessibleTextRemoveEvent event(this, utf16Position(position), QString::fromUtf8(gone, length));
+        QAccessibleTextRemoveEvent event(this, utf16Position(position),
+                                         QString::fromUtf8(rangeBytes(position, length)));
         QAccessible::updateAccessibility(&event);
     }
     if (!inUndoToggle_)

@@ -147,6 +147,7 @@ private:
                     int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
     void onCaretMoved();
     long sci(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
+    // The bytes of a range of the text; valid until the next change.
     QByteArrayView rangeBytes(std::int64_t bytePos, std::int64_t byteLen) const;
     std::uint32_t colourAt(std::int64_t bytePos) const;
     std::uint32_t colourNextTo(std::int64_t pos, std::int64_t after) const;
