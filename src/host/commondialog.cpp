@@ -28,6 +28,8 @@ QString describe(QString description, const QStringList &patterns)
 
 } // namespace
 
+// Qt matches its own pattern syntax, "HTML Files (*.htm *.html)" and "*" for
+// every file; the comma form and "*.*" would not match files here.
 QStringList qtFilterList(const QString &designFilter)
 {
     QStringList result;
@@ -68,12 +70,15 @@ HostError CommonDialog::showFile(FileDialog dialog)
         QString host;
         return toHostPath(path, &host) ? path : host;
     };
-    const FileDialogRequest request{
+    FileDialogRequest request{
         shown(InitDir), shown(FileName), qtFilterList(Filter), qMax(0, FilterIndex - 1)};
     const auto chosen = (ui().*dialog)(dialogOwner(), request);
     if (!chosen)
         return cancelled();
     FileName = *chosen;
+    // One set of properties for every dialog: the next one starts on the
+    // filter chosen in this one.
+    FilterIndex = request.filterIndex + 1;
     return HostError::ok();
 }
 

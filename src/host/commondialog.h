@@ -46,7 +46,7 @@ public:
     HostError ShowPrinter();
 
 private:
-    using FileDialog = std::optional<QString> (HostUi::*)(QWidget *, const FileDialogRequest &);
+    using FileDialog = std::optional<QString> (HostUi::*)(QWidget *, FileDialogRequest &);
     HostError showFile(FileDialog dialog);
 };
 

@@ -68,10 +68,14 @@ void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request)
     }
 }
 
-std::optional<QString> runFileDialog(QFileDialog &dialog)
+std::optional<QString> runFileDialog(QFileDialog &dialog, FileDialogRequest &request)
 {
-    if (dialog.exec() != QDialog::Accepted)
+    const int accepted = dialog.exec();
+    const qsizetype chosenFilter = request.filters.indexOf(dialog.selectedNameFilter());
+    if (accepted != QDialog::Accepted)
         return std::nullopt;
+    if (chosenFilter >= 0)
+        request.filterIndex = int(chosenFilter);
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return std::nullopt;
@@ -150,22 +154,26 @@ std::optional<QString> QtHostUi::inputBox(QWidget *parent, const QString &prompt
     return text;
 }
 
-std::optional<QString> QtHostUi::openFile(QWidget *parent, const FileDialogRequest &request)
+std::optional<QString> QtHostUi::openFile(QWidget *parent, FileDialogRequest &request)
 {
     QFileDialog dialog(parentOr(parent));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Any typed name comes back, also one that does not exist: the reader
+    // then says that it cannot open it, and the name is still noted.
+    dialog.setFileMode(QFileDialog::AnyFile);
     prepareFileDialog(dialog, request);
-    return runFileDialog(dialog);
+    return runFileDialog(dialog, request);
 }
 
-std::optional<QString> QtHostUi::saveFile(QWidget *parent, const FileDialogRequest &request)
+std::optional<QString> QtHostUi::saveFile(QWidget *parent, FileDialogRequest &request)
 {
     QFileDialog dialog(parentOr(parent));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // Qt's own question before an existing file is replaced is kept: it
+    // saves a user from losing another file by a slip of the mouse.
     prepareFileDialog(dialog, request);
-    return runFileDialog(dialog);
+    return runFileDialog(dialog, request);
 }
 
 std::optional<std::uint32_t> QtHostUi::chooseColor(QWidget *parent, std::uint32_t initial)

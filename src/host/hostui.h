@@ -26,7 +26,7 @@ struct FileDialogRequest {
     QString initDir;
     QString fileName;   // proposed name or path
     QStringList filters; // Qt's filter syntax, "Text Files (*.txt)"
-    int filterIndex = 0;
+    int filterIndex = 0; // in: the filter shown first; out: the one chosen
 };
 
 struct FontChoice {
@@ -47,8 +47,10 @@ public:
     // nullopt when cancelled.
     virtual std::optional<QString> inputBox(QWidget *parent, const QString &prompt, const QString &title,
                                             const QString &proposed) = 0;
-    virtual std::optional<QString> openFile(QWidget *parent, const FileDialogRequest &request) = 0;
-    virtual std::optional<QString> saveFile(QWidget *parent, const FileDialogRequest &request) = 0;
+    // The chosen path, nullopt when cancelled; request.filterIndex then
+    // holds the filter chosen last.
+    virtual std::optional<QString> openFile(QWidget *parent, FileDialogRequest &request) = 0;
+    virtual std::optional<QString> saveFile(QWidget *parent, FileDialogRequest &request) = 0;
     virtual std::optional<std::uint32_t> chooseColor(QWidget *parent, std::uint32_t initial) = 0;
     virtual std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) = 0;
     // true when confirmed; the printer then holds the choice.
@@ -62,8 +64,8 @@ public:
                    const QString &title) override;
     std::optional<QString> inputBox(QWidget *parent, const QString &prompt, const QString &title,
                                     const QString &proposed) override;
-    std::optional<QString> openFile(QWidget *parent, const FileDialogRequest &request) override;
-    std::optional<QString> saveFile(QWidget *parent, const FileDialogRequest &request) override;
+    std::optional<QString> openFile(QWidget *parent, FileDialogRequest &request) override;
+    std::optional<QString> saveFile(QWidget *parent, FileDialogRequest &request) override;
     std::optional<std::uint32_t> chooseColor(QWidget *parent, std::uint32_t initial) override;
     std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override;
     bool setupPrinter(QWidget *parent, QPrinter &printer) override;

@@ -100,6 +100,7 @@ private slots:
 
     void fileDialogs_data();
     void fileDialogs();
+    void filterIndexIsShared();
     void cancelKeepsProperties_data();
     void cancelKeepsProperties();
     void drivePathsShownAsHostPaths();
@@ -113,6 +114,7 @@ private slots:
     void realFontDialog();
     void realFontDialogArrowKeys();
     void realOpenDialog();
+    void realOpenDialogTakesAMissingName();
     void realSaveDialogAsksBeforeReplacing();
 };
 
@@ -170,6 +172,32 @@ void TestCommonDialog::fileDialogs()
     // FilterIndex counts from 1, the request from 0.
     QCOMPARE(asked.request.filterIndex, 4);
     QCOMPARE(asked.request.filters.value(asked.request.filterIndex), QStringLiteral("LOG Files (*.log)"));
+}
+
+// One set of properties for all dialogs: the filter chosen in one file
+// dialog is where the next one starts, open or save; a cancel keeps it.
+void TestCommonDialog::filterIndexIsShared()
+{
+    ScriptedUi scripted;
+    CommonDialog cd;
+    cd.Filter = kDesignFilter;
+    scripted.fileAnswers.enqueue(QStringLiteral("/data/any"));
+    scripted.filterAnswers.enqueue(6);
+    QVERIFY(!cd.ShowOpen());
+    QCOMPARE(cd.FilterIndex, 7);
+    scripted.fileAnswers.enqueue(std::nullopt);
+    QCOMPARE(cd.ShowOpen().number, 32755);
+    QCOMPARE(cd.FilterIndex, 7);
+    scripted.fileAnswers.enqueue(QStringLiteral("/data/x.log"));
+    scripted.filterAnswers.enqueue(4);
+    QVERIFY(!cd.ShowSave());
+    scripted.fileAnswers.enqueue(QStringLiteral("/data/y.log"));
+    QVERIFY(!cd.ShowOpen());
+    QCOMPARE(scripted.files.size(), 4);
+    QCOMPARE(scripted.files.at(0).request.filterIndex, 0);
+    QCOMPARE(scripted.files.at(1).request.filterIndex, 6);
+    QCOMPARE(scripted.files.at(2).request.filterIndex, 6);
+    QCOMPARE(scripted.files.at(3).request.filterIndex, 4);
 }
 
 void TestCommonDialog::cancelKeepsProperties_data()
@@ -582,6 +610,47 @@ void TestCommonDialog::realOpenDialog()
     QCOMPARE(focusText, QStringLiteral("notes.txt"));
     QVERIFY(result);
     QCOMPARE(canonical(*result), canonical(wanted));
+}
+
+// A name that does not exist comes back as typed, so that the reader can
+// say it cannot open it; the filter chosen in the dialog comes back too.
+void TestCommonDialog::realOpenDialogTakesAMissingName()
+{
+    TestEnv env;
+    const QString missing = env.scratch(QStringLiteral("not here.txt"));
+    bool missed = false;
+    whenModal<QFileDialog>(
+        [&](QFileDialog *dialog) {
+            dialog->selectNameFilter(QStringLiteral("All Files (*)"));
+            auto *nameBox = qobject_cast<QLineEdit *>(dialog->focusWidget());
+            if (!nameBox) {
+                missed = true;
+                dialog->reject();
+                return;
+            }
+            nameBox->clear();
+            QTest::keyClicks(nameBox, missing);
+            QTest::keyClick(nameBox, Qt::Key_Return);
+            // Qt's "File not found" box, were it shown, would keep the dialog up.
+            if (dialog->isVisible()) {
+                missed = true;
+                if (auto *box = dialog->findChild<QMessageBox *>())
+                    box->reject();
+                dialog->reject();
+            }
+        },
+        &missed);
+
+    FileDialogRequest request;
+    request.initDir = env.scratch();
+    request.filters = qtFilterList(kDesignFilter);
+    QtHostUi real;
+    const auto result = real.openFile(nullptr, request);
+
+    QVERIFY(!missed);
+    QVERIFY(result);
+    QCOMPARE(*result, missing);
+    QCOMPARE(request.filterIndex, 6);
 }
 
 void TestCommonDialog::realSaveDialogAsksBeforeReplacing()

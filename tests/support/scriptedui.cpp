@@ -33,24 +33,27 @@ std::optional<QString> ScriptedUi::inputBox(QWidget *, const QString &prompt, co
     return inputAnswers.dequeue();
 }
 
-std::optional<QString> ScriptedUi::openFile(QWidget *, const host::FileDialogRequest &request)
+std::optional<QString> ScriptedUi::fileDialog(bool save, host::FileDialogRequest &request)
 {
-    files.append({false, request});
+    files.append({save, request});
     if (fileAnswers.isEmpty()) {
-        qWarning("ScriptedUi: open dialog shown with no answer queued");
+        qWarning("ScriptedUi: %s dialog shown with no answer queued", save ? "save" : "open");
         return std::nullopt;
     }
-    return fileAnswers.dequeue();
+    const std::optional<QString> answer = fileAnswers.dequeue();
+    if (answer && !filterAnswers.isEmpty())
+        request.filterIndex = filterAnswers.dequeue();
+    return answer;
 }
 
-std::optional<QString> ScriptedUi::saveFile(QWidget *, const host::FileDialogRequest &request)
+std::optional<QString> ScriptedUi::openFile(QWidget *, host::FileDialogRequest &request)
 {
-    files.append({true, request});
-    if (fileAnswers.isEmpty()) {
-        qWarning("ScriptedUi: save dialog shown with no answer queued");
-        return std::nullopt;
-    }
-    return fileAnswers.dequeue();
+    return fileDialog(false, request);
+}
+
+std::optional<QString> ScriptedUi::saveFile(QWidget *, host::FileDialogRequest &request)
+{
+    return fileDialog(true, request);
 }
 
 std::optional<std::uint32_t> ScriptedUi::chooseColor(QWidget *, std::uint32_t initial)

@@ -31,6 +31,7 @@ public:
     QQueue<int> messageAnswers;                       // an empty queue answers OK / Yes
     QQueue<std::optional<QString>> inputAnswers;      // nullopt = Cancel
     QQueue<std::optional<QString>> fileAnswers;       // nullopt = Cancel
+    QQueue<int> filterAnswers;                        // filter chosen in a file dialog (0-based)
     QQueue<std::optional<std::uint32_t>> colorAnswers;
     QQueue<std::optional<host::FontChoice>> fontAnswers;
     QQueue<bool> printerAnswers;
@@ -48,9 +49,12 @@ public:
                    const QString &title) override;
     std::optional<QString> inputBox(QWidget *, const QString &prompt, const QString &title,
                                     const QString &proposed) override;
-    std::optional<QString> openFile(QWidget *, const host::FileDialogRequest &request) override;
-    std::optional<QString> saveFile(QWidget *, const host::FileDialogRequest &request) override;
+    std::optional<QString> openFile(QWidget *, host::FileDialogRequest &request) override;
+    std::optional<QString> saveFile(QWidget *, host::FileDialogRequest &request) override;
     std::optional<std::uint32_t> chooseColor(QWidget *, std::uint32_t initial) override;
     std::optional<host::FontChoice> chooseFont(QWidget *, const host::FontChoice &initial) override;
     bool setupPrinter(QWidget *, QPrinter &) override;
+
+private:
+    std::optional<QString> fileDialog(bool save, host::FileDialogRequest &request);
 };
