@@ -48,8 +48,13 @@ public:
     std::int16_t WindowState() const;
     host::HostError SetWindowState(std::int16_t state);
 
-    QString Caption() const { return windowTitle(); }
-    void SetCaption(const QString &caption) { setWindowTitle(caption); }
+    // Qt reads "[*]" in a title as its modified marker; doubled, it shows as
+    // itself, so a path that holds it is shown exactly.
+    QString Caption() const { return windowTitle().replace(QLatin1String("[*][*]"), QLatin1String("[*]")); }
+    void SetCaption(const QString &caption)
+    {
+        setWindowTitle(QString(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+    }
 
     // Module state and the window's own fields.
     EditorState state;

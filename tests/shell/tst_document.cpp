@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <QLineEdit>
+#include <QWindow>
 
 using namespace shell;
 
@@ -33,6 +34,8 @@ private slots:
     void codePages_data();
     void codePages();
     void saveAsTakesTheSystemCodePage();
+    void captionShowsThePathExactly_data();
+    void captionShowsThePathExactly();
 };
 
 // What the New and Open commands do for each state and answer.
@@ -444,6 +447,32 @@ void TestDocument::saveAsTakesTheSystemCodePage()
     QVERIFY(SaveDocument(w));
     QCOMPARE(TestEnv::readFile(copy), QByteArray("caf\xc3\xa9\r\n\r\n"));
     QCOMPARE(TestEnv::readFile(path), QByteArray("caf\xe9\r\n"));
+}
+
+void TestDocument::captionShowsThePathExactly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Qt's modified marker") << "x[*]y.txt";
+    QTest::newRow("marker twice") << "[*][*]z.txt";
+    QTest::newRow("marker and a lone star") << "a[*]*].txt";
+}
+
+void TestDocument::captionShowsThePathExactly()
+{
+    QFETCH(QString, name);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString path = f.env.writeFile(name, "text\r\n");
+    ReadDocumentFile(w, path);
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+    QCOMPARE(DocumentPath(w), path);
+    // What the window manager shows.
+    QVERIFY(w.windowHandle());
+    QCOMPARE(w.windowHandle()->title(), TitlePrefix + path);
+    w.txtNote->SetText("changed");
+    QVERIFY(SaveDocument(w));
+    QCOMPARE(TestEnv::readFile(path), QByteArray("changed\r\n"));
+    QVERIFY(f.ui.files.isEmpty());
 }
 
 QTEST_MAIN(TestDocument)
