@@ -8,10 +8,16 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // The whole command line is the document's path: the toolkit is given
+    // none of it, so "-reverse" or "-style x" name a file like any other text.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
     host::installFontSubstitutes();
-    const QString commandLine = shell::CommandLineText(QApplication::arguments());
+    const QString commandLine = shell::CommandLineText(arguments);
 
     shell::FrmSdi window;
     host::setDialogOwner(&window);

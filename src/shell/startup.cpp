@@ -5,6 +5,7 @@
 #include "layout.h"
 #include "recentfiles.h"
 
+#include "host/commandline.h"
 #include "host/convert.h"
 #include "host/hostui.h"
 #include "host/process.h"
@@ -48,7 +49,7 @@ QString CommandLineText(const QStringList &arguments)
     return arguments.mid(1).join(QLatin1Char(' '));
 }
 
-void FormLoad(FrmSdi &w, const QString &commandLine)
+void FormLoad(FrmSdi &w, const QString &commandLineText)
 {
     ErrorTrap trap;
     host::RichTextBox &note = *w.txtNote;
@@ -96,6 +97,7 @@ void FormLoad(FrmSdi &w, const QString &commandLine)
         return HostError{};
     }));
 
+    const QString commandLine = host::CommandLinePath(commandLineText, QDir::currentPath());
     QDir::setCurrent(host::programFolder());
     LoadRecentFilesMenu(w);
     w.state.SearchDirection = editing::SearchDown;

@@ -13,7 +13,7 @@ class FrmSdi;
 QString CommandLineText(const QStringList &arguments);
 
 // The Load event: applies the settings, shows the window, reads a file named
-// on the command line.
+// on the command line (see host::CommandLinePath for a relative one).
 void FormLoad(FrmSdi &w, const QString &commandLine);
 // The close question; true keeps the window open. Stores the settings when
 // Save Settings on Exit is ticked, whatever the answer.

@@ -250,36 +250,44 @@ void TestStartup::restoreDefaultsKeepsModified()
 void TestStartup::commandLine_data()
 {
     QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("path"); // "@" stands for the folder the program was started in
     QTest::addColumn<bool>("opens");
-    QTest::newRow("relative to the program's folder") << "doc-in-program-folder.txt" << true;
-    QTest::newRow("quoted path keeps its quotes and fails") << "\"doc-in-program-folder.txt\"" << false;
-    QTest::newRow("missing file") << "/nonexistent/missing.txt" << false;
+    QTest::newRow("relative to the folder it was started in") << "doc.txt" << "@/doc.txt" << true;
+    QTest::newRow("not the program's folder") << "doc-in-program-folder.txt" << "@/doc-in-program-folder.txt"
+                                              << false;
+    QTest::newRow("quoted path keeps its quotes and fails") << "\"doc.txt\"" << "@/\"doc.txt\"" << false;
+    QTest::newRow("missing file") << "/nonexistent/missing.txt" << "/nonexistent/missing.txt" << false;
 }
 
 void TestStartup::commandLine()
 {
     QFETCH(QString, commandLine);
+    QFETCH(QString, path);
     QFETCH(bool, opens);
     EditorFixture f;
     const QString programDoc = QCoreApplication::applicationDirPath() + "/doc-in-program-folder.txt";
     {
         QFile doc(programDoc);
         QVERIFY(doc.open(QIODevice::WriteOnly));
-        doc.write("from the command line\r\n");
+        doc.write("from the program's folder\r\n");
     }
+    f.env.writeFile("doc.txt", "from the command line\r\n");
     QDir::setCurrent(f.env.scratch());
+    path.replace("@", QDir::currentPath());
     FrmSdi &w = f.start(commandLine);
     QFile::remove(programDoc);
-    QCOMPARE(w.Caption() == TitlePrefix + commandLine, opens);
+    QCOMPARE(w.Caption() == TitlePrefix + path, opens);
     QCOMPARE(f.ui.messages.size(), opens ? 0 : 1);
     if (!opens)
-        QCOMPARE(f.ui.messages.at(0).prompt, "Scrivlet cannot open: " + commandLine);
+        QCOMPARE(f.ui.messages.at(0).prompt, "Scrivlet cannot open: " + path);
     else
         QCOMPARE(w.txtNote->Text(), QString("from the command line\r\n"));
     QVERIFY(!w.state.Modified);
-    // Noted as a recent file either way.
-    QCOMPARE(f.stored("RecentFile1", "Recent Files"), commandLine);
+    // Noted as a recent file either way, by the path that was used.
+    QCOMPARE(f.stored("RecentFile1", "Recent Files"), path);
     QVERIFY(w.mnuRecentFile[1]->isVisible());
+    // The program still moves to its own folder.
+    QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
 }
 
 void TestStartup::commandLineIsOneText()
