@@ -14,9 +14,13 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -31,8 +35,9 @@ constexpr int LockTimeoutMs = 5000;
 // A save holds the lock for milliseconds; a lock this old belongs to a hung
 // process. Dead holders are detected at once by QLockFile.
 constexpr int StaleLockMs = 15000;
-// Settings files are tiny; beyond this the rest is treated as damage.
-constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+// Real settings files hold a few hundred bytes; one larger than this is
+// damage, and reading it at every start would make every start slow.
+constexpr qint64 MaxFileBytes = 1024 * 1024;
 
 struct Section {
     QString name;
@@ -63,7 +68,7 @@ struct Document {
         }
         return -1;
     }
-    Section *find(const QString &name)
+    const Section *find(const QString &name) const
     {
         const qsizetype i = indexOf(name);
         return i < 0 ? nullptr : &sections[i];
@@ -157,7 +162,10 @@ qsizetype separatorOf(QStringView line)
 // holds them (or bytes that are not UTF-8) is damage.
 bool decodeLine(QByteArrayView bytes, QString &line)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // Only the file's first three bytes may be a byte-order mark; a U+FEFF
+    // that starts a line is part of it.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     line = decoder.decode(bytes);
     if (decoder.hasError())
         return false;
@@ -306,13 +314,80 @@ bool acquire(QLockFile &lock)
     }
 }
 
+// What tells one version of the file from another: every save replaces the
+// file, so a new version has a new identity even when size and time agree.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    qint64 device = 0;
+    qint64 inode = 0;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+FileStamp stampOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_dev), qint64(st.st_ino)};
+}
+
 std::atomic<SettingsStore *> storeOverride{nullptr};
 
 } // namespace
 
+struct SettingsStore::Cache {
+    std::mutex mutex;
+    bool valid = false;
+    FileStamp stamp;
+    Document doc;
+    QString notice;
+
+    // The parsed file, read again only when it has changed. A file far
+    // larger than any real settings is moved aside, under the lock, so that
+    // this and every later start begin afresh instead of reading it.
+    const Document &document(const QString &path, const QString &damaged, bool locked)
+    {
+        FileStamp now = stampOf(path);
+        if (valid && now == stamp)
+            return doc;
+        if (now.size > MaxFileBytes && moveAside(path, damaged, locked))
+            now = stampOf(path);
+        stamp = now;
+        doc = now.exists ? readDocument(path) : Document();
+        valid = true;
+        return doc;
+    }
+
+    bool moveAside(const QString &path, const QString &damaged, bool locked)
+    {
+        QLockFile lock(path + QLatin1String(".lock"));
+        lock.setStaleLockTime(StaleLockMs);
+        if (!locked && !acquire(lock))
+            return false;
+        // Another instance may have moved it meanwhile.
+        if (stampOf(path).size <= MaxFileBytes)
+            return false;
+        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) != 0)
+            return false;
+        notice = QStringLiteral("The settings file %1 was damaged and has been moved aside as %2.\r\n"
+                                "Scrivlet starts with its default settings.")
+                     .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(damaged));
+        return true;
+    }
+};
+
 SettingsStore::SettingsStore(const QString &appName)
     : path_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + appName + u'/'
-            + appName + QLatin1String(".ini"))
+            + appName + QLatin1String(".ini")),
+      cache_(std::make_shared<Cache>())
+{
+}
+
+SettingsStore::SettingsStore(ExplicitPath, const QString &filePath)
+    : path_(filePath), cache_(std::make_shared<Cache>())
 {
 }
 
@@ -323,8 +398,8 @@ SettingsStore SettingsStore::atPath(const QString &filePath)
 
 QString SettingsStore::GetSetting(const QString &section, const QString &key, const QString &def) const
 {
-    Document doc = readDocument(path_);
-    const Section *s = doc.find(section);
+    const std::lock_guard guard(cache_->mutex);
+    const Section *s = cache_->document(path_, damagedPath(), false).find(section);
     if (!s)
         return def;
     const auto it = s->index.constFind(key);
@@ -333,9 +408,15 @@ QString SettingsStore::GetSetting(const QString &section, const QString &key, co
 
 QList<SettingEntry> SettingsStore::GetAllSettings(const QString &section) const
 {
-    Document doc = readDocument(path_);
-    const Section *s = doc.find(section);
+    const std::lock_guard guard(cache_->mutex);
+    const Section *s = cache_->document(path_, damagedPath(), false).find(section);
     return s ? s->entries : QList<SettingEntry>();
+}
+
+QString SettingsStore::TakeNotice()
+{
+    const std::lock_guard guard(cache_->mutex);
+    return std::exchange(cache_->notice, QString());
 }
 
 HostError SettingsStore::SaveSetting(const QString &section, const QString &key, const QString &value)
@@ -343,32 +424,61 @@ HostError SettingsStore::SaveSetting(const QString &section, const QString &key,
     return SaveSettings(section, {{key, value}});
 }
 
+namespace {
+HostError invalidCall()
+{
+    return HostError::make(ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
+}
+
+bool keysValid(const QList<SettingEntry> &entries)
+{
+    return std::none_of(entries.begin(), entries.end(), [](const SettingEntry &e) { return e.first.isEmpty(); });
+}
+} // namespace
+
 HostError SettingsStore::SaveSettings(const QString &section, const QList<SettingEntry> &entries)
 {
-    if (section.isEmpty() || path_.isEmpty())
-        return HostError::make(ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
-    for (const SettingEntry &e : entries) {
-        if (e.first.isEmpty())
-            return HostError::make(ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
-    }
+    if (section.isEmpty() || path_.isEmpty() || !keysValid(entries))
+        return invalidCall();
     if (entries.isEmpty())
         return HostError::ok();
+    return UpdateSettings(section, [&entries](const QList<SettingEntry> &) { return entries; });
+}
+
+HostError SettingsStore::UpdateSettings(const QString &section, const SectionUpdate &update)
+{
+    if (section.isEmpty() || path_.isEmpty())
+        return invalidCall();
 
     if (HostError e = makeFolder(QFileInfo(path_).absolutePath()))
         return e;
 
+    const std::lock_guard guard(cache_->mutex);
     QLockFile lock(path_ + QLatin1String(".lock"));
     lock.setStaleLockTime(StaleLockMs);
     errno = 0;
     if (!acquire(lock))
         return lockError(lock, errno);
 
-    // Re-read under the lock: another instance may have saved meanwhile.
-    Document doc = readDocument(path_);
+    // Read under the lock: another instance may have saved meanwhile.
+    Document doc = cache_->document(path_, damagedPath(), true);
     Section &target = doc.sections[doc.obtain(section)];
+    const QList<SettingEntry> entries = update(target.entries);
+    if (!keysValid(entries))
+        return invalidCall();
+    if (entries.isEmpty())
+        return HostError::ok();
     for (const SettingEntry &e : entries)
         target.set(e.first, e.second);
-    return replaceFile(path_, serialize(doc));
+    if (HostError e = replaceFile(path_, serialize(doc))) {
+        cache_->valid = false;
+        return e;
+    }
+    // Nobody else can have written since: the lock is still held.
+    cache_->doc = std::move(doc);
+    cache_->stamp = stampOf(path_);
+    cache_->valid = true;
+    return HostError::ok();
 }
 
 SettingsStore &settings()

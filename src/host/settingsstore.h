@@ -5,7 +5,9 @@
 // save takes a lock, re-reads the file and replaces it atomically, so several
 // instances can save at once without losing each other's keys. A damaged
 // file never stops a caller: what cannot be parsed is ignored on reading and
-// is gone after the next save.
+// is gone after the next save. The file is read again only when its size,
+// modification time or identity changed; one far larger than any real
+// settings is moved aside and the store starts afresh.
 #pragma once
 
 #include "errors.h"
@@ -13,6 +15,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace host {
 
@@ -36,11 +41,22 @@ public:
     HostError SaveSetting(const QString &section, const QString &key, const QString &value);
     // Several values of one section in one transaction, stored in this order.
     HostError SaveSettings(const QString &section, const QList<SettingEntry> &entries);
+    // Reads the section and stores the values that update makes of it, in
+    // one locked transaction: no other instance saves in between.
+    using SectionUpdate = std::function<QList<SettingEntry>(const QList<SettingEntry> &current)>;
+    HostError UpdateSettings(const QString &section, const SectionUpdate &update);
+
+    // Where a damaged file is moved aside.
+    QString damagedPath() const { return path_ + QStringLiteral(".damaged"); }
+    // The message about a file moved aside since the last call, or empty.
+    QString TakeNotice();
 
 private:
     struct ExplicitPath {};
-    SettingsStore(ExplicitPath, const QString &filePath) : path_(filePath) {}
+    struct Cache;
+    SettingsStore(ExplicitPath, const QString &filePath);
     QString path_;
+    std::shared_ptr<Cache> cache_;
 };
 
 // The application's store, created on first use.

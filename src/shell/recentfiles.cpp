@@ -48,16 +48,25 @@ bool IsRecentFile(const FrmSdi &w, const QString &path)
 
 void PushRecentFile(const QString &path)
 {
-    host::SettingsStore &store = host::settings();
-    QList<host::SettingEntry> shifted;
-    for (int n = 3; n >= 1; --n) {
-        const QString value = store.GetSetting(kRecentFiles, recentKey(n));
-        if (!value.isEmpty())
-            shifted.append({recentKey(n + 1), value});
-    }
-    shifted.append({recentKey(1), path});
-    // One transaction, written in the order of the steps above.
-    if (const host::HostError e = store.SaveSettings(kRecentFiles, shifted))
+    // Read, shift and write in one locked transaction, so that instances
+    // noting files at once neither lose nor repeat each other's entries.
+    const host::HostError e = host::settings().UpdateSettings(kRecentFiles, [&path](const auto &current) {
+        const auto value = [&current](int n) {
+            for (const host::SettingEntry &entry : current)
+                if (entry.first == recentKey(n))
+                    return entry.second;
+            return QString();
+        };
+        QList<host::SettingEntry> shifted;
+        for (int n = 3; n >= 1; --n) {
+            const QString v = value(n);
+            if (!v.isEmpty())
+                shifted.append({recentKey(n + 1), v});
+        }
+        shifted.append({recentKey(1), path});
+        return shifted;
+    });
+    if (e)
         host::MsgBox(QStringLiteral("Scrivlet cannot store the recent files.\r\n") + e.description,
                      host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
 }

@@ -109,6 +109,9 @@ void FormLoad(FrmSdi &w, const QString &commandLineText)
     trap.step(note.SetSelLength(0));
 
     w.show();
+    // A damaged settings file that the store moved aside on reading.
+    if (const QString notice = host::settings().TakeNotice(); !notice.isEmpty())
+        host::MsgBox(notice, host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
     if (!showToolbar)
         ToggleToolbar(w);
     ReportInterruptedSaves();

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,6 +226,9 @@ private slots:
     void damagedFile_data();
     void damagedFile();
     void keepsFileMode();
+    void readAgainOnlyWhenChanged();
+    void hugeFileMovedAside_data();
+    void hugeFileMovedAside();
     void saveFailures_data();
     void saveFailures();
     void unwritableFolder_data();
@@ -332,6 +336,7 @@ void TstSettingsStore::roundTrip_data()
     QTest::newRow("key opening a bracket") << s << QString("[k") << QString("]");
     QTest::newRow("key with blanks and breaks") << s << QString(" k\r\n\\ ") << QString("v");
     QTest::newRow("non-ASCII key") << s << QString("Schlüssel") << QString("Wert");
+    QTest::newRow("key starting with U+FEFF") << s << QString("\uFEFFk") << QString("\uFEFFv");
     QTest::newRow("section with brackets") << QString("[S]]") << k << QString("v");
     QTest::newRow("section with a break") << QString("S\nk=v\n[T") << k << QString("v");
     QTest::newRow("section with equals") << QString("a=b") << k << QString("v");
@@ -458,6 +463,10 @@ void TstSettingsStore::damagedFile_data()
                                    << QStringList{"A|k|1", "A|j|2", "B|x|1"};
     QTest::newRow("byte order mark and CRLF") << QByteArray("\xef\xbb\xbf[A]\r\nk=v\r\n\r\n[B]\r\nx= y \r\n") << ab
                                               << QStringList{"A|k|v", "B|x| y "};
+    // Only the file's first three bytes are a byte-order mark.
+    QTest::newRow("U+FEFF starting later lines")
+        << QByteArray("\xef\xbb\xbf[A]\nk=v\n\xef\xbb\xbfj=2\n\xef\xbb\xbf[B]\nx=1\n") << ab
+        << QStringList{"A|k|v", "A|\uFEFFj|2", "A|x|1"};
     QTest::newRow("control character in a line") << QByteArray("[A]\nk=v\x01\nj=2\n") << ab << QStringList{"A|j|2"};
     QTest::newRow("no section A") << QByteArray("junk\n[B]\nx=1\n") << ab << QStringList{"B|x|1"};
 }
@@ -489,6 +498,99 @@ void TstSettingsStore::damagedFile()
     for (const QString &line : std::as_const(after))
         named.insert(line.section(u'|', 0, 0));
     QCOMPARE(shape.sections, named.size());
+}
+
+// The file is read again only when it changed. Bytes changed in place with
+// the size and time put back are not seen: the store did not read again.
+void TstSettingsStore::readAgainOnlyWhenChanged()
+{
+    TestEnv env;
+    const QString path = env.writeFile(QStringLiteral("s.ini"), "[A]\nk=1\n");
+    const QByteArray native = QFile::encodeName(path);
+    struct stat before;
+    QVERIFY(::stat(native.constData(), &before) == 0);
+    SettingsStore store = SettingsStore::atPath(path);
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("1"));
+
+    const auto rewriteInPlace = [&](const char *bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(bytes);
+        file.close();
+    };
+    rewriteInPlace("[A]\nk=2\n");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, native.constData(), times, 0) == 0);
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("1"));
+
+    // A new modification time is a change.
+    const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 10, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, native.constData(), later, 0) == 0);
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("2"));
+
+    // So is a save by another instance, and this store's own saves.
+    SettingsStore other = SettingsStore::atPath(path);
+    QVERIFY(!other.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("3")));
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("3"));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("4")));
+    QCOMPARE(other.GetAllSettings(QStringLiteral("A")),
+             (Entries{{QStringLiteral("k"), QStringLiteral("3")}, {QStringLiteral("j"), QStringLiteral("4")}}));
+    QCOMPARE(store.GetAllSettings(QStringLiteral("A")), other.GetAllSettings(QStringLiteral("A")));
+}
+
+// A file far larger than any real settings is moved aside on first use, so
+// that neither this start nor any later one reads it; the notice names both
+// files. Up to 1 MiB a file is read as it is.
+void TstSettingsStore::hugeFileMovedAside_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("movedAside");
+    QTest::addColumn<bool>("firstUseIsSave");
+    QTest::newRow("1 MiB is kept") << qint64(1 << 20) << false << false;
+    QTest::newRow("1 MiB and a byte is moved aside") << qint64((1 << 20) + 1) << true << false;
+    QTest::newRow("100 MB is moved aside") << qint64(100) * 1000 * 1000 << true << false;
+    QTest::newRow("moved aside also when a save comes first") << qint64(3 << 20) << true << true;
+}
+
+void TstSettingsStore::hugeFileMovedAside()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, movedAside);
+    QFETCH(bool, firstUseIsSave);
+    TestEnv env;
+    QByteArray bytes("[Settings]\nTop=100\n");
+    const QByteArray junk("junk=0123456789abcdef\n");
+    bytes.reserve(size);
+    while (bytes.size() + junk.size() <= size)
+        bytes += junk;
+    bytes += QByteArray(size - bytes.size(), 'x');
+    QCOMPARE(qint64(bytes.size()), size);
+    const QString path = env.writeFile(QStringLiteral("cfg/Scrivlet.ini"), bytes);
+    SettingsStore store = SettingsStore::atPath(path);
+
+    if (firstUseIsSave)
+        QVERIFY(!store.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Left"), QStringLiteral("5")));
+    QCOMPARE(store.GetSetting(QStringLiteral("Settings"), QStringLiteral("Top"), QStringLiteral("420")),
+             movedAside ? QStringLiteral("420") : QStringLiteral("100"));
+    const QString damaged = path + QStringLiteral(".damaged");
+    QCOMPARE(QFile::exists(damaged), movedAside);
+    const QString notice = store.TakeNotice();
+    if (!movedAside) {
+        QVERIFY(notice.isEmpty());
+        return;
+    }
+    QCOMPARE(QFileInfo(damaged).size(), size);
+    QVERIFY2(notice.contains(path) && notice.contains(damaged), qPrintable(notice));
+    QVERIFY(store.TakeNotice().isEmpty());
+    if (firstUseIsSave)
+        QCOMPARE(TestEnv::readFile(path), QByteArray("[Settings]\nLeft=5\n"));
+    else
+        QVERIFY(!QFile::exists(path));
+    // A later start finds a small file, or none, and says nothing.
+    SettingsStore later = SettingsStore::atPath(path);
+    QCOMPARE(later.GetSetting(QStringLiteral("Settings"), QStringLiteral("Top"), QStringLiteral("420")),
+             QStringLiteral("420"));
+    QVERIFY(later.TakeNotice().isEmpty());
 }
 
 void TstSettingsStore::keepsFileMode()

@@ -5,6 +5,11 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
+#include <QThread>
+
+#include <memory>
+#include <vector>
 
 using namespace shell;
 
@@ -40,6 +45,7 @@ private slots:
     void outsideChangesToTheSection_data();
     void outsideChangesToTheSection();
     void twoProcessesNoteAtOnce();
+    void sixteenProcessesNoteAtOnce();
 };
 
 void TestRecentFiles::emptySectionShowsNothing()
@@ -230,6 +236,60 @@ void TestRecentFiles::twoProcessesNoteAtOnce()
                  qPrintable(entries.at(n).second));
     }
     QCOMPARE(f.store.GetSetting("Settings", "Folder"), QString("/kept"));
+}
+
+// Instances started together, each noting a path of its own at the same
+// moment: every push reads, shifts and writes the list in one transaction,
+// so no instance's path is lost and none stands twice. Four instances from
+// an empty list leave all four paths; sixteen leave four different ones.
+void TestRecentFiles::sixteenProcessesNoteAtOnce()
+{
+    EditorFixture f;
+    const QString noter = QString::fromLocal8Bit(qgetenv("RECENT_NOTER"));
+    QVERIFY2(QFile::exists(noter), "RECENT_NOTER names the helper program");
+    const QList<int> rounds = {4, 4, 4, 4, 4, 4, 16, 16};
+    for (qsizetype round = 0; round < rounds.size(); ++round) {
+        QFile::remove(f.env.settingsFile());
+        const QString go = f.env.scratch(QString("go%1").arg(round));
+        std::vector<std::unique_ptr<QProcess>> noters;
+        QStringList paths;
+        for (int i = 0; i < rounds[round]; ++i) {
+            auto p = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            p->setProcessEnvironment(env);
+            p->setProcessChannelMode(QProcess::SeparateChannels);
+            p->setReadChannel(QProcess::StandardOutput);
+            paths << QString("/p%1/").arg(i);
+            p->start(noter, {f.env.settingsFile(), paths.last(), "1", go});
+            noters.push_back(std::move(p));
+        }
+        for (auto &p : noters) {
+            while (!p->canReadLine())
+                QVERIFY(p->waitForReadyRead(60000));
+            QCOMPARE(p->readLine(), QByteArray("ready\n"));
+        }
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+        for (auto &p : noters) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QList<host::SettingEntry> entries = f.store.GetAllSettings("Recent Files");
+        QStringList values;
+        for (const auto &e : entries)
+            values << e.second;
+        QCOMPARE(entries.size(), 4);
+        for (int n = 0; n < 4; ++n)
+            QCOMPARE(entries.at(n).first, QString("RecentFile%1").arg(n + 1));
+        QSet<QString> distinct(values.begin(), values.end());
+        QVERIFY2(distinct.size() == 4, qPrintable(values.join(' ')));
+        for (QString &p : paths)
+            p += "0";
+        if (rounds[round] == 4)
+            QCOMPARE(distinct, QSet<QString>(paths.begin(), paths.end()));
+        else
+            QVERIFY(QSet<QString>(paths.begin(), paths.end()).contains(distinct));
+    }
 }
 
 QTEST_MAIN(TestRecentFiles)
