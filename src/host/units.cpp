@@ -10,6 +10,17 @@
 namespace host {
 
 namespace {
+// Far beyond any screen, and small enough that sums of two stay in an int.
+constexpr double kMaxPixels = double(1 << 28);
+
+// Rounds to whole pixels without overflow, whatever the twips were.
+int toPixels(double pixels)
+{
+    if (std::isnan(pixels))
+        return 0;
+    return int(std::lround(std::clamp(pixels, -kMaxPixels, kMaxPixels)));
+}
+
 QScreen *screenOf(const QWidget *w)
 {
     if (w && w->screen())
@@ -32,12 +43,12 @@ double logicalDpiY(const QWidget *w)
 
 int twipsToPixelsX(double twips, const QWidget *w)
 {
-    return int(std::lround(twips * logicalDpiX(w) / kTwipsPerInch));
+    return toPixels(twips * logicalDpiX(w) / kTwipsPerInch);
 }
 
 int twipsToPixelsY(double twips, const QWidget *w)
 {
-    return int(std::lround(twips * logicalDpiY(w) / kTwipsPerInch));
+    return toPixels(twips * logicalDpiY(w) / kTwipsPerInch);
 }
 
 double pixelsToTwipsX(double pixels, const QWidget *w)

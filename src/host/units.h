@@ -13,6 +13,8 @@ constexpr double kMainWindowVerticalUnit = 1.153333;
 double logicalDpiX(const QWidget *w = nullptr);
 double logicalDpiY(const QWidget *w = nullptr);
 
+// Whole pixels, limited to a range far beyond any screen so that no value
+// overflows.
 int twipsToPixelsX(double twips, const QWidget *w = nullptr);
 int twipsToPixelsY(double twips, const QWidget *w = nullptr);
 double pixelsToTwipsX(double pixels, const QWidget *w = nullptr);

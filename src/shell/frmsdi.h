@@ -16,6 +16,7 @@
 #include "panes/paneswitch.h"
 
 #include <QMainWindow>
+#include <QRectF>
 
 #include <array>
 #include <cstdint>
@@ -42,6 +43,8 @@ public:
     void SetTop(float twips);
     void SetWidth(float twips);
     void SetHeight(float twips);
+    // The outer geometry last asked for, in twips: the design values until set.
+    QRectF RequestedGeometry() const { return {reqLeft_, reqTop_, reqWidth_, reqHeight_}; }
     // Height of the client area in vertical window units.
     float ScaleHeight() const;
     // 0 normal, 1 minimized, 2 maximized.

@@ -12,6 +12,11 @@
 #include "host/settingsstore.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QRectF>
+#include <QScreen>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -34,13 +39,41 @@ HostError typeMismatch()
 }
 
 // A step that converts a stored text and applies it; a text that does not
-// convert leaves the property as it was.
+// convert leaves the property as it was (for the geometry, its design value).
 template <typename T, typename Apply>
 HostError applyConverted(std::optional<T> value, Apply apply)
 {
     if (!value)
         return typeMismatch();
     return apply(*value);
+}
+constexpr float kDefaultTop = 420, kDefaultLeft = 1525, kDefaultHeight = 6045, kDefaultWidth = 7000;
+
+// A stored geometry can leave the window a sliver or put it out of reach (a
+// truncated or hand-edited file), and it would be stored back at close. The
+// values at fault take the defaults: a size below a usable minimum, or a
+// place where the title bar would show on no screen; so does a size beyond
+// what any window can have.
+void keepUsable(const QWidget &w, QRectF &g)
+{
+    constexpr int MinWidth = 200, MinHeight = 100, MinGrip = 100;
+    // Beyond the largest window there can be.
+    constexpr int MaxSide = QWIDGETSIZE_MAX;
+    const int width = host::twipsToPixelsX(g.width(), &w);
+    const int height = host::twipsToPixelsY(g.height(), &w);
+    if (width < MinWidth || width > MaxSide)
+        g.setWidth(kDefaultWidth);
+    if (height < MinHeight || height > MaxSide)
+        g.setHeight(kDefaultHeight);
+    const QRect titleBar(host::twipsToPixelsX(g.left(), &w), host::twipsToPixelsY(g.top(), &w),
+                         host::twipsToPixelsX(g.width(), &w), std::max(1, host::twipsToPixelsY(300, &w)));
+    const auto shows = [&](const QScreen *screen) {
+        const QRect seen = titleBar.intersected(screen->geometry());
+        return seen.height() == titleBar.height() && seen.width() >= std::min(titleBar.width(), MinGrip);
+    };
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (!screens.isEmpty() && std::none_of(screens.begin(), screens.end(), shows))
+        g.moveTo(kDefaultLeft, kDefaultTop);
 }
 } // namespace
 
@@ -53,22 +86,28 @@ void FormLoad(FrmSdi &w, const QString &commandLineText)
 {
     ErrorTrap trap;
     host::RichTextBox &note = *w.txtNote;
+    QRectF g = w.RequestedGeometry();
     trap.step(applyConverted(host::toSingle(setting("Top", QStringLiteral("420"))), [&](float v) {
-        w.SetTop(v);
+        g.moveTop(v);
         return HostError{};
     }));
     trap.step(applyConverted(host::toSingle(setting("Left", QStringLiteral("1525"))), [&](float v) {
-        w.SetLeft(v);
+        g.moveLeft(v);
         return HostError{};
     }));
     trap.step(applyConverted(host::toSingle(setting("Height", QStringLiteral("6045"))), [&](float v) {
-        w.SetHeight(v);
+        g.setHeight(v);
         return HostError{};
     }));
     trap.step(applyConverted(host::toSingle(setting("Width", QStringLiteral("7000"))), [&](float v) {
-        w.SetWidth(v);
+        g.setWidth(v);
         return HostError{};
     }));
+    keepUsable(w, g);
+    w.SetTop(float(g.top()));
+    w.SetLeft(float(g.left()));
+    w.SetHeight(float(g.height()));
+    w.SetWidth(float(g.width()));
     trap.step(note.SetFontName(setting("Font", QString())));
     trap.step(note.SetFontSize(setting("Size", QStringLiteral("10"))));
     trap.step(applyConverted(host::toBoolean(setting("Bold", host::booleanText(false))), [&](bool v) {
@@ -191,10 +230,10 @@ void RestoreDefaultSettings(FrmSdi &w)
 {
     const bool modified = w.state.Modified;
     w.SetWindowState(0);
-    w.SetTop(420);
-    w.SetLeft(1525);
-    w.SetHeight(6045);
-    w.SetWidth(7000);
+    w.SetTop(kDefaultTop);
+    w.SetLeft(kDefaultLeft);
+    w.SetHeight(kDefaultHeight);
+    w.SetWidth(kDefaultWidth);
     w.txtNote->SetFontName(QStringLiteral("Arial"));
     w.txtNote->SetFontSize(host::Currency::fromDouble(10));
     w.txtNote->SetBackColor(0xFFFFFF);

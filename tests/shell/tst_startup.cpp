@@ -26,6 +26,9 @@ private slots:
     void firstStartDefaults();
     void storedValuesThatDoNotConvert_data();
     void storedValuesThatDoNotConvert();
+    void unusableStoredGeometry_data();
+    void unusableStoredGeometry();
+    void hugeSettingsFileIsMovedAside();
     void closeQuestion_data();
     void closeQuestion();
     void closeStoresThirteenValuesInOrder();
@@ -117,6 +120,74 @@ void TestStartup::storedValuesThatDoNotConvert()
     QCOMPARE(w.mnuSaveOptions->isChecked(), key != "SaveSettings");
     QCOMPARE(w.txtNote->BackColor(), 0xFFFFFFu);
     QVERIFY(!w.txtNote->Font().Bold);
+}
+
+// Values that convert but would leave the window unusable take the
+// defaults for the values at fault; the others keep what was stored.
+void TestStartup::unusableStoredGeometry_data()
+{
+    QTest::addColumn<QStringList>("stored"); // Top, Left, Height, Width
+    QTest::addColumn<QList<float>>("used");
+    const QList<float> defaults{420, 1525, 6045, 7000};
+    QTest::newRow("usable geometry is kept") << QStringList{"300", "600", "4000", "5000"}
+                                             << QList<float>{300, 600, 4000, 5000};
+    QTest::newRow("truncated Width=9") << QStringList{"300", "600", "4000", "9"} << QList<float>{300, 600, 4000, 7000};
+    QTest::newRow("Height below the minimum") << QStringList{"300", "600", "1000", "5000"}
+                                              << QList<float>{300, 600, 6045, 5000};
+    QTest::newRow("negative size") << QStringList{"300", "600", "-6000", "-1"} << QList<float>{300, 600, 6045, 7000};
+    QTest::newRow("Width that would overflow") << QStringList{"300", "600", "4000", "99999999999"}
+                                               << QList<float>{300, 600, 4000, 7000};
+    QTest::newRow("Top far above the screen") << QStringList{"-100000", "600", "4000", "5000"}
+                                              << QList<float>{420, 1525, 4000, 5000};
+    QTest::newRow("Left far beyond the screen") << QStringList{"300", "1e9", "4000", "5000"}
+                                                << QList<float>{420, 1525, 4000, 5000};
+    QTest::newRow("title bar half off the left edge is kept") << QStringList{"300", "-1500", "4000", "5000"}
+                                                              << QList<float>{300, -1500, 4000, 5000};
+    QTest::newRow("title bar below the lower edge") << QStringList{"1e6", "600", "4000", "5000"}
+                                                    << QList<float>{420, 1525, 4000, 5000};
+    QTest::newRow("everything damaged") << QStringList{"-1e30", "1e30", "9", "99999999999"} << defaults;
+}
+
+void TestStartup::unusableStoredGeometry()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QList<float>, used);
+    EditorFixture f;
+    const QStringList keys{"Top", "Left", "Height", "Width"};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(!f.store.SaveSetting("Settings", keys[i], stored[i]));
+    FrmSdi &w = f.start();
+    QCOMPARE(w.RequestedGeometry(), QRectF(used[1], used[0], used[3], used[2]));
+    QCOMPARE(w.frameGeometry().height(), host::twipsToPixelsY(used[2]));
+    QCOMPARE(w.frameGeometry().width(), px(used[3]));
+    // What the close stores is usable again.
+    QVERIFY(w.close());
+    QCOMPARE(f.stored("Width").toFloat(), w.Width());
+    QVERIFY(f.stored("Width").toFloat() >= 3000);
+}
+
+// A settings file far larger than any real one is moved aside, the window
+// starts with the defaults and a message names both files.
+void TestStartup::hugeSettingsFileIsMovedAside()
+{
+    EditorFixture f;
+    QByteArray bytes("[Settings]\nWidth=5000\n");
+    bytes += QByteArray(2 << 20, 'x');
+    QVERIFY(QDir().mkpath(QFileInfo(f.env.settingsFile()).path()));
+    {
+        QFile file(f.env.settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    FrmSdi &w = f.start();
+    QCOMPARE(w.frameGeometry().width(), px(7000));
+    QCOMPARE(f.ui.messages.size(), 1);
+    const QString damaged = f.env.settingsFile() + ".damaged";
+    QVERIFY(f.ui.messages.at(0).prompt.contains(f.env.settingsFile()));
+    QVERIFY(f.ui.messages.at(0).prompt.contains(damaged));
+    QCOMPARE(QFileInfo(damaged).size(), qint64(bytes.size()));
+    QVERIFY(w.close());
+    QVERIFY(QFileInfo(f.env.settingsFile()).size() < 1000);
 }
 
 void TestStartup::closeQuestion_data()
