@@ -160,7 +160,12 @@ void FrmSdi::createOptionsMenu()
 
 void FrmSdi::createFavoritesMenu()
 {
-    mnuFav = topMenu(menuBar(), "mnuFav", tr("&Favorites"));
+    // Hidden for good, and kept out of the menu bar: there its hidden
+    // "&Favorites" would still claim Alt+F beside "&File", and every other
+    // Alt+F would go to it and leave the bar taking the keys typed next.
+    mnuFav = new QMenu(tr("&Favorites"), this);
+    mnuFav->setObjectName(QStringLiteral("mnuFav"));
+    mnuFav->menuAction()->setObjectName(QStringLiteral("mnuFav"));
     mnuAddFav = addItem(mnuFav, "mnuAddFav", tr("Add to Favorites"));
     mnuOrg = addItem(mnuFav, "mnuOrg", tr("Organize Favorites"));
     mnuFav->menuAction()->setVisible(false);

@@ -71,3 +71,36 @@ wait_exit() {
 }
 
 settings_file() { echo "$XDG_CONFIG_HOME/Scrivlet/Scrivlet.ini"; }
+
+# A real window manager, so that frames, activation and maximizing are real.
+start_wm() {
+    openbox >"$work/wm.log" 2>&1 &
+    pids+=("$!")
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "no window manager"
+}
+
+wait_gone() {
+    for _ in $(seq 150); do
+        [[ $(count_windows "$1") -eq 0 ]] && return 0
+        sleep 0.1
+    done
+    fail "window '$1' did not close"
+}
+
+# Visible windows of the program: the main window, its dialogs and menus.
+count_program_windows() {
+    xdotool search --onlyvisible --class scrivlet 2>/dev/null | wc -l
+}
+
+# wait_program_windows N: waits until exactly N windows of the program show.
+wait_program_windows() {
+    for _ in $(seq 100); do
+        [[ $(count_program_windows) -eq $1 ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}

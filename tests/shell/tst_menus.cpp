@@ -1,5 +1,7 @@
 #include "editorfixture.h"
 
+#include <QSet>
+
 #include "host/softbutton.h"
 #include "host/units.h"
 
@@ -31,6 +33,12 @@ void TestMenus::menuBar()
             shown << a->text();
     QCOMPARE(shown, QStringList({"&File", "&Edit", "&View", "&Options", "&Help"}));
     QVERIFY(!w.mnuFav->menuAction()->isVisible());
+    // The bar takes an Alt+letter for every menu it holds, hidden or not:
+    // two that share one would take turns at it.
+    QStringList mnemonics;
+    for (QAction *a : w.menuBar()->actions())
+        mnemonics << QKeySequence::mnemonic(a->text()).toString();
+    QCOMPARE(QSet<QString>(mnemonics.begin(), mnemonics.end()).size(), mnemonics.size());
     QStringList file;
     for (QAction *a : w.mnuFile->actions())
         file << (a->isSeparator() ? "-" : a->text());
