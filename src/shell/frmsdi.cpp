@@ -10,6 +10,7 @@
 #include "host/units.h"
 
 #include <QCloseEvent>
+#include <QWindowStateChangeEvent>
 #include <QMoveEvent>
 #include <QFrame>
 #include <QMenu>
@@ -46,6 +47,12 @@ FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
         "Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|*.htm;*.html|MS-DOS Batch Files (*.bat)|*.bat|"
         "Windows System Files (*.ini,*.inf)|*.ini;*.inf|LOG Files (*.log)|*.log|Registry Files (*.reg)|*.reg|"
         "All Files (*.*)|*.*");
+    settleTimer_.setInterval(50);
+    connect(&settleTimer_, &QTimer::timeout, this, [this] {
+        if (--settleChecks_ <= 0)
+            settleTimer_.stop();
+        noteFrame();
+    });
     applyOuterGeometry();
     if (qEnvironmentVariable("SCRIVLET_SHOW_HIDDEN_PANES") == QLatin1String("1"))
         ShowHiddenPanes(*this);
@@ -84,42 +91,71 @@ QLineEdit *FrmSdi::txtFind() const
     return searchPane->txtFind;
 }
 
-QSize FrmSdi::frameExtra() const
+QMargins FrmSdi::liveFrame() const
 {
     if (!isWindow() || !windowHandle())
-        return {0, 0};
-    return frameGeometry().size() - geometry().size();
+        return {};
+    const QRect f = frameGeometry(), g = geometry();
+    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+QMargins FrmSdi::outerFrame() const
+{
+    if (WindowState() == 0 && normalFrame_)
+        return *normalFrame_;
+    return liveFrame();
+}
+
+QRect FrmSdi::outerGeometry() const
+{
+    return geometry().marginsAdded(outerFrame());
 }
 
 void FrmSdi::applyOuterGeometry()
 {
-    const QSize extra = frameExtra();
-    const int w = std::max(1, host::twipsToPixelsX(reqWidth_, this) - extra.width());
-    const int h = std::max(1, host::twipsToPixelsY(reqHeight_, this) - extra.height());
+    const QMargins frame = outerFrame();
+    const int w = std::max(1, host::twipsToPixelsX(reqWidth_, this) - frame.left() - frame.right());
+    const int h = std::max(1, host::twipsToPixelsY(reqHeight_, this) - frame.top() - frame.bottom());
     if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
         // Takes effect when the window is restored.
         setGeometry(QRect(geometry().topLeft(), QSize(w, h)));
         return;
     }
-    move(host::twipsToPixelsX(reqLeft_, this), host::twipsToPixelsY(reqTop_, this));
-    resize(w, h);
+    if (settling_ && !appliedWhileSettling_) {
+        appliedWhileSettling_ = true;
+        // The new frame comes without an event of its own: look for it a
+        // few times a second, for a while.
+        settleChecks_ = 40;
+        settleTimer_.start();
+    }
+    const QPoint outer(host::twipsToPixelsX(reqLeft_, this), host::twipsToPixelsY(reqTop_, this));
+    if (!normalFrame_) {
+        // Frame unknown: the window manager places the frame there.
+        move(outer);
+        resize(w, h);
+        return;
+    }
+    // The inner geometry, placed from the frame of a normal window: Qt would
+    // place a frame position with the frame it last saw, which is the
+    // maximized one for a while after the window leaves that state.
+    setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), QSize(w, h)));
 }
 
 float FrmSdi::Left() const
 {
-    return float(std::round(host::pixelsToTwipsX(frameGeometry().x(), this)));
+    return float(std::round(host::pixelsToTwipsX(outerGeometry().x(), this)));
 }
 float FrmSdi::Top() const
 {
-    return float(std::round(host::pixelsToTwipsY(frameGeometry().y(), this)));
+    return float(std::round(host::pixelsToTwipsY(outerGeometry().y(), this)));
 }
 float FrmSdi::Width() const
 {
-    return float(std::round(host::pixelsToTwipsX(frameGeometry().width(), this)));
+    return float(std::round(host::pixelsToTwipsX(outerGeometry().width(), this)));
 }
 float FrmSdi::Height() const
 {
-    return float(std::round(host::pixelsToTwipsY(frameGeometry().height(), this)));
+    return float(std::round(host::pixelsToTwipsY(outerGeometry().height(), this)));
 }
 void FrmSdi::SetLeft(float twips)
 {
@@ -171,31 +207,55 @@ host::HostError FrmSdi::SetWindowState(std::int16_t value)
 void FrmSdi::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    correctForFrame();
+    noteFrame();
     LayoutEditor(*this);
 }
 
 void FrmSdi::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    correctForFrame();
+    noteFrame();
 }
 
 void FrmSdi::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    QTimer::singleShot(0, this, [this] { correctForFrame(); });
+    QTimer::singleShot(0, this, [this] { noteFrame(); });
+}
+
+void FrmSdi::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    const Qt::WindowStates other = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
+    if ((change->oldState() & other) && !(windowState() & other) && isVisible()) {
+        // The window manager changes the frame some time after the state.
+        settling_ = true;
+        leftFrame_ = liveFrame();
+    }
 }
 
 // The window manager adds its frame only after the window is shown, and the
-// stored size is the outer one: once the frame is known, the inner size is
-// set again so that the window does not grow by a frame at every start.
-void FrmSdi::correctForFrame()
+// stored size is the outer one: once the frame of a normal window is known,
+// the inner geometry is set again so that the window does not grow by a
+// frame at every start. A geometry set while the window was leaving another
+// state is set again once the normal frame shows.
+void FrmSdi::noteFrame()
 {
-    if (frameKnown_ || !isVisible() || WindowState() != 0 || frameExtra().isNull())
+    if (!isVisible() || WindowState() != 0)
         return;
-    frameKnown_ = true;
-    applyOuterGeometry();
+    const QMargins live = liveFrame();
+    if (live.isNull() || (settling_ && live == leftFrame_))
+        return;
+    const bool reapply = !normalFrame_ || appliedWhileSettling_;
+    normalFrame_ = live;
+    settling_ = false;
+    appliedWhileSettling_ = false;
+    settleTimer_.stop();
+    if (reapply)
+        applyOuterGeometry();
 }
 
 void FrmSdi::closeEvent(QCloseEvent *event)

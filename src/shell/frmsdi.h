@@ -16,12 +16,15 @@
 #include "panes/paneswitch.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QRectF>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -110,6 +113,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
 private:
@@ -133,11 +137,20 @@ private:
     // to the handler.
     void onClick(QAction *item, std::function<void()> handler);
 
-    QSize frameExtra() const;
+    // The frame as Qt reports it now, and as this window reckons with it:
+    // the frame of a normal window, once seen, while the window is normal.
+    QMargins liveFrame() const;
+    QMargins outerFrame() const;
+    QRect outerGeometry() const;
     void applyOuterGeometry();
-    void correctForFrame();
+    void noteFrame();
     float reqLeft_ = 1590, reqTop_ = 1050, reqWidth_ = 8535, reqHeight_ = 5355;
-    bool frameKnown_ = false;
+    std::optional<QMargins> normalFrame_;
+    QMargins leftFrame_;               // the frame of the state being left
+    bool settling_ = false;             // left another state; the frame may still be the old one
+    bool appliedWhileSettling_ = false;
+    QTimer settleTimer_;
+    int settleChecks_ = 0;
 };
 
 } // namespace shell
