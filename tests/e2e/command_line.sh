@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The whole command line is the document's path: a relative one means the
+# folder the program was started in, and the toolkit takes none of it as
+# its own options.
+source "$(dirname "$0")/lib.sh"
+scrivlet=$1
+start_x
+start_wm
+
+notes="$work/notes"
+mkdir -p "$notes"
+printf 'to do\r\n' >"$notes/todo.txt"
+printf 'reversed\r\n' >"$notes/-reverse"
+printf 'platform\r\n' >"$notes/-platform offscreen"
+printf 'above\r\n' >"$work/up.txt"
+ini=$(settings_file)
+
+# open_from_notes EXPECTED-PATH ARGS...: started in the notes folder, the
+# window names the absolute path, which also becomes the first recent file.
+open_from_notes() {
+    local expected=$1
+    shift
+    (cd "$notes" && exec "$scrivlet" "$@") >"$work/run.log" 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    local win
+    win=$(wait_window "^Scrivlet - ${expected//./\\.}\$")
+    grep -qxF "RecentFile1=$expected" "$ini" || fail "recent file: $(grep RecentFile1 "$ini")"
+    xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
+    xdotool key alt+f
+    wait_program_windows 2 || fail "the File menu did not open for $*"
+    xdotool key x
+    wait_exit "$pid"
+}
+
+open_from_notes "$notes/todo.txt" todo.txt
+open_from_notes "$work/up.txt" ../up.txt
+# Options of the toolkit are names like any other: "-reverse" would mirror
+# the window and open nothing; "-platform offscreen" would show no window.
+open_from_notes "$notes/-reverse" -reverse
+open_from_notes "$notes/-platform offscreen" -platform offscreen
+echo "ok"
