@@ -102,6 +102,10 @@ void FrmSdi::createEditMenu()
     mnuUndo = addItem(mnuEdit, "mnuUndo", tr("Undo"));
     mnuRedo = addItem(mnuEdit, "mnuRedo", tr("Redo"));
     addSeparator(mnuEdit, "editsep");
+    // Ctrl+X, Ctrl+C and Ctrl+A act on the document from anywhere in the
+    // window but the find box: a line edit claims its own editing keys
+    // first, as every line edit does, because a user who selects a word in
+    // the find box and presses Ctrl+C means that word.
     mnuEditCut = addItem(mnuEdit, "mnuEditCut", tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X));
     mnuEditCopy = addItem(mnuEdit, "mnuEditCopy", tr("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     mnuEditPaste = addItem(mnuEdit, "mnuEditPaste", tr("&Paste"));

@@ -1,12 +1,13 @@
 #include "editorfixture.h"
 
-#include <QSet>
-
 #include "host/softbutton.h"
 #include "host/units.h"
 
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 
 using namespace shell;
 
@@ -21,6 +22,7 @@ private slots:
     void toolbarButtons();
     void editorKeepsNoShortcutOfItsOwn_data();
     void editorKeepsNoShortcutOfItsOwn();
+    void findBoxKeepsItsEditingKeys();
 };
 
 void TestMenus::menuBar()
@@ -210,6 +212,31 @@ void TestMenus::editorKeepsNoShortcutOfItsOwn()
         QVERIFY(w.picToolbar->isHidden());
     if (key == Qt::Key_F)
         QVERIFY(w.mnuSearchFind->isChecked());
+}
+
+// In the find box Ctrl+A, Ctrl+C and Ctrl+X act on the find box; the
+// document keeps its text and its selection.
+void TestMenus::findBoxKeepsItsEditingKeys()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    w.txtNote->SetText("document text");
+    w.txtNote->SetSelStart(0);
+    w.txtNote->SetSelLength(8);
+    w.mnuSearchFind->trigger();
+    QLineEdit *find = w.txtFind();
+    find->setText("a word");
+    find->setFocus();
+    QVERIFY(find->hasFocus());
+    QTest::keyClick(find, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(find->selectedText(), QString("a word"));
+    QTest::keyClick(find, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString("a word"));
+    QTest::keyClick(find, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(find->text(), QString());
+    QCOMPARE(w.txtNote->Text(), QString("document text"));
+    QCOMPARE(w.txtNote->SelStart(), 0);
+    QCOMPARE(w.txtNote->SelLength(), 8);
 }
 
 QTEST_MAIN(TestMenus)
