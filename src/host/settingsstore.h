@@ -42,7 +42,8 @@ public:
     // Several values of one section in one transaction, stored in this order.
     HostError SaveSettings(const QString &section, const QList<SettingEntry> &entries);
     // Reads the section and stores the values that update makes of it, in
-    // one locked transaction: no other instance saves in between.
+    // one locked transaction: no other instance saves in between. update
+    // must not call the store; an empty result stores nothing.
     using SectionUpdate = std::function<QList<SettingEntry>(const QList<SettingEntry> &current)>;
     HostError UpdateSettings(const QString &section, const SectionUpdate &update);
 
