@@ -9,8 +9,9 @@ namespace host {
 // that the program was started in. In a POSIX shell a relative path means
 // the shell's folder, so there it is made absolute against that folder,
 // before the program moves to its own folder; an absolute path, a drive
-// path ("c:\notes.txt") and the word "Untitled" stay as typed. On Windows a
-// launched program is given full paths and the text stays as it is.
+// path ("c:\notes.txt" or "\notes.txt" on the current drive) and the word
+// "Untitled" stay as typed. On Windows a launched program is given full
+// paths and the text stays as it is.
 QString CommandLinePath(const QString &commandLine, const QString &startFolder);
 
 } // namespace host

@@ -1,16 +1,11 @@
 #include "commandline.h"
+#include "drives.h"
 
 #include <QStringView>
 
 namespace host {
 
 namespace {
-bool isDrivePath(QStringView text)
-{
-    return text.size() >= 3 && text[0].isLetter() && text[0].unicode() < 0x80 && text[1] == u':'
-        && (text[2] == u'\\' || text[2] == u'/');
-}
-
 QString parentOf(const QString &folder)
 {
     const qsizetype slash = folder.lastIndexOf(u'/');
@@ -21,7 +16,7 @@ QString parentOf(const QString &folder)
 QString CommandLinePath(const QString &commandLine, const QString &startFolder)
 {
     if (commandLine.isEmpty() || commandLine == QLatin1String("Untitled") || commandLine.startsWith(u'/')
-        || isDrivePath(commandLine) || startFolder.isEmpty())
+        || commandLine.startsWith(u'\\') || isDrivePath(commandLine) || startFolder.isEmpty())
         return commandLine;
     // Leading "." and ".." steps are taken against the start folder, which
     // holds no symbolic links; the rest stays as typed, since a ".." behind

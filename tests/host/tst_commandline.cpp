@@ -28,6 +28,7 @@ void TestCommandLine::path_data()
     QTest::newRow("other case of Untitled is a file") << "untitled" << home << "/home/u/notes/untitled";
     QTest::newRow("drive path stays") << "c:\\notes\\a.txt" << home << "c:\\notes\\a.txt";
     QTest::newRow("drive path with slash stays") << "D:/a.txt" << home << "D:/a.txt";
+    QTest::newRow("path on the current drive stays") << "\\notes\\a.txt" << home << "\\notes\\a.txt";
     QTest::newRow("colon name is relative") << ":memo" << home << "/home/u/notes/:memo";
     QTest::newRow("quotes stay, relative") << "\"my notes.txt\"" << home << "/home/u/notes/\"my notes.txt\"";
     QTest::newRow("toolkit option is a name") << "-reverse" << home << "/home/u/notes/-reverse";
