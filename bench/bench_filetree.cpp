@@ -1,9 +1,6 @@
-// Expanding the file tree over a generated drive, against a walk of the same
-// folders with std::filesystem that only counts entries. Run with
-// QT_QPA_PLATFORM=offscreen.
-//
-//   bench_filetree           the generated drive
-//   bench_filetree --c       also the expansion of "c:" on this machine
+// Expanding the file tree over a generated drive, and the drive "c:" of this
+// machine, against a walk of the same folders with std::filesystem that only
+// counts entries. Run with QT_QPA_PLATFORM=offscreen.
 #include "host/treeview.h"
 #include "panes/filetree.h"
 #include "shell/frmsdi.h"
@@ -159,7 +156,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    const bool realC = app.arguments().contains(QStringLiteral("--c"));
 
     // A memory file system, where there is one, keeps making the 142,000
     // entries short; both sides read the same folders.
@@ -194,7 +190,8 @@ int main(int argc, char **argv)
     line("filetree_view_insert_drive", drive.insertMs, "tree_walk", drive.walkMs);
     line("filetree_view_insert_folder", folder.insertMs, "tree_walk", folder.walkMs);
 
-    if (realC) {
+    // The drive "c:" of this machine, the file-system root, as a user meets it.
+    {
         auto w = openTree(QString(), false);
         const Timing c = expand(*w, QStringLiteral("c:\\"));
         const double base = best(1, [] { baselineWalk("/", true); });

@@ -49,4 +49,14 @@ bool isHiddenName(const QString &name)
     return name.startsWith(QLatin1Char('.'));
 }
 
+void sortByName(FolderEntries &entries)
+{
+    const auto byName = [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    };
+    std::sort(entries.folders.begin(), entries.folders.end(), byName);
+    std::sort(entries.files.begin(), entries.files.end(), byName);
+}
+
 } // namespace host

@@ -54,6 +54,8 @@ struct FolderEntries {
     QStringList files;
 };
 HostError readFolder(const QString &hostPath, FolderEntries *entries);
+// Sorts both lists by name without regard to case, ties in code order.
+void sortByName(FolderEntries &entries);
 // True when the host path names an existing folder.
 bool folderExists(const QString &hostPath);
 

@@ -235,12 +235,7 @@ HostError readFolder(const QString &hostPath, FolderEntries *entries)
         (folder ? out.folders : out.files).append(QFile::decodeName(e->d_name));
     }
     ::closedir(dir);
-    const auto byName = [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    };
-    std::sort(out.folders.begin(), out.folders.end(), byName);
-    std::sort(out.files.begin(), out.files.end(), byName);
+    sortByName(out);
     *entries = std::move(out);
     return HostError::ok();
 }

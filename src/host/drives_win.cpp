@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
-#include <algorithm>
+#include <utility>
 
 namespace host {
 
@@ -61,12 +61,7 @@ HostError readFolder(const QString &hostPath, FolderEntries *entries)
             continue;
         (e.isDir() ? out.folders : out.files).append(e.fileName());
     }
-    const auto byName = [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    };
-    std::sort(out.folders.begin(), out.folders.end(), byName);
-    std::sort(out.files.begin(), out.files.end(), byName);
+    sortByName(out);
     *entries = std::move(out);
     return HostError::ok();
 }

@@ -12,9 +12,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMap>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
@@ -38,8 +38,7 @@ const QString kDesignFilter = QStringLiteral(
 // Runs act on the next modal dialog of type T (other than skip) once it is
 // up and active, as a user would meet it. A dialog that never comes would hang exec(), so the watch gives
 // up after a while, closes whatever modal widget there is and flags it.
-template <typename T>
-void whenModal(std::function<void(T *)> act, bool *missed, QWidget *skip = nullptr)
+template <typename T> void whenModal(std::function<void(T *)> act, bool *missed, QWidget *skip = nullptr)
 {
     auto *timer = new QTimer(qApp);
     auto *deadline = new QElapsedTimer;
@@ -88,6 +87,20 @@ bool sameFont(const FontChoice &a, const FontChoice &b)
         && a.underline == b.underline && a.strikeout == b.strikeout && a.color == b.color;
 }
 
+// Types path into the file dialog's name box, which has the focus, and
+// presses Return; without a name box the dialog is cancelled and missed set.
+void typeName(QFileDialog *dialog, const QString &path, bool *missed)
+{
+    auto *nameBox = qobject_cast<QLineEdit *>(dialog->focusWidget());
+    if (!nameBox) {
+        *missed = true;
+        dialog->reject();
+        return;
+    }
+    nameBox->clear();
+    QTest::keyClicks(nameBox, path);
+    QTest::keyClick(nameBox, Qt::Key_Return);
+}
 
 } // namespace
 
@@ -124,14 +137,14 @@ void TestCommonDialog::filterList_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("editor") << kDesignFilter
-                            << QStringList{"Text Files (*.txt)",          "HTML Files (*.htm *.html)",
-                                           "MS-DOS Batch Files (*.bat)",  "Windows System Files (*.ini *.inf)",
-                                           "LOG Files (*.log)",           "Registry Files (*.reg)",
-                                           "All Files (*)"};
-    QTest::newRow("no own group") << "Pictures|*.png;*.jpg" << QStringList{"Pictures (*.png *.jpg)"};
-    QTest::newRow("blanks around patterns") << "Notes| *.txt ; *.md " << QStringList{"Notes (*.txt *.md)"};
-    QTest::newRow("empty") << "" << QStringList{};
-    QTest::newRow("description without pattern") << "Text (*.txt)|*.txt|Orphan" << QStringList{"Text (*.txt)"};
+                            << QStringList { "Text Files (*.txt)", "HTML Files (*.htm *.html)",
+                                   "MS-DOS Batch Files (*.bat)", "Windows System Files (*.ini *.inf)",
+                                   "LOG Files (*.log)", "Registry Files (*.reg)", "All Files (*)" };
+    QTest::newRow("no own group") << "Pictures|*.png;*.jpg" << QStringList { "Pictures (*.png *.jpg)" };
+    QTest::newRow("blanks around patterns") << "Notes| *.txt ; *.md " << QStringList { "Notes (*.txt *.md)" };
+    QTest::newRow("empty") << "" << QStringList {};
+    QTest::newRow("description without pattern")
+        << "Text (*.txt)|*.txt|Orphan" << QStringList { "Text (*.txt)" };
 }
 
 void TestCommonDialog::filterList()
@@ -203,7 +216,7 @@ void TestCommonDialog::filterIndexIsShared()
 void TestCommonDialog::cancelKeepsProperties_data()
 {
     QTest::addColumn<QString>("method");
-    for (const char *m : {"ShowOpen", "ShowSave", "ShowColor", "ShowFont", "ShowPrinter"})
+    for (const char *m : { "ShowOpen", "ShowSave", "ShowColor", "ShowFont", "ShowPrinter" })
         QTest::newRow(m) << QString::fromLatin1(m);
 }
 
@@ -250,8 +263,8 @@ void TestCommonDialog::cancelKeepsProperties()
     QVERIFY(cd.FontBold && cd.FontItalic && cd.FontUnderline && cd.FontStrikethru);
     // The dialog was shown: the cancel came from it.
     QCOMPARE(scripted.files.size() + scripted.colorsShown.size() + scripted.fontsShown.size()
-                 + scripted.printerDialogs,
-             1);
+            + scripted.printerDialogs,
+        1);
 }
 
 void TestCommonDialog::drivePathsShownAsHostPaths()
@@ -311,7 +324,7 @@ void TestCommonDialog::colorRoundTrip()
     CommonDialog cd;
     cd.Color = 0x00010203;
     QCOMPARE(cd.ShowColor().number, 0);
-    QCOMPARE(scripted.colorsShown, QList<std::uint32_t>{0x00010203u});
+    QCOMPARE(scripted.colorsShown, QList<std::uint32_t> { 0x00010203u });
     QCOMPARE(cd.Color, 0x00FF8000u);
 
     // Red sits in the low byte.
@@ -341,8 +354,8 @@ void TestCommonDialog::realMessageBox_data()
     QTest::addColumn<MsgButtons>("buttons");
     QTest::addColumn<MsgIcon>("icon");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<int>("press");      // a QMessageBox::StandardButton, or 0
-    QTest::addColumn<int>("key");        // a key typed instead
+    QTest::addColumn<int>("press"); // a QMessageBox::StandardButton, or 0
+    QTest::addColumn<int>("key"); // a key typed instead
     QTest::addColumn<int>("expected");
     QTest::addColumn<int>("qtButtons");
     QTest::addColumn<int>("qtIcon");
@@ -357,26 +370,28 @@ void TestCommonDialog::realMessageBox_data()
                          << int(vbYes) << ync << int(QMessageBox::Warning);
     QTest::newRow("no") << MsgButtons::YesNoCancel << MsgIcon::Question << t << int(QMessageBox::No) << 0
                         << int(vbNo) << ync << int(QMessageBox::Question);
-    QTest::newRow("cancel") << MsgButtons::YesNoCancel << MsgIcon::Information << t << int(QMessageBox::Cancel)
-                            << 0 << int(vbCancel) << ync << int(QMessageBox::Information);
-    QTest::newRow("escape on yes/no/cancel") << MsgButtons::YesNoCancel << MsgIcon::None << t << 0
-                                             << int(Qt::Key_Escape) << int(vbCancel) << ync
-                                             << int(QMessageBox::NoIcon);
-    QTest::newRow("enter takes the first button") << MsgButtons::YesNoCancel << MsgIcon::Exclamation << t << 0
-                                                  << int(Qt::Key_Return) << int(vbYes) << ync
-                                                  << int(QMessageBox::Warning);
+    QTest::newRow("cancel") << MsgButtons::YesNoCancel << MsgIcon::Information << t
+                            << int(QMessageBox::Cancel) << 0 << int(vbCancel) << ync
+                            << int(QMessageBox::Information);
+    QTest::newRow("escape on yes/no/cancel")
+        << MsgButtons::YesNoCancel << MsgIcon::None << t << 0 << int(Qt::Key_Escape) << int(vbCancel) << ync
+        << int(QMessageBox::NoIcon);
+    QTest::newRow("enter takes the first button")
+        << MsgButtons::YesNoCancel << MsgIcon::Exclamation << t << 0 << int(Qt::Key_Return) << int(vbYes)
+        << ync << int(QMessageBox::Warning);
     QTest::newRow("no of yes/no") << MsgButtons::YesNo << MsgIcon::Question << t << int(QMessageBox::No) << 0
                                   << int(vbNo) << yn << int(QMessageBox::Question);
-    QTest::newRow("cancel of ok/cancel") << MsgButtons::OkCancel << MsgIcon::Exclamation << t
-                                         << int(QMessageBox::Cancel) << 0 << int(vbCancel) << okc
-                                         << int(QMessageBox::Warning);
-    QTest::newRow("escape on ok/cancel") << MsgButtons::OkCancel << MsgIcon::None << t << 0 << int(Qt::Key_Escape)
-                                         << int(vbCancel) << okc << int(QMessageBox::NoIcon);
-    QTest::newRow("ok, application title") << MsgButtons::OkOnly << MsgIcon::Information << QString()
-                                           << int(QMessageBox::Ok) << 0 << int(vbOK) << ok
-                                           << int(QMessageBox::Information);
-    QTest::newRow("escape on ok") << MsgButtons::OkOnly << MsgIcon::Exclamation << t << 0 << int(Qt::Key_Escape)
-                                  << int(vbOK) << ok << int(QMessageBox::Warning);
+    QTest::newRow("cancel of ok/cancel")
+        << MsgButtons::OkCancel << MsgIcon::Exclamation << t << int(QMessageBox::Cancel) << 0 << int(vbCancel)
+        << okc << int(QMessageBox::Warning);
+    QTest::newRow("escape on ok/cancel")
+        << MsgButtons::OkCancel << MsgIcon::None << t << 0 << int(Qt::Key_Escape) << int(vbCancel) << okc
+        << int(QMessageBox::NoIcon);
+    QTest::newRow("ok, application title")
+        << MsgButtons::OkOnly << MsgIcon::Information << QString() << int(QMessageBox::Ok) << 0 << int(vbOK)
+        << ok << int(QMessageBox::Information);
+    QTest::newRow("escape on ok") << MsgButtons::OkOnly << MsgIcon::Exclamation << t << 0
+                                  << int(Qt::Key_Escape) << int(vbOK) << ok << int(QMessageBox::Warning);
 }
 
 void TestCommonDialog::realMessageBox()
@@ -437,9 +452,9 @@ void typeScript(const QString &script)
             QTest::keyClicks(target, what);
             continue;
         }
-        static const QMap<QString, Qt::Key> keys = {{"Tab", Qt::Key_Tab},       {"Return", Qt::Key_Return},
-                                                    {"Escape", Qt::Key_Escape}, {"Down", Qt::Key_Down},
-                                                    {"End", Qt::Key_End},       {"Up", Qt::Key_Up}};
+        static const QMap<QString, Qt::Key> keys
+            = { { "Tab", Qt::Key_Tab }, { "Return", Qt::Key_Return }, { "Escape", Qt::Key_Escape },
+                  { "Down", Qt::Key_Down }, { "End", Qt::Key_End }, { "Up", Qt::Key_Up } };
         QVERIFY2(keys.contains(what), qPrintable(step));
         QTest::keyClick(target, keys.value(what));
     }
@@ -473,15 +488,15 @@ void TestCommonDialog::realFontDialog_data()
     QTest::newRow("enter keeps what was shown, fractional size and own colour too")
         << "key:Return" << true << s.name << 9.75 << true << false << uint(s.color) << 0;
     QTest::newRow("type a family, tab to the size")
-        << "type:liberation serif|key:Tab|type:14|key:Return" << true << "Liberation Serif" << 14.0 << true << false
-        << uint(s.color) << 0;
-    QTest::newRow("style and colour by keyboard")
-        << "key:Tab|key:Tab|key:End|key:Tab|type:Red|key:Return" << true << s.name << 9.75 << true << true
-        << 0x0000FFu << 0;
+        << "type:liberation serif|key:Tab|type:14|key:Return" << true << "Liberation Serif" << 14.0 << true
+        << false << uint(s.color) << 0;
+    QTest::newRow("style and colour by keyboard") << "key:Tab|key:Tab|key:End|key:Tab|type:Red|key:Return"
+                                                  << true << s.name << 9.75 << true << true << 0x0000FFu << 0;
     QTest::newRow("escape cancels") << "type:Liberation Mono|key:Escape" << false << QString() << 0.0 << false
                                     << false << 0u << 0;
     QTest::newRow("an unknown family is refused, the dialog stays")
-        << "type:No Such Font|key:Return|key:Escape" << false << QString() << 0.0 << false << false << 0u << 1;
+        << "type:No Such Font|key:Return|key:Escape" << false << QString() << 0.0 << false << false << 0u
+        << 1;
     QTest::newRow("a size that is no number is refused")
         << "key:Tab|type:big|key:Return|key:Escape" << false << QString() << 0.0 << false << false << 0u << 1;
     QTest::newRow("a size out of range is refused, then mended")
@@ -553,8 +568,8 @@ void TestCommonDialog::realFontDialogArrowKeys()
     const qsizetype at = families.indexOf(sampleFont().name);
     QVERIFY(at >= 0 && at + 1 < families.size());
     bool missed = false;
-    whenModal<QDialog>([&](QDialog *) { typeScript(QStringLiteral("key:Down|key:Tab|key:Up|key:Return")); },
-                       &missed);
+    whenModal<QDialog>(
+        [&](QDialog *) { typeScript(QStringLiteral("key:Down|key:Tab|key:Up|key:Return")); }, &missed);
     QtHostUi real;
     const auto result = real.chooseFont(nullptr, sampleFont());
     QVERIFY(!missed);
@@ -622,15 +637,7 @@ void TestCommonDialog::realOpenDialogTakesAMissingName()
     whenModal<QFileDialog>(
         [&](QFileDialog *dialog) {
             dialog->selectNameFilter(QStringLiteral("All Files (*)"));
-            auto *nameBox = qobject_cast<QLineEdit *>(dialog->focusWidget());
-            if (!nameBox) {
-                missed = true;
-                dialog->reject();
-                return;
-            }
-            nameBox->clear();
-            QTest::keyClicks(nameBox, missing);
-            QTest::keyClick(nameBox, Qt::Key_Return);
+            typeName(dialog, missing, &missed);
             // Qt's "File not found" box, were it shown, would keep the dialog up.
             if (dialog->isVisible()) {
                 missed = true;
@@ -668,15 +675,7 @@ void TestCommonDialog::realSaveDialogAsksBeforeReplacing()
                     box->button(QMessageBox::Yes)->click();
                 },
                 &missed, dialog);
-            auto *nameBox = qobject_cast<QLineEdit *>(dialog->focusWidget());
-            if (!nameBox) {
-                missed = true;
-                dialog->reject();
-                return;
-            }
-            nameBox->clear();
-            QTest::keyClicks(nameBox, existing);
-            QTest::keyClick(nameBox, Qt::Key_Return);
+            typeName(dialog, existing, &missed);
         },
         &missed);
 
