@@ -18,6 +18,15 @@ QString programBaseName()
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
+QString programFileName(const QString &base)
+{
+#ifdef Q_OS_WIN
+    return base + QStringLiteral(".exe");
+#else
+    return base;
+#endif
+}
+
 HostError StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
     if (program.trimmed().isEmpty())

@@ -24,10 +24,11 @@ int ScriptedUi::messageBox(QWidget *, const QString &prompt, host::MsgButtons bu
                                                                                          : host::vbYes;
 }
 
-std::optional<QString> ScriptedUi::inputBox(QWidget *, const QString &prompt, const QString &,
+std::optional<QString> ScriptedUi::inputBox(QWidget *, const QString &prompt, const QString &title,
                                             const QString &proposed)
 {
     inputPrompts.append(prompt);
+    inputTitles.append(title);
     if (inputAnswers.isEmpty())
         return proposed;
     return inputAnswers.dequeue();

@@ -39,6 +39,7 @@ public:
 
     QList<AskedMessage> messages;
     QList<QString> inputPrompts;
+    QList<QString> inputTitles;
     QList<AskedFile> files;
     QList<host::FontChoice> fontsShown;
     QList<std::uint32_t> colorsShown;
