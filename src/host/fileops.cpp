@@ -85,10 +85,11 @@ HostError FileCopy(const QString &source, const QString &destination)
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return named(in.error() == QFileDevice::PermissionsError ? ErrPermissionDenied : ErrFileNotFound,
-                     in.error() == QFileDevice::PermissionsError ? QStringLiteral("Permission denied")
-                                                                 : QStringLiteral("File not found"),
-                     source);
-    QTemporaryFile out(dst.absolutePath() + QStringLiteral("/.") + dst.fileName() + QStringLiteral(".copy-XXXXXX"));
+            in.error() == QFileDevice::PermissionsError ? QStringLiteral("Permission denied")
+                                                        : QStringLiteral("File not found"),
+            source);
+    QTemporaryFile out(
+        dst.absolutePath() + QStringLiteral("/.") + dst.fileName() + QStringLiteral(".copy-XXXXXX"));
     if (!out.open())
         return named(ErrPermissionDenied, QStringLiteral("Permission denied"), destination);
     constexpr qint64 kChunk = 1 << 16;
@@ -106,8 +107,8 @@ HostError FileCopy(const QString &source, const QString &destination)
     out.setPermissions(src.permissions());
     out.close();
     std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(out.fileName()).toStdString(),
-                            QFile::encodeName(to).toStdString(), ec);
+    std::filesystem::rename(
+        QFile::encodeName(out.fileName()).toStdString(), QFile::encodeName(to).toStdString(), ec);
     if (ec)
         return fromCode(ec, destination);
     out.setAutoRemove(false);

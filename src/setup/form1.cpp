@@ -34,7 +34,7 @@ QLabel *titleLabel(QWidget *form, int index, std::uint32_t color, int left, int 
     label->setAutoFillBackground(false);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setGeometry(host::twipsToPixelsX(left, form), host::twipsToPixelsY(top, form),
-                       host::twipsToPixelsX(6735, form), host::twipsToPixelsY(615, form));
+        host::twipsToPixelsX(6735, form), host::twipsToPixelsY(615, form));
     return label;
 }
 

@@ -114,7 +114,7 @@ HostError RunSetup(Form1 &form)
 
     // 2.
     if (answered(host::MsgBox(InstallQuestion(), host::MsgButtons::YesNo, host::MsgIcon::None, SetupTitle()),
-                 host::vbNo))
+            host::vbNo))
         return HostError::ok();
 
     // 3. Exactly one of the two folders decides; both or neither ask.
@@ -153,7 +153,8 @@ HostError RunSetup(Form1 &form)
     // 5.
     if (const HostError e = copyFile(EditorFileName(), kInstallFolder + QLatin1Char('\\') + EditorFileName()))
         return e;
-    if (const HostError e = copyFile(QStringLiteral("readme.txt"), kInstallFolder + QStringLiteral("\\readme.txt")))
+    if (const HostError e
+        = copyFile(QStringLiteral("readme.txt"), kInstallFolder + QStringLiteral("\\readme.txt")))
         return e;
 
     // 6. A control that is present is neither copied nor registered.
@@ -180,16 +181,16 @@ HostError RunSetup(Form1 &form)
 
     // 8.
     if (answered(host::MsgBox(ShortcutQuestion(), host::MsgButtons::YesNo, host::MsgIcon::None, SetupTitle()),
-                 host::vbYes)) {
+            host::vbYes)) {
         if (const HostError e = copyFile(QStringLiteral("scrivlet.lnk"),
-                                         form.WindowsFolder + QStringLiteral("\\Start Menu\\Programs\\Scrivlet.lnk")))
+                form.WindowsFolder + QStringLiteral("\\Start Menu\\Programs\\Scrivlet.lnk")))
             return e;
     }
 
     // 9.
     if (answered(host::MsgBox(QStringLiteral("Setup is complete"), host::MsgButtons::OkOnly,
-                              host::MsgIcon::Information, SetupTitle()),
-                 host::vbOK))
+                     host::MsgIcon::Information, SetupTitle()),
+            host::vbOK))
         return HostError::ok();
     return HostError::ok();
 }
@@ -197,7 +198,7 @@ HostError RunSetup(Form1 &form)
 void ReportRunTimeError(const host::HostError &error)
 {
     host::MsgBox(QStringLiteral("Run-time error '%1':\n\n%2").arg(error.number).arg(error.description),
-                 host::MsgButtons::OkOnly, host::MsgIcon::Exclamation, SetupTitle());
+        host::MsgButtons::OkOnly, host::MsgIcon::Exclamation, SetupTitle());
 }
 
 int SetupMain(Form1 &form)

@@ -43,11 +43,14 @@ void TestFileOps::dir_data()
     QTest::addColumn<int>("attributes");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("error");
-    QTest::newRow("a file, as spelled on disk") << "c:\\sys\\SOFTBTTN.OCX" << int(vbNormal) << "Softbttn.ocx" << 0;
-    QTest::newRow("a file, folders asked for too") << "c:\\Sys\\Softbttn.ocx" << int(vbDirectory) << "Softbttn.ocx" << 0;
+    QTest::newRow("a file, as spelled on disk")
+        << "c:\\sys\\SOFTBTTN.OCX" << int(vbNormal) << "Softbttn.ocx" << 0;
+    QTest::newRow("a file, folders asked for too")
+        << "c:\\Sys\\Softbttn.ocx" << int(vbDirectory) << "Softbttn.ocx" << 0;
     QTest::newRow("a folder, ordinary files only") << "c:\\Sys\\Sub" << int(vbNormal) << "" << 0;
     QTest::newRow("a folder, folders asked for") << "c:\\sys\\sub" << int(vbDirectory) << "Sub" << 0;
-    QTest::newRow("a plain file where a folder is asked for") << "c:\\windows" << int(vbDirectory) << "windows" << 0;
+    QTest::newRow("a plain file where a folder is asked for")
+        << "c:\\windows" << int(vbDirectory) << "windows" << 0;
     QTest::newRow("a hidden file, ordinary files only") << "c:\\Sys\\.hidden" << int(vbNormal) << "" << 0;
     QTest::newRow("a hidden file, hidden asked for") << "c:\\Sys\\.hidden" << int(vbHidden) << ".hidden" << 0;
     QTest::newRow("nothing there") << "c:\\Sys\\none.ocx" << int(vbDirectory) << "" << 0;
@@ -94,16 +97,26 @@ void TestFileOps::fileCopy_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("copy");
-    QTest::newRow("a new file") << "c:\\sys\\softbttn.ocx" << "c:\\Sys\\Sub\\Copy.ocx" << 0 << "" << "c/Sys/Sub/Copy.ocx";
-    QTest::newRow("over a file of another case")
-        << "c:\\Sys\\Softbttn.ocx" << "c:\\windows" << 0 << "" << "c/windows";
-    QTest::newRow("a missing source, named") << "c:\\Sys\\scrivlet.lnk" << "c:\\Sys\\Sub\\x" << 53
-                                             << "File not found: c:\\Sys\\scrivlet.lnk" << "";
-    QTest::newRow("a folder as source") << "c:\\Sys\\Sub" << "c:\\Sys\\x" << 53 << "File not found: c:\\Sys\\Sub" << "";
+    QTest::newRow("a new file") << "c:\\sys\\softbttn.ocx"
+                                << "c:\\Sys\\Sub\\Copy.ocx" << 0 << ""
+                                << "c/Sys/Sub/Copy.ocx";
+    QTest::newRow("over a file of another case") << "c:\\Sys\\Softbttn.ocx"
+                                                 << "c:\\windows" << 0 << ""
+                                                 << "c/windows";
+    QTest::newRow("a missing source, named")
+        << "c:\\Sys\\scrivlet.lnk"
+        << "c:\\Sys\\Sub\\x" << 53 << "File not found: c:\\Sys\\scrivlet.lnk"
+        << "";
+    QTest::newRow("a folder as source") << "c:\\Sys\\Sub"
+                                        << "c:\\Sys\\x" << 53 << "File not found: c:\\Sys\\Sub"
+                                        << "";
     QTest::newRow("a missing destination folder")
-        << "c:\\Sys\\Softbttn.ocx" << "c:\\gone\\system\\x.ocx" << 76 << "Path not found: c:\\gone\\system\\x.ocx" << "";
-    QTest::newRow("a folder as destination") << "c:\\Sys\\Softbttn.ocx" << "c:\\Sys\\sub" << 75
-                                             << "Path/File access error: c:\\Sys\\sub" << "";
+        << "c:\\Sys\\Softbttn.ocx"
+        << "c:\\gone\\system\\x.ocx" << 76 << "Path not found: c:\\gone\\system\\x.ocx"
+        << "";
+    QTest::newRow("a folder as destination") << "c:\\Sys\\Softbttn.ocx"
+                                             << "c:\\Sys\\sub" << 75 << "Path/File access error: c:\\Sys\\sub"
+                                             << "";
 }
 
 void TestFileOps::fileCopy()
@@ -130,8 +143,9 @@ void TestFileOps::copyKeepsPermissionsAndLeavesNoTemporaryFile()
     QVERIFY(!FileCopy(tool, "c:\\sys\\regsvr32"));
     QCOMPARE(TestEnv::readFile(old), QByteArray("#!/bin/sh\n"));
     QVERIFY(QFileInfo(old).isExecutable());
-    QCOMPARE(QDir(env_->scratch("c/Sys")).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
-             QStringList({ ".hidden", "regsvr32", "Softbttn.ocx" }));
+    QCOMPARE(
+        QDir(env_->scratch("c/Sys")).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
+        QStringList({ ".hidden", "regsvr32", "Softbttn.ocx" }));
 }
 
 QTEST_MAIN(TestFileOps)

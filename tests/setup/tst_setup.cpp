@@ -26,7 +26,7 @@ using host::vbYes;
 namespace {
 
 const QStringList kKitFiles { "scrivlet", "readme.txt", "Softbttn.ocx", "Richtx32.ocx", "comdlg32.ocx",
-                              "comctl32.ocx", "regsvr32", "scrivlet.lnk" };
+    "comctl32.ocx", "regsvr32", "scrivlet.lnk" };
 
 // Paths in a case are relative to the sandbox; "%s" stands for the
 // sandbox's own folder.
@@ -59,12 +59,10 @@ Case standard()
     c.prompts = { "install", "shortcut", "complete" };
     c.system = "c/windows/system";
     c.expectFiles = { "c/program files/Varnholt/Scrivlet/scrivlet=kit scrivlet",
-                      "c/program files/Varnholt/Scrivlet/readme.txt=kit readme.txt",
-                      "c/windows/system/Softbttn.ocx=kit Softbttn.ocx",
-                      "c/windows/system/Richtx32.ocx=kit Richtx32.ocx",
-                      "c/windows/system/comdlg32.ocx=kit comdlg32.ocx",
-                      "c/windows/system/comctl32.ocx=kit comctl32.ocx",
-                      "c/windows/Start Menu/Programs/Scrivlet.lnk=kit scrivlet.lnk" };
+        "c/program files/Varnholt/Scrivlet/readme.txt=kit readme.txt",
+        "c/windows/system/Softbttn.ocx=kit Softbttn.ocx", "c/windows/system/Richtx32.ocx=kit Richtx32.ocx",
+        "c/windows/system/comdlg32.ocx=kit comdlg32.ocx", "c/windows/system/comctl32.ocx=kit comctl32.ocx",
+        "c/windows/Start Menu/Programs/Scrivlet.lnk=kit scrivlet.lnk" };
     c.registered = { "/s Softbttn.ocx", "/s Richtx32.ocx", "/s comdlg32.ocx", "/s comctl32.ocx" };
     return c;
 }
@@ -93,6 +91,7 @@ private slots:
     void runSetup();
     void questionsWordForWord();
     void secondRunFindsCopiedControls();
+    void defaultMapStopsAtTheProgramFolder();
     void backdrop();
 
 private:
@@ -121,8 +120,8 @@ void TestSetup::init()
 
 void TestSetup::prepare(const Case &c)
 {
-    const QByteArray tool = "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$$\" \"$(pwd)\" \"$*\" >>'" + log_.toLocal8Bit()
-        + "'\n";
+    const QByteArray tool
+        = "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$$\" \"$(pwd)\" \"$*\" >>'" + log_.toLocal8Bit() + "'\n";
     const auto write = [](const QString &path, const QByteArray &bytes) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
@@ -149,7 +148,8 @@ void TestSetup::prepare(const Case &c)
 QStringList TestSetup::snapshot() const
 {
     QStringList all;
-    QDirIterator it(root_, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(
+        root_, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         all << path.mid(root_.size()) + '=' + QString::fromLocal8Bit(TestEnv::readFile(path));
@@ -171,16 +171,16 @@ void TestSetup::registrations(const Case &c, QStringList *out)
         end.waitForFinished();
         ++expected;
     }
-    const auto lines = [this] {
-        return QString::fromLocal8Bit(TestEnv::readFile(log_)).split('\n', Qt::SkipEmptyParts);
-    };
+    const auto lines
+        = [this] { return QString::fromLocal8Bit(TestEnv::readFile(log_)).split('\n', Qt::SkipEmptyParts); };
     QTRY_COMPARE_WITH_TIMEOUT(int(lines().size()), expected, 10000);
     QList<QStringList> records;
     for (const QString &line : lines())
         records << line.split('|');
     // Process ids grow in the order of the starts.
-    std::sort(records.begin(), records.end(),
-              [](const QStringList &a, const QStringList &b) { return a.at(0).toLongLong() < b.at(0).toLongLong(); });
+    std::sort(records.begin(), records.end(), [](const QStringList &a, const QStringList &b) {
+        return a.at(0).toLongLong() < b.at(0).toLongLong();
+    });
     out->clear();
     for (const QStringList &r : records) {
         if (r.value(2) != "/s (end)")
@@ -232,12 +232,14 @@ void TestSetup::runSetup_data()
     QTest::newRow("install folder already there: files overwritten") << there;
 
     Case present = standard();
-    present.files << "c/windows/system/SOFTBTTN.OCX=mine" << "c/windows/system/richtx32.ocx=mine"
-                  << "c/windows/system/Comdlg32.ocx=mine" << "c/windows/system/comctl32.ocx=mine";
+    present.files << "c/windows/system/SOFTBTTN.OCX=mine"
+                  << "c/windows/system/richtx32.ocx=mine"
+                  << "c/windows/system/Comdlg32.ocx=mine"
+                  << "c/windows/system/comctl32.ocx=mine";
     present.kitLeftOut = { "Softbttn.ocx", "Richtx32.ocx", "comdlg32.ocx", "comctl32.ocx" };
     present.expectFiles = { "c/program files/Varnholt/Scrivlet/scrivlet=kit scrivlet",
-                            "c/windows/system/SOFTBTTN.OCX=mine", "c/windows/system/richtx32.ocx=mine",
-                            "c/windows/system/Comdlg32.ocx=mine", "c/windows/system/comctl32.ocx=mine" };
+        "c/windows/system/SOFTBTTN.OCX=mine", "c/windows/system/richtx32.ocx=mine",
+        "c/windows/system/Comdlg32.ocx=mine", "c/windows/system/comctl32.ocx=mine" };
     present.expectMissing = { "c/windows/system/Softbttn.ocx", "c/windows/system/Richtx32.ocx" };
     present.registered.clear();
     QTest::newRow("all four controls present: none copied, none needed in the kit") << present;
@@ -317,8 +319,8 @@ void TestSetup::runSetup()
     ScriptedUi ui;
     ui.messageAnswers.append(c.answers);
     if (c.asksFolder)
-        ui.inputAnswers.enqueue(c.input ? std::optional<QString>(QString(*c.input).replace("%s", root_))
-                                        : std::nullopt);
+        ui.inputAnswers.enqueue(
+            c.input ? std::optional<QString>(QString(*c.input).replace("%s", root_)) : std::nullopt);
     QVERIFY(QDir::setCurrent(kit_));
     setup::Form1 form;
     const int status = setup::SetupMain(form);
@@ -377,14 +379,15 @@ void TestSetup::questionsWordForWord()
     QCOMPARE(setup::SetupMain(form), 0);
     QDir::setCurrent(QDir::rootPath());
 
-    QCOMPARE(ui.inputPrompts, QStringList { "Please input the directory that Windows 95 resides in\n"
-                                            "Example: c:\\windows" });
+    QCOMPARE(ui.inputPrompts,
+        QStringList { "Please input the directory that Windows 95 resides in\n"
+                      "Example: c:\\windows" });
     QCOMPARE(ui.inputTitles, QStringList { "Setup" });
     QCOMPARE(ui.messages.size(), 3);
     QCOMPARE(ui.messages[0].prompt,
-             "Would you like to install Scrivlet to 'c:\\Program Files\\Varnholt\\Scrivlet'?\r(Note: Choosing "
-             "No will cause you to exit setup. You can easily move the files without fouling up the program "
-             "operation later.)");
+        "Would you like to install Scrivlet to 'c:\\Program Files\\Varnholt\\Scrivlet'?\r(Note: Choosing "
+        "No will cause you to exit setup. You can easily move the files without fouling up the program "
+        "operation later.)");
     QCOMPARE(ui.messages[0].buttons, host::MsgButtons::YesNo);
     QCOMPARE(ui.messages[0].icon, host::MsgIcon::None);
     QCOMPARE(ui.messages[1].prompt, "Would you like to place a shortcut to Scrivlet in your Start Menu?");
@@ -423,6 +426,29 @@ void TestSetup::secondRunFindsCopiedControls()
     QStringList got;
     registrations(c, &got);
     QCOMPARE(got.size(), 4);
+}
+
+// With drive c: on the root folder, "c:\program files" is missing and never
+// made: the run stops at the program folder.
+void TestSetup::defaultMapStopsAtTheProgramFolder()
+{
+    qunsetenv("SCRIVLET_DRIVES");
+    for (const char *folder : { "/program files", "/win95", "/windows" }) {
+        if (QFileInfo::exists(folder))
+            QSKIP("this machine has a folder of the installer's own");
+    }
+    ScriptedUi ui;
+    ui.inputAnswers.enqueue(std::nullopt);
+    QVERIFY(QDir::setCurrent(env_->scratch()));
+    setup::Form1 form;
+    QCOMPARE(setup::SetupMain(form), 1);
+    QDir::setCurrent(QDir::rootPath());
+    QCOMPARE(ui.inputPrompts.size(), 1);
+    QCOMPARE(ui.messages.size(), 2);
+    QCOMPARE(ui.messages[1].prompt, "Run-time error '76':\n\nPath not found: /program files/Varnholt");
+    QCOMPARE(ui.messages[1].icon, host::MsgIcon::Exclamation);
+    QCOMPARE(ui.messages[1].title, "Scrivlet Setup");
+    QVERIFY(!QFileInfo::exists("/program files"));
 }
 
 void TestSetup::backdrop()
