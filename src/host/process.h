@@ -16,7 +16,7 @@ QString programBaseName();
 QString programFileName(const QString &base);
 
 // Starts program as a process of its own, not waited for.
-HostError StartProgram(
-    const QString &program, const QStringList &arguments = {}, const QString &workingFolder = QString());
+HostError StartProgram(const QString &program, const QStringList &arguments = {},
+                       const QString &workingFolder = QString());
 
 } // namespace host
