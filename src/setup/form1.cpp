@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <cstdint>
+
 namespace setup {
 
 namespace {

@@ -108,16 +108,17 @@ QString SetupTitle()
 
 HostError RunSetup(Form1 &form)
 {
-    // 1. The backdrop stays up behind every question.
+    // The backdrop stays up behind every question.
     host::setDialogOwner(&form);
     form.show();
 
-    // 2.
+    // No ends the run before anything has changed.
     if (answered(host::MsgBox(InstallQuestion(), host::MsgButtons::YesNo, host::MsgIcon::None, SetupTitle()),
             host::vbNo))
         return HostError::ok();
 
-    // 3. Exactly one of the two folders decides; both or neither ask.
+    // Exactly one of the two folders decides; both or neither ask, and the
+    // answer is taken as typed.
     bool found = false;
     bool is = false;
     if (const HostError e = exists(QStringLiteral("c:\\win95"), &is))
@@ -136,7 +137,7 @@ HostError RunSetup(Form1 &form)
         form.WindowsFolder = host::InputBox(WindowsFolderPrompt(), QStringLiteral("Setup"));
     const QString system = form.WindowsFolder + QStringLiteral("\\system\\");
 
-    // 4. "c:\program files" itself is never made.
+    // "c:\program files" itself is never made.
     if (const HostError e = exists(kVarnholtFolder, &is))
         return e;
     if (!is) {
@@ -150,14 +151,14 @@ HostError RunSetup(Form1 &form)
             return e;
     }
 
-    // 5.
+    // The editor and its readme, over any earlier copies.
     if (const HostError e = copyFile(EditorFileName(), kInstallFolder + QLatin1Char('\\') + EditorFileName()))
         return e;
     if (const HostError e
         = copyFile(QStringLiteral("readme.txt"), kInstallFolder + QStringLiteral("\\readme.txt")))
         return e;
 
-    // 6. A control that is present is neither copied nor registered.
+    // A control that is present is neither copied nor registered.
     for (const Control &control : kControls) {
         const QString source = QString::fromLatin1(control.source);
         if (const HostError e = present(system + QString::fromLatin1(control.testName), &is))
@@ -169,7 +170,7 @@ HostError RunSetup(Form1 &form)
         form.Register(source);
     }
 
-    // 7. After the controls, so their registrations may start before the
+    // After the controls, so their registrations may start before the
     // tool is there.
     const QString tool = RegistrationToolName();
     if (const HostError e = present(system + tool, &is))
@@ -179,7 +180,7 @@ HostError RunSetup(Form1 &form)
             return e;
     }
 
-    // 8.
+    // The shortcut file is needed only when it is asked for.
     if (answered(host::MsgBox(ShortcutQuestion(), host::MsgButtons::YesNo, host::MsgIcon::None, SetupTitle()),
             host::vbYes)) {
         if (const HostError e = copyFile(QStringLiteral("scrivlet.lnk"),
@@ -187,17 +188,16 @@ HostError RunSetup(Form1 &form)
             return e;
     }
 
-    // 9.
-    if (answered(host::MsgBox(QStringLiteral("Setup is complete"), host::MsgButtons::OkOnly,
-                     host::MsgIcon::Information, SetupTitle()),
-            host::vbOK))
-        return HostError::ok();
+    // OK, the only answer this box has, ends the run.
+    host::MsgBox(QStringLiteral("Setup is complete"), host::MsgButtons::OkOnly, host::MsgIcon::Information,
+        SetupTitle());
     return HostError::ok();
 }
 
 void ReportRunTimeError(const host::HostError &error)
 {
-    host::MsgBox(QStringLiteral("Run-time error '%1':\n\n%2").arg(error.number).arg(error.description),
+    host::MsgBox(
+        QStringLiteral("Run-time error '%1':\n\n%2").arg(QString::number(error.number), error.description),
         host::MsgButtons::OkOnly, host::MsgIcon::Exclamation, SetupTitle());
 }
 
