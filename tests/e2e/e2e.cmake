@@ -17,7 +17,9 @@ if(XVFB AND XDOTOOL)
         endforeach()
         # setup, started from the kit folder that the build makes.
         add_test(NAME e2e_setup_run COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/setup_run.sh" "${CMAKE_BINARY_DIR}/kit")
-        set_tests_properties(e2e_setup_run PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+        # Its exit status is checked, so the D-Bus library's own buffer is not a leak.
+        set_tests_properties(e2e_setup_run PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE
+            ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
     endif()
 else()
     message(WARNING "Xvfb or xdotool missing: the end-to-end tests are left out")
