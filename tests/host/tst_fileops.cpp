@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace host;
 
 class TestFileOps : public QObject {
@@ -22,6 +24,7 @@ private slots:
     void fileCopy_data();
     void fileCopy();
     void copyKeepsPermissionsAndLeavesNoTemporaryFile();
+    void copyOverReadOnlyFileRefused();
 
 private:
     std::optional<TestEnv> env_;
@@ -146,6 +149,20 @@ void TestFileOps::copyKeepsPermissionsAndLeavesNoTemporaryFile()
     QCOMPARE(
         QDir(env_->scratch("c/Sys")).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
         QStringList({ ".hidden", "regsvr32", "Softbttn.ocx" }));
+}
+
+// A read-only destination stops the copy even where the folder would let a
+// new file replace it.
+void TestFileOps::copyOverReadOnlyFileRefused()
+{
+    if (::geteuid() == 0)
+        QSKIP("root writes any file; the tst_fileops_as_nobody test runs this as user nobody");
+    const QString old = env_->writeFile("c/Sys/comdlg32.ocx", "old");
+    QFile::setPermissions(old, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const HostError e = FileCopy("c:\\Sys\\Softbttn.ocx", "c:\\sys\\comdlg32.ocx");
+    QCOMPARE(e.number, int(ErrPermissionDenied));
+    QCOMPARE(e.description, QString("Permission denied: c:\\sys\\comdlg32.ocx"));
+    QCOMPARE(TestEnv::readFile(old), QByteArray("old"));
 }
 
 QTEST_MAIN(TestFileOps)
