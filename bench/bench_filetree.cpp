@@ -1,6 +1,7 @@
 // Expanding the file tree over a generated drive, and the drive "c:" of this
 // machine, against a walk of the same folders with std::filesystem that only
 // counts entries. Run with QT_QPA_PLATFORM=offscreen.
+#include "benchsupport.h"
 #include "host/treeview.h"
 #include "panes/filetree.h"
 #include "shell/frmsdi.h"
@@ -114,18 +115,6 @@ void line(const char *name, double ours, const char *baselineName, double baseli
     std::fflush(stdout);
 }
 
-template <typename F> double best(int runs, F &&f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 std::unique_ptr<shell::FrmSdi> openTree(const QString &drives, bool allFilters)
 {
     qputenv("SCRIVLET_DRIVES", drives.toLocal8Bit());
@@ -168,8 +157,8 @@ int main(int argc, char **argv)
     const int runs = 3;
     // Warm the caches for both sides alike.
     baselineWalk(root, true);
-    const double baseDrive = best(runs, [&] { baselineWalk(root, true); });
-    const double baseFolder = best(runs, [&] { baselineWalk(root + "/f000", false); });
+    const double baseDrive = bench::bestOf(runs, [&] { baselineWalk(root, true); });
+    const double baseFolder = bench::bestOf(runs, [&] { baselineWalk(root + "/f000", false); });
 
     Timing drive { 1e300, 1e300 }, folder { 1e300, 1e300 };
     int nodes = 0;
@@ -194,7 +183,7 @@ int main(int argc, char **argv)
     {
         auto w = openTree(QString(), false);
         const Timing c = expand(*w, QStringLiteral("c:\\"));
-        const double base = best(1, [] { baselineWalk("/", true); });
+        const double base = bench::bestOf(1, [] { baselineWalk("/", true); });
         std::printf("# c: is %s; %d nodes after expanding it\n", qPrintable(w->Drive1.List(0)),
             w->fileViewerPane->TreeView3->NodeCount());
         line("filetree_expand_real_c", c.totalMs(), "filesystem_walk", base);

@@ -7,6 +7,8 @@
 #include "host/hostui.h"
 #include "host/richtextbox.h"
 
+#include "benchsupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,7 +21,10 @@
 
 namespace {
 
-constexpr qint64 kMB = 1024 * 1024;
+using bench::bestOf;
+using bench::kMB;
+using bench::report;
+using bench::show;
 
 QByteArray documentText(qint64 size)
 {
@@ -49,25 +54,6 @@ private:
     bool flip_ = false;
 };
 
-void show(host::RichTextBox &box)
-{
-    box.repaint();
-    QCoreApplication::processEvents();
-}
-
-template <typename F>
-double bestOf(int runs, F &&f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
-    }
-    return best;
-}
-
 // A few thousand runs of other colours, as text coloured piecemeal has.
 void paintRuns(host::RichTextBox &box)
 {
@@ -78,13 +64,6 @@ void paintRuns(host::RichTextBox &box)
         box.SetSelColor(std::uint32_t(0x800000 + pos % 0x7F));
     }
     box.SetSelStart(0);
-}
-
-void report(const char *name, double ours, const char *unit, const char *baselineName, double baseline)
-{
-    std::printf("bench %s: %.3f %s vs %s %.3f %s ratio %.2f\n", name, ours, unit, baselineName, baseline, unit,
-                baseline > 0 ? ours / baseline : 0.0);
-    std::fflush(stdout);
 }
 
 double peakMB()
@@ -116,10 +95,10 @@ int main(int argc, char **argv)
     bool modified = false;
     QAction toolbarTick;
     QMenu popup;
-    std::array<QAction *, 5> styles{};
-    std::array<QAction *, 11> sizes{};
+    std::array<QAction *, 5> styles {};
+    std::array<QAction *, 11> sizes {};
     std::int16_t sizeIndex = 1;
-    editing::Formatting f{*box, dialog, modified, client, toolbarTick, popup, styles, sizes, sizeIndex};
+    editing::Formatting f { *box, dialog, modified, client, toolbarTick, popup, styles, sizes, sizeIndex };
 
     const QByteArray text = documentText(50 * kMB);
     box->SetTextBytes(text);
@@ -134,9 +113,9 @@ int main(int argc, char **argv)
         paintRuns(*box);
         show(*box);
         confirm = std::min(confirm, bestOf(1, [&] {
-                               editing::ChooseFont(f);
-                               show(*box);
-                           }));
+            editing::ChooseFont(f);
+            show(*box);
+        }));
     }
     // A figure for work not done would mean nothing.
     std::uint32_t colour = 0;
@@ -146,7 +125,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the font dialog's choice was not applied\n");
         return 1;
     }
-    report("font_dialog_confirm_50MB", confirm, "s", "reread_50MB", reread);
+    report("font_dialog_confirm_50MB", confirm, "ms", "reread_50MB", reread);
 
     // Colouring the whole text again and again holds one run, not one per time.
     box->SetTextBytes(text);
