@@ -52,6 +52,19 @@ after_dialog "File > Save As and Escape" alt+f a '^Save As$'
 after_dialog "Options > Set Default Folder and Escape" alt+o Up Return '^Scrivlet$'
 after_dialog "Ctrl+S and Escape" ctrl+s '^Save As$'
 
+# The same with the File menu opened by a mouse click on the menu bar.
+read -r x y < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}')
+xdotool mousemove $((x + 15)) $((y + 10)) click 1
+wait_program_windows 2 || fail "a click on File did not open the File menu"
+xdotool key a
+wait_window '^Save As$' >/dev/null
+xdotool key Escape
+wait_gone '^Save As$'
+wait_program_windows 1 || fail "after the mouse-opened Save As, a window stayed open"
+sleep 0.3
+file_menu_opens_at_once "File clicked, Save As and Escape"
+file_menu_opens_at_once "File clicked, Save As and Escape, a second time"
+
 # Keys typed after a dialog go to the document: Return then "n" does not
 # run New (which would ask the save question).
 after_dialog "File > Exit and Escape, then typing" alt+f x '^Save Dialog$'
