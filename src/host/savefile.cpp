@@ -241,8 +241,14 @@ private:
         sigemptyset(&action.sa_mask);
         for (int sig : kEndingSignals)
             sigaddset(&action.sa_mask, sig);
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
-            ::sigaction(kEndingSignals[i], &action, &previousActions[i]);
+        // A signal the program was started with ignored (nohup, a
+        // background job) stays ignored: it must not end the save half way.
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+            ::sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
+            const struct sigaction &before = previousActions[i];
+            if ((before.sa_flags & SA_SIGINFO) || before.sa_handler != SIG_IGN)
+                ::sigaction(kEndingSignals[i], &action, nullptr);
+        }
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);

@@ -6,6 +6,7 @@
 
 #include "testenv.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -91,8 +92,11 @@ QString saveTool()
 
 class Churn {
 public:
-    Churn(const QString &path, qsizetype count)
+    // ignored: a signal the process starts with ignored, as under nohup.
+    Churn(const QString &path, qsizetype count, int ignored = 0)
     {
+        if (ignored)
+            process_.setChildProcessModifier([ignored] { ::signal(ignored, SIG_IGN); });
         process_.setProgram(saveTool());
         process_.setArguments({QStringLiteral("churn"), path, QString::number(count)});
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -108,6 +112,7 @@ public:
     }
     bool started() const { return started_; }
     bool running() const { return process_.state() == QProcess::Running; }
+    void signal(int sig) { ::kill(pid_t(process_.processId()), sig); }
     // Sends sig and waits for the process to end of it.
     bool endWith(int sig)
     {
@@ -120,11 +125,12 @@ private:
     bool started_ = false;
 };
 
-// Waits until test() holds or the churning process ends.
+// Waits until test() holds, or the churning process ends, or a minute passes.
 template <typename Test>
 bool waitFor(const Churn &churn, Test test)
 {
-    while (churn.running()) {
+    const QDeadlineTimer deadline(60000);
+    while (churn.running() && !deadline.hasExpired()) {
         if (test())
             return true;
         QThread::usleep(100);
@@ -154,6 +160,7 @@ private slots:
     void killedSaves();
     void endingSignals_data();
     void endingSignals();
+    void ignoredSignalLeavesSavesAlone();
     void interruptedSaveInPlace();
     void failedWrites_data();
     void failedWrites();
@@ -341,6 +348,26 @@ void TstSaveFile::endingSignals()
 
 // A save in place killed while it writes: the backup holds the old text and
 // the next start names both, once; the backup stays.
+// A program started with SIGHUP ignored (nohup) keeps saving through it.
+void TstSaveFile::ignoredSignalLeavesSavesAlone()
+{
+    const QString folder = env_.scratch(QStringLiteral("signal-ignored"));
+    const qsizetype size = 20 * 1024 * 1024;
+    const QString path = env_.writeFile(QStringLiteral("signal-ignored/big.txt"), QByteArray(size, 'a'));
+
+    Churn churn(path, size, SIGHUP);
+    QVERIFY(churn.started());
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(waitFor(churn, [&] { return !leftovers(folder).isEmpty(); }));
+        churn.signal(SIGHUP);
+        QThread::msleep(20);
+    }
+    QVERIFY2(churn.running(), "a save failed after an ignored SIGHUP");
+    QVERIFY(churn.endWith(SIGTERM));
+    QVERIFY(isWhole(TestEnv::readFile(path), size));
+    QCOMPARE(leftovers(folder), QStringList());
+}
+
 void TstSaveFile::interruptedSaveInPlace()
 {
     const qsizetype size = 20 * 1024 * 1024;
