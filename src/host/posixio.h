@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -26,6 +27,29 @@ inline QByteArray folderOf(const QByteArray &path)
 inline QByteArray nameOf(const QByteArray &path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// Makes folder and any missing folders above it with mode; 0, or the errno
+// of the failure (ENOTDIR when a name on the way is not a folder).
+inline int makeFolders(const QByteArray &folder, mode_t mode)
+{
+    struct stat st;
+    if (::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const QByteArray parent = folderOf(folder);
+    if (parent != folder && parent != ".") {
+        if (const int err = makeFolders(parent, mode))
+            return err;
+    }
+    if (::mkdir(folder.constData(), mode) == 0)
+        return 0;
+    const int err = errno;
+    // Made meanwhile by someone else.
+    if (err == EEXIST && ::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    return err;
 }
 
 inline int openRetrying(const char *path, int flags, mode_t mode = 0)

@@ -275,17 +275,7 @@ QByteArray cacheFolder()
 // 0, or the errno of the failure.
 int makePrivateFolder(const QByteArray &folder)
 {
-    struct stat st;
-    if (::stat(folder.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    const QByteArray parent = folderOf(folder);
-    if (parent != folder && parent != ".") {
-        if (const int err = makePrivateFolder(parent))
-            return err;
-    }
-    if (::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST)
-        return 0;
-    return errno;
+    return posix::makeFolders(folder, 0700);
 }
 
 QByteArray recordsFolder()

@@ -1,6 +1,7 @@
 #include "settingsstore.h"
 
 #include "documentfile.h"
+#include "posixio.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -239,23 +240,9 @@ HostError errnoError(int err)
 
 HostError makeFolder(const QString &folder)
 {
-    const QByteArray native = QFile::encodeName(folder);
-    struct stat st;
-    if (::stat(native.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? HostError::ok() : HostError::fromErrno(ENOTDIR);
-    if (errno != ENOENT)
-        return errnoError(errno);
-    const QString parent = QFileInfo(folder).path();
-    if (parent != folder) {
-        if (HostError e = makeFolder(parent))
-            return e;
-    }
-    if (::mkdir(native.constData(), 0777) == 0)
-        return HostError::ok();
-    const int err = errno;
-    if (err == EEXIST && ::stat(native.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? HostError::ok() : HostError::fromErrno(ENOTDIR);
-    return errnoError(err);
+    if (const int err = posix::makeFolders(QFile::encodeName(folder), 0777))
+        return errnoError(err);
+    return HostError::ok();
 }
 
 HostError lockError(const QLockFile &lock, int err)
