@@ -24,10 +24,15 @@ HostError unavailable(const QString &why)
     return HostError::make(ErrDeviceUnavailable, why);
 }
 
+bool hasBreak(const QString &item)
+{
+    return item.contains(QLatin1Char('\r')) || item.contains(QLatin1Char('\n'));
+}
+
 // Splits an item at its line breaks: CR LF, and a lone CR or LF.
 QStringList lines(const QString &item)
 {
-    if (!item.contains(QLatin1Char('\r')) && !item.contains(QLatin1Char('\n')))
+    if (!hasBreak(item))
         return { item };
     QString text = item;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -83,6 +88,7 @@ HostError Printer::ready()
         sessionError_ = unavailable(QStringLiteral("No printer is available."));
     resolution_ = p.resolution() > 0 ? p.resolution() : 1200;
     pageHeight_ = p.pageRect(QPrinter::DevicePixel).height();
+    pageWidth_ = std::int32_t(std::lround(p.pageLayout().fullRect(QPageLayout::Point).width() * 20));
     // The printer may differ from the last job's, and measures for itself.
     metrics_.reset();
     advances_.clear();
@@ -233,8 +239,7 @@ HostError Printer::Width(std::int32_t *twipsOut)
 {
     if (const HostError e = ready())
         return e;
-    const QRectF page = device().pageLayout().fullRect(QPageLayout::Point);
-    *twipsOut = std::int32_t(std::lround(page.width() * 20));
+    *twipsOut = pageWidth_;
     return {};
 }
 
@@ -242,6 +247,11 @@ HostError Printer::TextWidth(const QString &text, float *twipsOut)
 {
     if (const HostError e = ready())
         return e;
+    // Words, measured for every word printed, have no line break.
+    if (!hasBreak(text)) {
+        *twipsOut = float(twips(advance(text)));
+        return {};
+    }
     double widest = 0;
     for (const QString &line : lines(text))
         widest = std::max(widest, advance(line));
@@ -279,13 +289,19 @@ HostError Printer::Print(const QString &item)
         return e;
     if (const HostError e = openJob())
         return e;
-    const QStringList parts = lines(item);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            nextLine();
-        drawSegment(parts.at(i));
+    bool endsWithText = !item.isEmpty();
+    if (!hasBreak(item)) {
+        drawSegment(item);
+    } else {
+        const QStringList parts = lines(item);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                nextLine();
+            drawSegment(parts.at(i));
+        }
+        endsWithText = !parts.constLast().isEmpty();
     }
-    if (!parts.constLast().isEmpty())
+    if (endsWithText)
         x_ += advance(QStringLiteral(" "));
     return {};
 }
