@@ -87,19 +87,19 @@ void FormLoad(FrmSdi &w, const QString &commandLineText)
     ErrorTrap trap;
     host::RichTextBox &note = *w.txtNote;
     QRectF g = w.RequestedGeometry();
-    trap.step(applyConverted(host::toSingle(setting("Top", QStringLiteral("420"))), [&](float v) {
+    trap.step(applyConverted(host::toSingle(setting("Top", QString::number(kDefaultTop))), [&](float v) {
         g.moveTop(v);
         return HostError{};
     }));
-    trap.step(applyConverted(host::toSingle(setting("Left", QStringLiteral("1525"))), [&](float v) {
+    trap.step(applyConverted(host::toSingle(setting("Left", QString::number(kDefaultLeft))), [&](float v) {
         g.moveLeft(v);
         return HostError{};
     }));
-    trap.step(applyConverted(host::toSingle(setting("Height", QStringLiteral("6045"))), [&](float v) {
+    trap.step(applyConverted(host::toSingle(setting("Height", QString::number(kDefaultHeight))), [&](float v) {
         g.setHeight(v);
         return HostError{};
     }));
-    trap.step(applyConverted(host::toSingle(setting("Width", QStringLiteral("7000"))), [&](float v) {
+    trap.step(applyConverted(host::toSingle(setting("Width", QString::number(kDefaultWidth))), [&](float v) {
         g.setWidth(v);
         return HostError{};
     }));
