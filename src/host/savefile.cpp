@@ -13,7 +13,6 @@
 #include "posixio.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -602,9 +601,10 @@ QByteArray backupName(const QByteArray &target)
 
 HostError backupError(const QByteArray &folder, int err)
 {
-    return HostError::make(HostError::fromErrno(err).number,
+    const HostError cause = HostError::fromErrno(err);
+    return HostError::make(cause.number,
                            QStringLiteral("Scrivlet cannot keep a copy of the old text in %1 while it saves.\r\n%2")
-                               .arg(QFile::decodeName(folder), HostError::fromErrno(err).description));
+                               .arg(QFile::decodeName(folder), cause.description));
 }
 
 // Writes the file itself, after copying its old text to a backup.
@@ -695,12 +695,19 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
 
 // The file a save of path writes: a drive path mapped onto the host, then
 // links followed.
-HostError saveTarget(const QString &path, QByteArray *target)
+// The file a save writes (links followed) and, when it exists, its state;
+// a folder is refused.
+HostError saveTarget(const QString &path, QByteArray *target, struct stat *old, bool *exists)
 {
     QString mapped;
     if (HostError e = toHostPath(path, &mapped))
         return e;
-    return resolveLinks(QFile::encodeName(mapped), target);
+    if (HostError e = resolveLinks(QFile::encodeName(mapped), target))
+        return e;
+    *exists = ::stat(target->constData(), old) == 0;
+    if (!*exists)
+        return errno == ENOENT ? HostError::ok() : HostError::fromErrno(errno);
+    return S_ISDIR(old->st_mode) ? HostError::fromErrno(EISDIR) : HostError::ok();
 }
 
 } // namespace
@@ -708,17 +715,10 @@ HostError saveTarget(const QString &path, QByteArray *target)
 HostError writeFileAtomically(const QString &path, std::initializer_list<QByteArrayView> chunks)
 {
     QByteArray target;
-    if (HostError e = saveTarget(path, &target))
-        return e;
     struct stat old;
-    bool exists = true;
-    if (::stat(target.constData(), &old) != 0) {
-        if (errno != ENOENT)
-            return HostError::fromErrno(errno);
-        exists = false;
-    } else if (S_ISDIR(old.st_mode)) {
-        return HostError::fromErrno(EISDIR);
-    }
+    bool exists = false;
+    if (HostError e = saveTarget(path, &target, &old, &exists))
+        return e;
     HostError error;
     replaceSave(target, exists ? &old : nullptr, false, chunks, &error);
     return error;
@@ -727,18 +727,15 @@ HostError writeFileAtomically(const QString &path, std::initializer_list<QByteAr
 HostError writeDocumentFile(const QString &path, std::initializer_list<QByteArrayView> chunks)
 {
     QByteArray target;
-    if (HostError e = saveTarget(path, &target))
-        return e;
     struct stat old;
-    if (::stat(target.constData(), &old) != 0) {
-        if (errno != ENOENT)
-            return HostError::fromErrno(errno);
+    bool exists = false;
+    if (HostError e = saveTarget(path, &target, &old, &exists))
+        return e;
+    if (!exists) {
         HostError error;
         replaceSave(target, nullptr, true, chunks, &error);
         return error;
     }
-    if (S_ISDIR(old.st_mode))
-        return HostError::fromErrno(EISDIR);
     if (!S_ISREG(old.st_mode))
         return HostError::make(ErrPathFileAccess, QStringLiteral("This is not a regular file."));
     // The file's own rights decide, not the folder's.
