@@ -774,6 +774,10 @@ QList<InterruptedSave> recoverInterruptedSaves()
     std::sort(names.begin(), names.end());
 
     for (const QByteArray &name : std::as_const(names)) {
+        // A record being made is locked only just after it is created: its
+        // process, named at the start, tells whether it still runs.
+        if (name.endsWith(".new") && !processEnded(pid_t(name.left(name.indexOf('-')).toLong())))
+            continue;
         const QByteArray path = folder + '/' + name;
         const int fd = openRetrying(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
