@@ -4,13 +4,7 @@
 
 namespace editing {
 
-namespace {
-void placeTwips(QWidget *child, int left, int top, int width, int height)
-{
-    child->setGeometry(host::twipsToPixelsX(left, child), host::twipsToPixelsY(top, child),
-        host::twipsToPixelsX(width, child), host::twipsToPixelsY(height, child));
-}
-} // namespace
+using host::placeTwips;
 
 FindBar::FindBar(QWidget *window, double verticalUnit)
     : QFrame(window)

@@ -61,6 +61,12 @@ double pixelsToTwipsY(double pixels, const QWidget *w)
     return pixels * kTwipsPerInch / logicalDpiY(w);
 }
 
+void placeTwips(QWidget *child, int left, int top, int width, int height)
+{
+    child->setGeometry(twipsToPixelsX(left, child), twipsToPixelsY(top, child), twipsToPixelsX(width, child),
+        twipsToPixelsY(height, child));
+}
+
 Placement::Placement(QWidget *widget, double verticalUnit)
     : widget_(widget), verticalUnit_(verticalUnit)
 {

@@ -17,6 +17,8 @@ double logicalDpiY(const QWidget *w = nullptr);
 // overflows.
 int twipsToPixelsX(double twips, const QWidget *w = nullptr);
 int twipsToPixelsY(double twips, const QWidget *w = nullptr);
+// Places child at a rectangle given in twips of its parent.
+void placeTwips(QWidget *child, int left, int top, int width, int height);
 double pixelsToTwipsX(double pixels, const QWidget *w = nullptr);
 double pixelsToTwipsY(double pixels, const QWidget *w = nullptr);
 

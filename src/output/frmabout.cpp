@@ -38,12 +38,6 @@ QString FrmAbout::ReadmePath()
     return host::programFolder() + QStringLiteral("/readme.txt");
 }
 
-void FrmAbout::place(QWidget *control, int left, int top, int width, int height)
-{
-    control->setGeometry(host::twipsToPixelsX(left, this), host::twipsToPixelsY(top, this),
-        host::twipsToPixelsX(width, this), host::twipsToPixelsY(height, this));
-}
-
 void FrmAbout::createControls()
 {
     text1 = new host::RichTextBox(this);
@@ -55,13 +49,13 @@ void FrmAbout::createControls()
     text1->setWrapMode(QsciScintilla::WrapWord);
     text1->installEventFilter(this);
     text1->viewport()->installEventFilter(this);
-    place(text1, 120, 960, 6495, 3015);
+    host::placeTwips(text1, 120, 960, 6495, 3015);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     const int side = host::twipsToPixelsX(480, this);
     Image1->setPixmap(host::picture(QStringLiteral("app")).pixmap(QSize(side, side), devicePixelRatioF()));
-    place(Image1, 120, 240, 480, 480);
+    host::placeTwips(Image1, 120, 240, 480, 480);
 
     Label1 = new QLabel(QStringLiteral("Scrivlet 1.01"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -71,18 +65,18 @@ void FrmAbout::createControls()
     Label1->setFont(big);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1->setAttribute(Qt::WA_TranslucentBackground);
-    place(Label1, 120, 120, 6375, 615);
+    host::placeTwips(Label1, 120, 120, 6375, 615);
 
     Label2 = new QLabel(QStringLiteral("A plain-text editor that keeps every line you write."), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2->setAttribute(Qt::WA_TranslucentBackground);
-    place(Label2, 360, 720, 5895, 255);
+    host::placeTwips(Label2, 360, 720, 5895, 255);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
-    place(cmdOK, 2760, 4080, 1065, 345);
+    host::placeTwips(cmdOK, 2760, 4080, 1065, 345);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     cmdOK->setFocus();
 }

@@ -34,7 +34,6 @@ protected:
 private:
     void createControls();
     void Load();
-    void place(QWidget *control, int left, int top, int width, int height);
 };
 
 // Shows the About box modally over owner; returns when it has closed.

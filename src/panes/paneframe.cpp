@@ -50,10 +50,5 @@ host::SoftButton *PaneFrame::addCloseButton(const QString &objectName)
                                 330, 290);
 }
 
-void PaneFrame::placeTwips(QWidget *child, int left, int top, int width, int height)
-{
-    child->setGeometry(host::twipsToPixelsX(left, child), host::twipsToPixelsY(top, child),
-                       host::twipsToPixelsX(width, child), host::twipsToPixelsY(height, child));
-}
 
 } // namespace panes

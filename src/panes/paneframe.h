@@ -29,7 +29,10 @@ protected:
     // Adds the title row's close button (at 2400,60, 330x290).
     host::SoftButton *addCloseButton(const QString &objectName);
     // Places a child in twips inside the pane.
-    static void placeTwips(QWidget *child, int left, int top, int width, int height);
+    static void placeTwips(QWidget *child, int left, int top, int width, int height)
+    {
+        host::placeTwips(child, left, top, width, height);
+    }
 
 private:
     host::Placement place_;
