@@ -16,7 +16,7 @@ class FindBar;
 
 // Selects the next match of SearchText from the caret in the chosen
 // direction, or says that the search has finished; the surface then has the
-// focus. Positions are 1-based as in the steps below, 0-based on the surface.
+// focus. Positions are 1-based here, 0-based on the surface.
 void FindNextMatch(SearchState &state, host::RichTextBox &txtNote);
 
 // The logo's click: moves the never-shown strip between its two places and

@@ -176,7 +176,6 @@ FontDialog::FontDialog(QWidget *parent, const FontChoice &initial) : QDialog(par
     sizeEdited(fontSize_->text());
     fontName_->selectAll();
     fontName_->setFocus(Qt::OtherFocusReason);
-    showSample();
 }
 
 void FontDialog::fillColors(std::uint32_t initial)

@@ -1,4 +1,5 @@
 #include "richtextbox.h"
+#include "textsearch.h"
 
 #include "clipboard.h"
 #include "surfaceaccessible.h"
@@ -325,10 +326,8 @@ QByteArrayView RichTextBox::rangeBytes(std::int64_t bytePos, std::int64_t byteLe
         const auto *p = reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, std::uintptr_t(bytePos), byteLen));
         return {p, qsizetype(byteLen)};
     } else {
-        // Where a message result cannot hold a pointer, the whole text's
-        // pointer comes through the pointer-sized call.
-        const auto *p = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-        return {p + bytePos, qsizetype(byteLen)};
+        // Where a message result cannot hold a pointer: the whole text's.
+        return TextBytes().sliced(qsizetype(bytePos), qsizetype(byteLen));
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include "convert.h"
 #include "errors.h"
-#include "textsearch.h"
 #include "units.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -21,6 +20,8 @@
 #include <cstdint>
 
 namespace host {
+
+class TextPattern;
 
 struct ControlFont {
     QString Name;
@@ -144,7 +145,7 @@ private:
     int colourIndicatorValue(std::uint32_t color) const;
     void paintRange(std::int64_t bytePos, std::int64_t byteLen, std::uint32_t color);
     void onModified(int position, int modificationType, const char *text, int length, int linesAdded,
-                    int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
+        int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
     void onCaretMoved();
     long sci(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     // The bytes of a range of the text; valid until the next change.

@@ -17,11 +17,6 @@ namespace host {
 
 namespace {
 
-bool isSurrogate(char32_t c)
-{
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
 int utf8Length(char32_t c)
 {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
@@ -30,7 +25,7 @@ int utf8Length(char32_t c)
 // UTF-8 of c; a lone surrogate is written as U+FFFD, as QString does.
 int encodeUtf8(char32_t c, unsigned char *out)
 {
-    if (isSurrogate(c) || c > 0x10FFFF)
+    if (QChar::isSurrogate(c) || c > 0x10FFFF)
         c = 0xFFFD;
     if (c < 0x80) {
         out[0] = static_cast<unsigned char>(c);
@@ -90,8 +85,9 @@ const std::vector<std::pair<char32_t, char32_t>> &upperInverse()
 {
     static const std::vector<std::pair<char32_t, char32_t>> table = [] {
         std::vector<std::pair<char32_t, char32_t>> t;
-        for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-            if (isSurrogate(c))
+        // Simple case mappings exist only in planes 0 and 1.
+        for (char32_t c = 0; c <= 0x1FFFF; ++c) {
+            if (QChar::isSurrogate(c))
                 continue;
             const char32_t u = simpleUpper(c);
             if (u != c)
@@ -122,7 +118,7 @@ char32_t simpleUpper(char32_t c)
 {
     if (c < 0x80)
         return c >= 'a' && c <= 'z' ? c - 32 : c;
-    if (isSurrogate(c) || c > 0x10FFFF)
+    if (QChar::isSurrogate(c) || c > 0x10FFFF)
         return c;
     const char32_t u = QChar::toUpper(c);
     return (u < 0x10000) == (c < 0x10000) ? u : c;
@@ -140,7 +136,7 @@ TextPattern::TextPattern(const QString &text, bool matchCase)
     : matchCase_(matchCase)
 {
     for (char32_t c : text.toUcs4())
-        folded_.push_back(isSurrogate(c) ? char32_t(0xFFFD) : matchCase ? c : simpleUpper(c));
+        folded_.push_back(QChar::isSurrogate(c) ? char32_t(0xFFFD) : matchCase ? c : simpleUpper(c));
     if (folded_.empty())
         return;
     unsigned char utf8[4];

@@ -33,9 +33,9 @@ public:
     qsizetype findForward(QByteArrayView bytes, qsizetype from, qsizetype to) const;
     // The last match that starts in [from, to), or -1.
     qsizetype findBackward(QByteArrayView bytes, qsizetype from, qsizetype to) const;
-    bool matchesAt(QByteArrayView bytes, qsizetype at) const;
 
 private:
+    bool matchesAt(QByteArrayView bytes, qsizetype at) const;
     // Bytes that may stand at one fixed offset of every match.
     struct ByteSet {
         std::array<bool, 256> member {};
@@ -43,7 +43,6 @@ private:
         bool any = false; // every byte may
         void add(unsigned char b);
     };
-    std::uint32_t candidates(const unsigned char *p) const;
 
     bool matchCase_;
     QByteArray exact_; // the text in UTF-8, for Match Case
