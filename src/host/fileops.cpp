@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_UNIX
+#include "posixio.h"
+#endif
+
 namespace host {
 
 namespace {
@@ -56,6 +60,9 @@ HostError MkDir(const QString &path)
         return named(ErrPathFileAccess, QStringLiteral("Path/File access error"), path);
     std::error_code ec;
     if (!std::filesystem::create_directory(QFile::encodeName(hostPath).toStdString(), ec) || ec) {
+        // Made meanwhile by someone else.
+        if (!ec)
+            return named(ErrPathFileAccess, QStringLiteral("Path/File access error"), path);
         if (ec.value() == ENOENT || ec.value() == ENOTDIR)
             return named(ErrPathNotFound, QStringLiteral("Path not found"), path);
         return fromCode(ec, path);
@@ -104,6 +111,11 @@ HostError FileCopy(const QString &source, const QString &destination)
     }
     if (!out.flush())
         return named(ErrDiskFull, QStringLiteral("Disk full"), destination);
+#ifdef Q_OS_UNIX
+    // On disk before it takes the old file's name, so a crash leaves one of the two whole.
+    if (!posix::syncRetrying(int(out.handle())))
+        return named(ErrDeviceIo, QStringLiteral("Device I/O error"), destination);
+#endif
     out.setPermissions(src.permissions());
     out.close();
     std::error_code ec;
