@@ -49,14 +49,29 @@ bool isHiddenName(const QString &name)
     return name.startsWith(QLatin1Char('.'));
 }
 
+bool nameLess(QStringView a, QStringView b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.compare(b) < 0;
+}
+
 void sortByName(FolderEntries &entries)
 {
-    const auto byName = [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    };
+    const auto byName = [](const QString &a, const QString &b) { return nameLess(a, b); };
     std::sort(entries.folders.begin(), entries.folders.end(), byName);
     std::sort(entries.files.begin(), entries.files.end(), byName);
+}
+
+int driveIndex(const QList<Drive> &map, QChar letter)
+{
+    const auto it
+        = std::find_if(map.cbegin(), map.cend(), [letter](const Drive &d) { return d.letter == letter; });
+    return it == map.cend() ? -1 : int(it - map.cbegin());
+}
+
+HostError deviceUnavailable()
+{
+    return HostError::make(ErrDeviceUnavailable, QStringLiteral("Device unavailable"));
 }
 
 } // namespace host

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace host {
 
@@ -29,6 +30,11 @@ struct Drive {
 QList<Drive> drives(bool refresh = false);
 // Parses a SCRIVLET_DRIVES text; malformed parts are left out.
 QList<Drive> parseDriveMap(const QString &text);
+
+// The index of the drive with letter in map, or -1.
+int driveIndex(const QList<Drive> &map, QChar letter);
+// Error 68, for a letter with no drive or a drive whose folder is missing.
+HostError deviceUnavailable();
 
 // True for "x:" alone or followed by a backslash or slash.
 bool isDrivePath(const QString &path);
@@ -54,7 +60,9 @@ struct FolderEntries {
     QStringList files;
 };
 HostError readFolder(const QString &hostPath, FolderEntries *entries);
-// Sorts both lists by name without regard to case, ties in code order.
+// The order of folder lists: by name without regard to case, ties in code
+// order.
+bool nameLess(QStringView a, QStringView b);
 void sortByName(FolderEntries &entries);
 // True when the host path names an existing folder.
 bool folderExists(const QString &hostPath);

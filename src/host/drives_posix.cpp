@@ -17,11 +17,6 @@ namespace host {
 
 namespace {
 
-HostError deviceUnavailable()
-{
-    return HostError::make(ErrDeviceUnavailable, QStringLiteral("Device unavailable"));
-}
-
 // "\040" and the like in /proc/self/mounts.
 QByteArray unescapeMountPoint(const QByteArray &field)
 {
@@ -208,11 +203,10 @@ HostError toHostPath(const QString &path, QString *hostPath)
         return HostError::ok();
     }
     const QList<Drive> map = drives();
-    const auto d
-        = std::find_if(map.cbegin(), map.cend(), [letter](const Drive &x) { return x.letter == letter; });
-    if (d == map.cend() || !folderExists(d->folder))
+    const int d = driveIndex(map, letter);
+    if (d < 0 || !folderExists(map.at(d).folder))
         return deviceUnavailable();
-    *hostPath = followNames(d->folder, rest);
+    *hostPath = followNames(map.at(d).folder, rest);
     return HostError::ok();
 }
 

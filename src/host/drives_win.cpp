@@ -38,7 +38,7 @@ bool folderExists(const QString &hostPath)
 HostError toHostPath(const QString &path, QString *hostPath)
 {
     if (isDrivePath(path) && !folderExists(path.left(2) + QLatin1Char('\\')))
-        return HostError::make(ErrDeviceUnavailable, QStringLiteral("Device unavailable"));
+        return deviceUnavailable();
     *hostPath = path;
     return HostError::ok();
 }

@@ -36,19 +36,14 @@ QString normalised(const QString &text)
 DriveListBox::DriveListBox()
     : drives_(drives())
 {
-    const QChar here = currentDrive();
-    const auto it = std::find_if(
-        drives_.cbegin(), drives_.cend(), [here](const host::Drive &d) { return d.letter == here; });
-    selected_ = it == drives_.cend() ? 0 : int(it - drives_.cbegin());
+    selected_ = std::max(0, driveIndex(drives_, currentDrive()));
 }
 
 int DriveListBox::ListCount()
 {
     const QChar selected = drives_.value(selected_).letter;
     drives_ = drives(true);
-    const auto it = std::find_if(
-        drives_.cbegin(), drives_.cend(), [selected](const host::Drive &d) { return d.letter == selected; });
-    selected_ = it == drives_.cend() ? 0 : int(it - drives_.cbegin());
+    selected_ = std::max(0, driveIndex(drives_, selected));
     return int(drives_.size());
 }
 
@@ -65,11 +60,10 @@ QString DriveListBox::Drive() const
 HostError DriveListBox::SetDrive(const QString &text)
 {
     const QChar letter = text.isEmpty() ? QChar() : text.at(0).toLower();
-    const auto it = std::find_if(
-        drives_.cbegin(), drives_.cend(), [letter](const host::Drive &d) { return d.letter == letter; });
-    if (it == drives_.cend() || !folderExists(it->folder))
-        return HostError::make(ErrDeviceUnavailable, QStringLiteral("Device unavailable"));
-    selected_ = int(it - drives_.cbegin());
+    const int found = driveIndex(drives_, letter);
+    if (found < 0 || !folderExists(drives_.at(found).folder))
+        return deviceUnavailable();
+    selected_ = found;
     return HostError::ok();
 }
 
@@ -104,7 +98,7 @@ HostError DirListBox::SetPath(const QString &text)
             const qsizetype slash = hostPath_.lastIndexOf(QLatin1Char('/'));
             host = slash <= 0 ? QStringLiteral("/") : hostPath_.left(slash);
             if (isDriveRoot(target) && toHostPath(target, &host))
-                return HostError::make(ErrDeviceUnavailable, QStringLiteral("Device unavailable"));
+                return deviceUnavailable();
         }
     } else if (listed >= 0) {
         // A subfolder just listed: its host name is known as spelled.
@@ -138,9 +132,12 @@ qsizetype DirListBox::childIndex(const QString &text) const
     if (text.size() <= prefix || !text.startsWith(path_)
         || (!isDriveRoot(path_) && text.at(path_.size()) != QLatin1Char('\\')))
         return -1;
+    // The list is sorted by nameLess.
     const QStringView name = QStringView(text).mid(prefix);
-    const auto it = std::find(entries_.folders.cbegin(), entries_.folders.cend(), name);
-    return it == entries_.folders.cend() ? -1 : it - entries_.folders.cbegin();
+    const QStringList &folders = entries_.folders;
+    const auto it = std::lower_bound(folders.cbegin(), folders.cend(), name,
+        [](const QString &a, QStringView b) { return nameLess(a, b); });
+    return it != folders.cend() && *it == name ? it - folders.cbegin() : -1;
 }
 
 QString DirListBox::List(int i) const
