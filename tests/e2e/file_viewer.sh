@@ -6,9 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 scrivlet=$1
 start_x
-openbox >"$work/wm.log" 2>&1 &
-pids+=("$!")
-sleep 1
+start_wm
 
 mkdir -p "$work/c/docs"
 printf 'hello from the tree\r\n' >"$work/c/docs/notes.txt"

@@ -5,9 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 scrivlet=$1
 start_x
-openbox >"$work/wm.log" 2>&1 &
-pids+=("$!")
-sleep 1
+start_wm
 
 geometry() { grep -E '^(Top|Left|Height|Width)=' "$(settings_file)" | tr '\n' ' '; }
 near() { (( $1 - $2 <= 15 && $2 - $1 <= 15 )); }

@@ -5,9 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 scrivlet=$1
 start_x
-openbox >"$work/wm.log" 2>&1 &
-pids+=("$!")
-sleep 1
+start_wm
 
 doc="$work/notes.txt"
 printf 'alpha needle beta\r\nneedle gamma' >"$doc"

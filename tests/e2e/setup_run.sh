@@ -7,9 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 kit=$1
 start_x
-openbox >"$work/wm.log" 2>&1 &
-pids+=("$!")
-sleep 1
+start_wm
 
 mkdir -p "$work/c/program files" "$work/c/windows/system" "$work/c/windows/Start Menu/Programs" "$work/d"
 cp -a "$kit" "$work/d/kit"
