@@ -60,9 +60,9 @@ void generate(const std::string &root)
     }
 }
 
-// Lists the folders the expansion of a node reads: its children and their
-// children; for a drive's root also the root itself. Counts entries only.
-long long baselineWalk(const fs::path &node, bool driveRoot)
+// Lists the folders the expansion of a node reads: the node, its children
+// and their children. Counts entries only.
+long long baselineWalk(const fs::path &node)
 {
     long long entries = 0;
     std::error_code ec;
@@ -80,7 +80,6 @@ long long baselineWalk(const fs::path &node, bool driveRoot)
             }
         }
     }
-    (void)driveRoot;
     return entries;
 }
 
@@ -156,9 +155,9 @@ int main(int argc, char **argv)
 
     const int runs = 3;
     // Warm the caches for both sides alike.
-    baselineWalk(root, true);
-    const double baseDrive = bench::bestOf(runs, [&] { baselineWalk(root, true); });
-    const double baseFolder = bench::bestOf(runs, [&] { baselineWalk(root + "/f000", false); });
+    baselineWalk(root);
+    const double baseDrive = bench::bestOf(runs, [&] { baselineWalk(root); });
+    const double baseFolder = bench::bestOf(runs, [&] { baselineWalk(root + "/f000"); });
 
     Timing drive { 1e300, 1e300 }, folder { 1e300, 1e300 };
     int nodes = 0;
@@ -183,7 +182,7 @@ int main(int argc, char **argv)
     {
         auto w = openTree(QString(), false);
         const Timing c = expand(*w, QStringLiteral("c:\\"));
-        const double base = bench::bestOf(1, [] { baselineWalk("/", true); });
+        const double base = bench::bestOf(1, [] { baselineWalk("/"); });
         std::printf("# c: is %s; %d nodes after expanding it\n", qPrintable(w->Drive1.List(0)),
             w->fileViewerPane->TreeView3->NodeCount());
         line("filetree_expand_real_c", c.totalMs(), "filesystem_walk", base);

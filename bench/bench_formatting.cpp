@@ -68,14 +68,8 @@ void paintRuns(host::RichTextBox &box)
 
 double peakMB()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
+    const qint64 bytes = bench::statusBytes("VmHWM");
+    return bytes < 0 ? -1 : double(bytes) / double(kMB);
 }
 
 } // namespace

@@ -34,6 +34,7 @@ using bench::documentText;
 using bench::kMB;
 using bench::report;
 using bench::show;
+using bench::statusBytes;
 
 // The same kind of text as one line without breaks.
 QByteArray singleLine(qint64 size)
@@ -100,20 +101,6 @@ void openInto(host::RichTextBox &box, const QString &path)
         std::exit(1);
     }
     box.SetTextBytes(bytes);
-}
-
-qint64 statusBytes(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
 }
 
 // The child process: open one file as the editor does, report the peak.
