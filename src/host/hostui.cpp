@@ -70,10 +70,9 @@ void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request)
 
 std::optional<QString> runFileDialog(QFileDialog &dialog, FileDialogRequest &request)
 {
-    const int accepted = dialog.exec();
-    const qsizetype chosenFilter = request.filters.indexOf(dialog.selectedNameFilter());
-    if (accepted != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
+    const qsizetype chosenFilter = request.filters.indexOf(dialog.selectedNameFilter());
     if (chosenFilter >= 0)
         request.filterIndex = int(chosenFilter);
     const QStringList chosen = dialog.selectedFiles();
