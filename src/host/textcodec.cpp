@@ -233,7 +233,7 @@ TextCodec::TextCodec(QStringConverter::Encoding encoding)
 TextCodec::TextCodec(const QByteArray &name) : encoding_(QStringConverter::Utf8)
 {
     if (const std::optional<QStringConverter::Encoding> own = QStringConverter::encodingForName(name.constData())) {
-        encoding_ = *own == QStringConverter::System && systemIsUtf8() ? QStringConverter::Utf8 : *own;
+        *this = TextCodec(*own);
         return;
     }
     const QStringDecoder probe(name.constData());
