@@ -85,9 +85,7 @@ QPoint FontViewerPopupPlace(const Formatting &f)
 {
     // Window units: twips across, 1.153333 twips down. The panes sit lower
     // by the toolbar's 400 units while it is shown.
-    const double down = f.mnuOptionsToolbar.isChecked() ? 735 : 335;
-    return {host::twipsToPixelsX(60, &f.client),
-            host::twipsToPixelsY(down * host::kMainWindowVerticalUnit, &f.client)};
+    return host::windowUnitsToPixels(QPointF(60, f.mnuOptionsToolbar.isChecked() ? 735 : 335), &f.client);
 }
 
 void ShowFontViewerPopup(Formatting &f)

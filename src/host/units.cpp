@@ -61,6 +61,11 @@ double pixelsToTwipsY(double pixels, const QWidget *w)
     return pixels * kTwipsPerInch / logicalDpiY(w);
 }
 
+QPoint windowUnitsToPixels(QPointF units, const QWidget *client)
+{
+    return {twipsToPixelsX(units.x(), client), twipsToPixelsY(units.y() * kMainWindowVerticalUnit, client)};
+}
+
 void placeTwips(QWidget *child, int left, int top, int width, int height)
 {
     child->setGeometry(twipsToPixelsX(left, child), twipsToPixelsY(top, child), twipsToPixelsX(width, child),

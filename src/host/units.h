@@ -1,6 +1,9 @@
 // Twips, pixels and the window units of the main window.
 #pragma once
 
+#include <QPoint>
+#include <QPointF>
+
 class QWidget;
 
 namespace host {
@@ -17,6 +20,9 @@ double logicalDpiY(const QWidget *w = nullptr);
 // overflows.
 int twipsToPixelsX(double twips, const QWidget *w = nullptr);
 int twipsToPixelsY(double twips, const QWidget *w = nullptr);
+// The pixels of a point in the main window's units: twips across, vertical
+// units down.
+QPoint windowUnitsToPixels(QPointF units, const QWidget *client);
 // Places child at a rectangle given in twips of its parent.
 void placeTwips(QWidget *child, int left, int top, int width, int height);
 double pixelsToTwipsX(double pixels, const QWidget *w = nullptr);

@@ -189,10 +189,7 @@ QPointF FileViewerMenuPlace(const FileTree &t)
 
 void ShowFileViewerMenu(FileTree &t)
 {
-    const QPointF place = FileViewerMenuPlace(t);
-    const QPoint pixels(host::twipsToPixelsX(place.x(), &t.client),
-        host::twipsToPixelsY(place.y() * host::kMainWindowVerticalUnit, &t.client));
-    t.mnuFileViewer1.popup(t.client.mapToGlobal(pixels));
+    t.mnuFileViewer1.popup(t.client.mapToGlobal(host::windowUnitsToPixels(FileViewerMenuPlace(t), &t.client)));
 }
 
 void FileViewClick(FileTree &t, int index)
