@@ -181,15 +181,30 @@ RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
     removeForeignKeyBindings();
 
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
+    blinkPeriod_ = sci(SCI_GETCARETPERIOD);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & SC_UPDATE_SELECTION)
             onCaretMoved();
+        if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT))
+            steadyCaretOnLongLine();
     });
     // One font size for the surface: undo any zoom, by wheel or otherwise.
     connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
         if (sci(SCI_GETZOOM) != 0)
             sci(SCI_SETZOOM, 0);
     });
+}
+
+// Each blink repaints the caret's line, and the engine lays a line out whole
+// to paint it: on a very long line that costs far more than a frame, over and
+// over while the window sits idle. There the caret stays lit instead.
+void RichTextBox::steadyCaretOnLongLine()
+{
+    constexpr long kLongLineBytes = 1 << 16;
+    const long line = sci(SCI_LINEFROMPOSITION, std::uintptr_t(sci(SCI_GETCURRENTPOS)));
+    const long period = sci(SCI_LINELENGTH, std::uintptr_t(line)) > kLongLineBytes ? 0 : blinkPeriod_;
+    if (sci(SCI_GETCARETPERIOD) != period)
+        sci(SCI_SETCARETPERIOD, std::uintptr_t(period));
 }
 
 RichTextBox::~RichTextBox()

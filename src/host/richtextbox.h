@@ -147,6 +147,7 @@ private:
     void onModified(int position, int modificationType, const char *text, int length, int linesAdded,
         int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
     void onCaretMoved();
+    void steadyCaretOnLongLine();
     long sci(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     // The bytes of a range of the text; valid until the next change.
     QByteArrayView rangeBytes(std::int64_t bytePos, std::int64_t byteLen) const;
@@ -178,6 +179,7 @@ private:
     PendingPaint pendingPaint_;
     void paintPending();
     void *originalDocument_ = nullptr;
+    long blinkPeriod_ = 0; // the caret's blink period on ordinary lines, in ms
 };
 
 } // namespace host

@@ -95,6 +95,7 @@ private slots:
     void editingKeysStay();
     void readOnlyStillAssignable();
     void tenMegabyteLine();
+    void caretStaysLitOnLongLines();
 };
 
 void TestRichTextBox::positionsCountUtf16_data()
@@ -796,6 +797,35 @@ void TestRichTextBox::tenMegabyteLine()
     box.SetSelStart(middle);
     box.SetSelLength(6);
     QCOMPARE(box.SelText(), asText.mid(box.SelStart(), 6));
+}
+
+// A blink repaints the caret's line whole; on a very long line the caret
+// stays lit, so an idle window costs nothing.
+void TestRichTextBox::caretStaysLitOnLongLines()
+{
+    RichTextBox box;
+    box.resize(400, 200);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const auto period = [&box] {
+        box.repaint();
+        QCoreApplication::processEvents();
+        return box.SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD);
+    };
+    const long blink = period();
+    QVERIFY(blink > 0);
+
+    box.SetTextBytes("short\r\n" + QByteArray(200000, 'x') + "\r\nshort");
+    QCOMPARE(period(), blink);
+    QVERIFY(!box.SetSelStart(10).failed());
+    QCOMPARE(period(), 0L);
+    QVERIFY(!box.SetSelStart(box.TextLength()).failed());
+    QCOMPARE(period(), blink);
+    // A document loaded with the caret on a long line.
+    box.SetTextBytes(QByteArray(70000, 'y'));
+    QCOMPARE(period(), 0L);
+    box.SetTextBytes("y");
+    QCOMPARE(period(), blink);
 }
 
 QTEST_MAIN(TestRichTextBox)
