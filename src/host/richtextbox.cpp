@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <cstring>
 
 namespace host {
 
@@ -95,6 +96,21 @@ const Binding kBindings[] = {
 };
 
 // Bytes of the UTF-8 sequence that starts with lead.
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    std::uint64_t high = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        high |= word;
+    }
+    for (; p < end; ++p)
+        high |= std::uint8_t(*p);
+    return (high & 0x8080808080808080u) == 0;
+}
+
 int sequenceLength(unsigned char lead)
 {
     if (lead < 0xC0)
@@ -150,7 +166,6 @@ RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
 
     setUtf8(true);
     setEolMode(EolWindows);
-    sci(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     setWrapMode(WrapNone);
     setBraceMatching(NoBraceMatch);
     setAutoCompletionSource(AcsNone);
@@ -292,17 +307,19 @@ void RichTextBox::loadBytes(const QByteArray &utf8)
     if (readOnly)
         sci(SCI_SETREADONLY, 0);
     // No notifications while loading: QScintilla would copy the whole text
-    // for each and convert it for accessibility. Loading is no undo step;
-    // the UTF-16 index is rebuilt in one pass, which beats keeping it up.
+    // for each and convert it for accessibility. Loading is no undo step.
+    // The UTF-16 index goes: keeping it up while appending costs more than
+    // building it in one pass when a position is first asked for.
     sci(SCI_SETMODEVENTMASK, 0);
     sci(SCI_SETUNDOCOLLECTION, 0);
     sci(SCI_CLEARALL);
-    sci(SCI_RELEASELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+    if (utf16Index_ == Utf16Index::Built)
+        sci(SCI_RELEASELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+    utf16Index_ = isAscii(utf8) ? Utf16Index::Ascii : Utf16Index::None;
     if (!utf8.isEmpty()) {
         sci(SCI_ALLOCATE, std::uintptr_t(utf8.size()) + 1);
         sci(SCI_APPENDTEXT, std::uintptr_t(utf8.size()), reinterpret_cast<std::intptr_t>(utf8.constData()));
     }
-    sci(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     sci(SCI_EMPTYUNDOBUFFER);
     sci(SCI_SETUNDOCOLLECTION, 1);
     sci(SCI_SETSAVEPOINT);
@@ -326,6 +343,8 @@ void RichTextBox::loadBytes(const QByteArray &utf8)
 std::int32_t RichTextBox::TextLength() const
 {
     const long length = sci(SCI_GETLENGTH);
+    if (!needsUtf16Index())
+        return std::int32_t(length);
     const long lastLine = sci(SCI_GETLINECOUNT) - 1;
     const long lineStart = sci(SCI_POSITIONFROMLINE, lastLine);
     return std::int32_t(sci(SCI_INDEXPOSITIONFROMLINE, lastLine, SC_LINECHARACTERINDEX_UTF16)
@@ -346,10 +365,29 @@ QByteArrayView RichTextBox::rangeBytes(std::int64_t bytePos, std::int64_t byteLe
     }
 }
 
+bool RichTextBox::needsUtf16Index() const
+{
+    if (utf16Index_ == Utf16Index::Ascii)
+        return false;
+    if (utf16Index_ == Utf16Index::None) {
+        sci(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+        utf16Index_ = Utf16Index::Built;
+    }
+    return true;
+}
+
 std::int64_t RichTextBox::bytePosition(std::int32_t utf16) const
 {
     if (utf16 <= 0)
         return 0;
+    if (!needsUtf16Index()) {
+        // A position never falls inside a CR LF.
+        const long pos = std::min<long>(utf16, sci(SCI_GETLENGTH));
+        return pos > 0 && sci(SCI_GETCHARAT, std::uintptr_t(pos - 1)) == '\r'
+                       && sci(SCI_GETCHARAT, std::uintptr_t(pos)) == '\n'
+                 ? pos - 1
+                 : pos;
+    }
     const long line = sci(SCI_LINEFROMINDEXPOSITION, utf16, SC_LINECHARACTERINDEX_UTF16);
     const long lineStart = sci(SCI_POSITIONFROMLINE, line);
     long offset = long(utf16) - sci(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
@@ -379,6 +417,8 @@ std::int32_t RichTextBox::utf16Position(std::int64_t byte) const
     if (byte <= 0)
         return 0;
     byte = std::min<std::int64_t>(byte, sci(SCI_GETLENGTH));
+    if (!needsUtf16Index())
+        return std::int32_t(byte);
     const long line = sci(SCI_LINEFROMPOSITION, byte);
     const long lineStart = sci(SCI_POSITIONFROMLINE, line);
     return std::int32_t(sci(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16)
@@ -785,6 +825,8 @@ void RichTextBox::onModified(int position, int modificationType, const char *tex
     // The change announced before this one has landed by now.
     paintPending();
     if (modificationType & SC_MOD_BEFOREINSERT) {
+        if (utf16Index_ == Utf16Index::Ascii && (!text || !isAscii(QByteArrayView(text, length))))
+            utf16Index_ = Utf16Index::None;
         // Typed, pasted or assigned text: the explicit colour where it was
         // set, else that of the text it joins (the text is not in yet).
         pendingPaint_ = {position, length,

@@ -179,6 +179,13 @@ private:
     PendingPaint pendingPaint_;
     void paintPending();
     void *originalDocument_ = nullptr;
+    // The engine's UTF-16 line index costs a pass over the text and memory
+    // beside it, so it is built when a position in characters is first
+    // asked for; pure ASCII text, where positions are bytes, needs none.
+    enum class Utf16Index { Ascii, None, Built };
+    mutable Utf16Index utf16Index_ = Utf16Index::Ascii;
+    // Builds the index where needed; false when positions are bytes.
+    bool needsUtf16Index() const;
     long blinkPeriod_ = 0; // the caret's blink period on ordinary lines, in ms
 };
 

@@ -1,6 +1,8 @@
 #include "host/richtextbox.h"
+#include "host/textsearch.h"
 #include "host/units.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -65,6 +67,9 @@ private slots:
 
     void positionsCountUtf16_data();
     void positionsCountUtf16();
+    void firstPositionCallAfterLoading_data();
+    void firstPositionCallAfterLoading();
+    void asciiTextTakesOtherCharacters();
     void wholeTextSelection();
     void selStartBounds();
     void setSelText();
@@ -151,6 +156,77 @@ void TestRichTextBox::positionsCountUtf16()
         QCOMPARE(box.utf16Position(box.bytePosition(i)), i);
         QCOMPARE(box.bytePosition(i), text.left(i).toUtf8().size());
     }
+}
+
+// The index of UTF-16 positions is built only when first needed: each way
+// of asking for a position must be exact as the first call after a load.
+void TestRichTextBox::firstPositionCallAfterLoading_data()
+{
+    QTest::addColumn<QString>("call");
+    for (const char *call : { "TextLength", "SelStart", "SetSelStart", "SelLength", "SetSelLength", "SelText",
+             "FindText", "utf16Position", "bytePosition", "accessible caret" })
+        QTest::newRow(call) << QString::fromLatin1(call);
+}
+
+void TestRichTextBox::firstPositionCallAfterLoading()
+{
+    QFETCH(QString, call);
+    const QString emoji = QStringLiteral("\U0001F600");
+    const QString text = QStringLiteral("ab\u00e9\r\n") + emoji + QStringLiteral("x\u6f22\r\nend ") + emoji
+                       + QStringLiteral(" tail");
+    const int at = text.indexOf(QStringLiteral("end")); // after a pair and a three-byte character
+    const auto bytesTo = [&text](int utf16) { return long(text.left(utf16).toUtf8().size()); };
+
+    RichTextBox box;
+    box.SetTextBytes(text.toUtf8());
+    if (call == QLatin1String("TextLength")) {
+        QCOMPARE(box.TextLength(), text.size());
+    } else if (call == QLatin1String("SelStart")) {
+        box.SendScintilla(QsciScintillaBase::SCI_SETSEL, bytesTo(at), bytesTo(at + 5));
+        QCOMPARE(box.SelStart(), at);
+    } else if (call == QLatin1String("SetSelStart")) {
+        QVERIFY(!box.SetSelStart(at).failed());
+        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), bytesTo(at));
+    } else if (call == QLatin1String("SelLength")) {
+        box.SendScintilla(QsciScintillaBase::SCI_SETSEL, bytesTo(3), bytesTo(at + 6));
+        QCOMPARE(box.SelLength(), at + 3);
+    } else if (call == QLatin1String("SetSelLength")) {
+        box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, bytesTo(2));
+        QVERIFY(!box.SetSelLength(at + 2).failed());
+        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND), bytesTo(at + 4));
+    } else if (call == QLatin1String("SelText")) {
+        box.SendScintilla(QsciScintillaBase::SCI_SETSEL, bytesTo(5), bytesTo(at + 6));
+        QCOMPARE(box.SelText(), text.mid(5, at + 1));
+    } else if (call == QLatin1String("FindText")) {
+        QCOMPARE(box.FindText(host::TextPattern(QStringLiteral("tail"), true), 0, true), text.indexOf(QStringLiteral("tail")));
+    } else if (call == QLatin1String("utf16Position")) {
+        QCOMPARE(box.utf16Position(bytesTo(at)), at);
+    } else if (call == QLatin1String("bytePosition")) {
+        QCOMPARE(box.bytePosition(at), bytesTo(at));
+    } else {
+        box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, bytesTo(at));
+        QAccessibleInterface *surface = QAccessible::queryAccessibleInterface(&box);
+        QVERIFY(surface && surface->textInterface());
+        QCOMPARE(surface->textInterface()->cursorPosition(), at);
+    }
+}
+
+// Pure ASCII text needs no index until other characters come in.
+void TestRichTextBox::asciiTextTakesOtherCharacters()
+{
+    RichTextBox box;
+    box.SetTextBytes("plain\r\nascii");
+    QCOMPARE(box.TextLength(), 12);
+    QVERIFY(!box.SetSelStart(6).failed()); // inside the CR LF: before it
+    QCOMPARE(box.SelStart(), 5);
+    box.SetSelText(QStringLiteral("\U0001F600\u00e9"));
+    QCOMPARE(box.TextLength(), 15);
+    QCOMPARE(box.SelStart(), 8);
+    QVERIFY(!box.SetSelStart(10).failed());
+    QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 5L + 4 + 2 + 2);
+    QTest::keyClicks(&box, QStringLiteral("z"));
+    QCOMPARE(box.Text(), QStringLiteral("plain\U0001F600\u00e9\r\nzascii"));
+    QCOMPARE(box.SelStart(), 11);
 }
 
 void TestRichTextBox::wholeTextSelection()
