@@ -9,6 +9,8 @@
 #include "host/richtextbox.h"
 #include "host/textcodec.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -90,6 +92,23 @@ void rawWrite(const QString &path, QByteArrayView bytes)
         std::exit(1);
 }
 
+// The window's default size, 7000 x 6045 twips at 96 dpi.
+constexpr int kWindowWidth = 467, kWindowHeight = 403;
+
+// The plain way to show a file: a raw read, then a bare QScintilla widget of
+// the window's default size given the bytes and drawn once.
+double bareOpen(const QString &path)
+{
+    QsciScintilla bare;
+    bare.resize(kWindowWidth, kWindowHeight);
+    bare.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+    return bestOf(3, [&] {
+        const QByteArray bytes = rawRead(path);
+        bare.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0ul, bytes.constData());
+        bare.grab();
+    });
+}
+
 // What opening a document does: read, convert, hand to the surface.
 void openInto(host::RichTextBox &box, const QString &path)
 {
@@ -107,7 +126,7 @@ void openInto(host::RichTextBox &box, const QString &path)
 int peakChild(const QString &path)
 {
     host::RichTextBox box;
-    box.resize(800, 600);
+    box.resize(kWindowWidth, kWindowHeight);
     box.show();
     show(box);
     const qint64 before = statusBytes("VmHWM");
@@ -141,7 +160,12 @@ void openAndSave(const QString &folder, const QByteArray &label, qint64 size, ho
         openInto(box, path);
         show(box);
     });
-    report("open_" + label, open, "ms", "raw_read", raw);
+    // A small file is measured against showing it at all, a large one
+    // against reading it.
+    if (size <= kMB)
+        report("open_" + label, open, "ms", "bare_qscintilla_open", bareOpen(path));
+    else
+        report("open_" + label, open, "ms", "raw_read", raw);
 
     const QString out = folder + QStringLiteral("/saved_%1.txt").arg(QLatin1String(label));
     const double rawSave = bestOf(3, [&] { rawWrite(out, box.TextBytes()); });
@@ -181,7 +205,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.path() + QStringLiteral("/cache")));
 
     host::RichTextBox box;
-    box.resize(800, 600);
+    box.resize(kWindowWidth, kWindowHeight);
     box.show();
     show(box);
 
