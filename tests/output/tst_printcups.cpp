@@ -62,6 +62,32 @@ QString pdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
+// The jobs as the scheduler received them, the PDFs that the program sent.
+QStringList spooledJobs()
+{
+    const QString spool = qEnvironmentVariable("CUPS_SPOOL");
+    QStringList found = QDir(spool).entryList({ QStringLiteral("d*-001") }, QDir::Files, QDir::Name);
+    for (QString &f : found)
+        f = spool + QLatin1Char('/') + f;
+    return found;
+}
+
+// The one job that reaches the scheduler beyond those it held before.
+QString waitSpooledJob(const QStringList &before)
+{
+    for (int i = 0; i < 600; ++i) {
+        QStringList now = spooledJobs();
+        for (const QString &b : before)
+            now.removeAll(b);
+        if (now.size() == 1 && complete(now.first()))
+            return now.first();
+        if (now.size() > 1)
+            return {};
+        QTest::qWait(100);
+    }
+    return {};
+}
+
 const QString kDefaultQueue = QStringLiteral("ScrivletPDF");
 const QString kOtherQueue = QStringLiteral("ScrivletOther");
 
@@ -73,6 +99,8 @@ private slots:
     void initTestCase();
     void printsToTheDefaultQueue();
     void printsInTheChosenColour();
+    void printsEveryCharacter_data();
+    void printsEveryCharacter();
     void printerSetup();
 };
 
@@ -131,6 +159,39 @@ void TestPrintCups::printsInTheChosenColour()
             ++red;
     }
     QVERIFY2(red > 20, qPrintable(QString::number(red)));
+}
+
+// Words joined to a TAB and control characters, read from the job as it
+// reached the scheduler (the queue's own filters may leave text that no
+// extractor reads).
+void TestPrintCups::printsEveryCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("TABs inside words")
+        << QStringLiteral("one\ttwo three\tfour\tfive") << QStringLiteral("one two three four five");
+    QTest::newRow("a line that starts with a TAB")
+        << QStringLiteral("first\r\n\tsecond") << QStringLiteral("first second");
+    QTest::newRow("two TABs in a row") << QStringLiteral("x\t\ty") << QStringLiteral("x y");
+    QTest::newRow("control characters") << QStringLiteral("a\x01"
+                                                          "b\x7f"
+                                                          "c")
+                                        << QString::fromUtf8("a\u2401b\u2421c");
+}
+
+void TestPrintCups::printsEveryCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, printed);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    w.txtNote->SetText(text);
+    const QStringList before = spooledJobs(), pdfsBefore = pdfs(kDefaultQueue);
+    f.item("mnuPrint")->trigger();
+    QCOMPARE(pdfText(waitSpooledJob(before)), printed);
+    QVERIFY(f.ui.messages.isEmpty());
+    // The queue is done with the job before the next test counts its output.
+    QVERIFY(!waitPdf(kDefaultQueue, pdfsBefore).isEmpty());
 }
 
 void TestPrintCups::printerSetup()
