@@ -67,6 +67,13 @@ void walkItem(const QString &item, Piece piece, Tab tab, Break lineBreak)
     piece(stretch);
 }
 
+// Qt decides whether a printer is valid when it is named; the print
+// system's list of printers says whether it is still there.
+bool printerExists(const QString &name)
+{
+    return QPrinterInfo::availablePrinterNames().contains(name);
+}
+
 } // namespace
 
 Printer::Printer()
@@ -113,6 +120,8 @@ HostError Printer::ready()
     const bool native = p.outputFormat() == QPrinter::NativeFormat;
     if (native ? p.printerName().isEmpty() || !p.isValid() : p.outputFileName().isEmpty())
         sessionError_ = unavailable(QStringLiteral("No printer is available."));
+    else if (native && chosen_ && !printerExists(p.printerName()))
+        sessionError_ = unavailable(QStringLiteral("The printer %1 is not available.").arg(p.printerName()));
     resolution_ = p.resolution() > 0 ? p.resolution() : 1200;
     pageHeight_ = p.pageRect(QPrinter::DevicePixel).height();
     pageWidth_ = std::int32_t(std::lround(p.pageLayout().fullRect(QPageLayout::Point).width() * 20));
@@ -380,9 +389,14 @@ HostError Printer::EndDoc()
     if (painter_) {
         const bool ended = painter_->end();
         painter_.reset();
-        if (!result && (!ended || device().printerState() == QPrinter::Error))
-            result = unavailable(
-                QStringLiteral("The printer %1 did not accept the print job.").arg(device().printerName()));
+        QPrinter &p = device();
+        const QString name = p.printerName();
+        if (!result && (!ended || p.printerState() == QPrinter::Error))
+            result = unavailable(QStringLiteral("The printer %1 did not accept the print job.").arg(name));
+        // Qt hands the finished job on without saying whether the print
+        // system took it; a printer removed meanwhile cannot have.
+        else if (!result && p.outputFormat() == QPrinter::NativeFormat && !printerExists(name))
+            result = unavailable(QStringLiteral("The printer %1 is not available.").arg(name));
     }
     session_ = false;
     sessionError_ = {};

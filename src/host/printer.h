@@ -62,8 +62,9 @@ public:
     virtual HostError Print(const QString &item);
     // Moves the position to the start of the next line.
     virtual HostError EndLine();
-    // Ends the job. Fails when the job produced nothing: no printer, the job
-    // refused, or an output step that failed.
+    // Ends the job. Fails when the job produced nothing: no printer, the
+    // printer gone before or while the job was composed, the job refused,
+    // or an output step that failed.
     virtual HostError EndDoc();
 
     // The device the printer dialog sets up.
