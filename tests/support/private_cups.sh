@@ -121,6 +121,11 @@ pdf_count() {
     find "$PDF_OUT/$1" -name '*.pdf' -size +0 2>/dev/null | wc -l
 }
 
+# spooled_jobs: the jobs' files as the scheduler received them, oldest first.
+spooled_jobs() {
+    find "$CUPS_SPOOL" -name 'd*-001' 2>/dev/null | sort
+}
+
 # wait_pdf QUEUE COUNT: waits until the queue has written COUNT PDFs and
 # every job is done.
 wait_pdf() {
