@@ -418,13 +418,13 @@ HostError utf16ToEditor(QByteArrayView bytes, QByteArray *utf8, const TextCodec 
     const bool little = marked == &TextCodec::utf16Le();
     const auto *p = reinterpret_cast<const uchar *>(bytes.data()) + 2;
     QString text((bytes.size() - 2) / 2, Qt::Uninitialized);
-    char16_t *const units = reinterpret_cast<char16_t *>(text.data());
+    QChar *const units = text.data();
     for (qsizetype i = 0; i < text.size(); ++i, p += 2)
-        units[i] = little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
+        units[i] = QChar(little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p));
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = units[i];
+        const char16_t u = units[i].unicode();
         if (QChar::isHighSurrogate(u)) {
-            if (i + 1 == text.size() || !QChar::isLowSurrogate(units[i + 1]))
+            if (i + 1 == text.size() || !units[i + 1].isLowSurrogate())
                 return notUtf16();
             ++i;
         } else if (QChar::isLowSurrogate(u) || isStrayControl(u)) {
