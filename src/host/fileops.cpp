@@ -86,7 +86,10 @@ HostError FileCopy(const QString &source, const QString &destination)
         return named(ErrPathFileAccess, QStringLiteral("Path/File access error"), destination);
     if (!QFileInfo(dst.absolutePath()).isDir())
         return named(ErrPathNotFound, QStringLiteral("Path not found"), destination);
-    if (dst.exists() && !dst.isWritable())
+    // A file without any write bit is read-only for everyone, root too.
+    const QFileDevice::Permissions anyWrite
+        = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (dst.exists() && (!dst.isWritable() || !(dst.permissions() & anyWrite)))
         return named(ErrPermissionDenied, QStringLiteral("Permission denied"), destination);
 
     QFile in(from);

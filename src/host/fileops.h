@@ -34,7 +34,8 @@ HostError MkDir(const QString &path);
 // only once the whole copy is there, so a copy that fails part way leaves
 // the old file as it was. The copy gets the source's permission bits. A
 // missing source gives 53, a missing destination folder 76, a destination
-// folder 75, a destination file that may not be written 70.
+// folder 75, a destination file that may not be written 70 (as is one
+// without any write bit, for root too).
 HostError FileCopy(const QString &source, const QString &destination);
 
 } // namespace host
