@@ -238,10 +238,21 @@ HostError errnoError(int err)
     return HostError::fromErrno(err ? err : EIO);
 }
 
+HostError distrustError(const QString &folder, const QString &why)
+{
+    return HostError::make(ErrPermissionDenied,
+        QStringLiteral("Scrivlet does not keep its settings in %1: %2.")
+            .arg(QDir::toNativeSeparators(folder), why));
+}
+
+// Another user who may write the folder could put a link where the file
+// goes, so a folder that is not this user's alone is not used.
 HostError makeFolder(const QString &folder)
 {
-    if (const int err = posix::makeFolders(QFile::encodeName(folder), 0777))
+    if (const int err = posix::makeFolders(QFile::encodeName(folder), 0700))
         return errnoError(err);
+    if (const QString why = folderDistrust(folder); !why.isEmpty())
+        return distrustError(folder, why);
     return HostError::ok();
 }
 
@@ -258,25 +269,9 @@ HostError lockError(const QLockFile &lock, int err)
     }
 }
 
-// Temporary files left by an instance of an earlier version that died
-// mid-save, named ".<name>.XXXXXX" (those of this version carry their
-// process's id and are swept by writeFileAtomically). Only called with the
-// lock held, when no other save can be writing one.
-void removeLeftovers(const QString &folder, const QString &fileName)
-{
-    const QString prefix = u'.' + fileName + u'.';
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (name.size() == prefix.size() + 6 && name.startsWith(prefix))
-            ::unlink(QFile::encodeName(folder + u'/' + name).constData());
-    }
-}
-
 // A reader sees either the old file or the new one, whole.
 HostError replaceFile(const QString &path, const QByteArray &data)
 {
-    const QFileInfo info(path);
-    removeLeftovers(info.absolutePath(), info.fileName());
     // The new file keeps the old one's permissions, but never locks us out.
     struct stat st;
     const QByteArray native = QFile::encodeName(path);
@@ -337,6 +332,11 @@ struct SettingsStore::Cache {
     // this and every later start begin afresh instead of reading it.
     const Document &document(const QString &path, const QString &damaged, bool locked)
     {
+        if (!folderDistrust(QFileInfo(path).absolutePath()).isEmpty()) {
+            valid = false;
+            doc = Document();
+            return doc;
+        }
         FileStamp now = stampOf(path);
         if (valid && now == stamp)
             return doc;
@@ -398,6 +398,11 @@ QList<SettingEntry> SettingsStore::GetAllSettings(const QString &section) const
     const std::lock_guard guard(cache_->mutex);
     const Section *s = cache_->document(path_, damagedPath(), false).find(section);
     return s ? s->entries : QList<SettingEntry>();
+}
+
+QString SettingsStore::FolderDistrust() const
+{
+    return folderDistrust(QFileInfo(path_).absolutePath());
 }
 
 QString SettingsStore::TakeNotice()

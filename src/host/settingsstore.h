@@ -7,7 +7,9 @@
 // file never stops a caller: what cannot be parsed is ignored on reading and
 // is gone after the next save. The file is read again only when its size,
 // modification time or identity changed; one far larger than any real
-// settings is moved aside and the store starts afresh.
+// settings is moved aside and the store starts afresh. A folder that is not
+// this user's alone (another owner, writable by others) is not used: reads
+// give the defaults and saves fail.
 #pragma once
 
 #include "errors.h"
@@ -32,6 +34,8 @@ public:
     static SettingsStore atPath(const QString &filePath);
 
     QString filePath() const { return path_; }
+    // Why the folder of the file is not used, or the empty text.
+    QString FolderDistrust() const;
 
     // The stored value, or def when the key (or the whole file) is missing.
     QString GetSetting(const QString &section, const QString &key, const QString &def = QString()) const;
