@@ -52,6 +52,25 @@ inline int makeFolders(const QByteArray &folder, mode_t mode)
     return err;
 }
 
+// Whether folder may hold the program's own files: only a folder of the
+// effective user that nobody else may write is safe from files planted or
+// swapped by others.
+enum class FolderTrust { Trusted, Missing, NotAFolder, OtherOwner, OthersMayWrite, Unreadable };
+
+inline FolderTrust folderTrust(const QByteArray &folder)
+{
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0)
+        return errno == ENOENT ? FolderTrust::Missing : FolderTrust::Unreadable;
+    if (!S_ISDIR(st.st_mode))
+        return FolderTrust::NotAFolder;
+    if (st.st_uid != ::geteuid())
+        return FolderTrust::OtherOwner;
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return FolderTrust::OthersMayWrite;
+    return FolderTrust::Trusted;
+}
+
 inline int openRetrying(const char *path, int flags, mode_t mode = 0)
 {
     int fd;

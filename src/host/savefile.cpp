@@ -4,9 +4,11 @@
 // would change the file, writes it in place behind a backup. While a save
 // runs, a record of it in the user's cache folder, locked by the saving
 // process, says what it may leave behind, so a later start can clean up
-// after a process that died mid-save. Temporary files carry the saving
-// process's id in their names for the same purpose:
+// after a process that died mid-save. The saving process also holds a lock
+// on its temporary file, named
 //     .NAME.scrivlet-PID-XXXXXX
+// so that a later save of the same document can tell one left behind from
+// one still being written, whatever process namespace it runs in.
 #include "documentfile.h"
 
 #include "drives.h"
@@ -56,21 +58,41 @@ constexpr char kInPlaceKind = 'I';
 // on may the file itself have changed.
 constexpr char kWritingMark = 'W';
 
+// In a sticky folder that everyone may write, another user can plant a link
+// where a document was: such a link is followed only when it belongs to
+// this user or to the folder's owner, whatever the kernel is set to do.
+// *shared tells whether the link lies in such a folder.
+bool mayFollowLink(const QByteArray &link, const struct stat &linkState, bool *shared)
+{
+    struct stat folder;
+    *shared = ::stat(folderOf(link).constData(), &folder) == 0 && (folder.st_mode & S_ISVTX)
+        && (folder.st_mode & S_IWOTH);
+    return !*shared || linkState.st_uid == ::geteuid() || linkState.st_uid == folder.st_uid;
+}
+
 // Follows a chain of symbolic links to the file it ends at; that file need
-// not exist yet.
+// not exist yet, unless a link on the way lies in a shared sticky folder.
 HostError resolveLinks(QByteArray path, QByteArray *target)
 {
+    bool throughShared = false;
     for (int hops = 0;; ++hops) {
         struct stat st;
         if (::lstat(path.constData(), &st) != 0) {
-            if (errno == ENOENT)
+            if (errno == ENOENT) {
+                if (throughShared)
+                    return HostError::fromErrno(EACCES);
                 break;
+            }
             return HostError::fromErrno(errno);
         }
         if (!S_ISLNK(st.st_mode))
             break;
         if (hops == 40)
             return HostError::fromErrno(ELOOP);
+        bool shared = false;
+        if (!mayFollowLink(path, st, &shared))
+            return HostError::fromErrno(EACCES);
+        throughShared = throughShared || shared;
         QByteArray link(st.st_size > 0 ? st.st_size + 1 : PATH_MAX, Qt::Uninitialized);
         for (;;) {
             const ssize_t n = ::readlink(path.constData(), link.data(), link.size());
@@ -263,18 +285,13 @@ private:
     GuardSlot *slot_ = nullptr;
 };
 
-// --- Records of saves in progress -----------------------------------------
+// --- The program's own folders ---------------------------------------------
 
+// The one place that decides where records and backups live.
 QByteArray cacheFolder()
 {
     return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                              + QLatin1String("/Scrivlet"));
-}
-
-// 0, or the errno of the failure.
-int makePrivateFolder(const QByteArray &folder)
-{
-    return posix::makeFolders(folder, 0700);
 }
 
 QByteArray recordsFolder()
@@ -287,11 +304,122 @@ QByteArray backupsFolder()
     return cacheFolder() + "/backups";
 }
 
-std::atomic<unsigned> saveCounter{0};
+QString distrustText(posix::FolderTrust trust)
+{
+    switch (trust) {
+    case posix::FolderTrust::Trusted:
+    case posix::FolderTrust::Missing:
+        break;
+    case posix::FolderTrust::NotAFolder:
+        return QStringLiteral("it is not a folder");
+    case posix::FolderTrust::OtherOwner:
+        return QStringLiteral("it belongs to another user");
+    case posix::FolderTrust::OthersMayWrite:
+        return QStringLiteral("other users may write to it");
+    case posix::FolderTrust::Unreadable:
+        return QStringLiteral("it cannot be examined");
+    }
+    return {};
+}
+
+// The first of the save folders that exists but may not be trusted, or empty.
+QByteArray distrustedSaveFolder(QString *why)
+{
+    for (const QByteArray &folder : { cacheFolder(), recordsFolder(), backupsFolder() }) {
+        *why = distrustText(posix::folderTrust(folder));
+        if (!why->isEmpty())
+            return folder;
+    }
+    return {};
+}
+
+HostError backupError(const QByteArray &folder, const QString &cause, int number)
+{
+    return HostError::make(number,
+        QStringLiteral("Scrivlet cannot keep a copy of the old text in %1 while it saves.\r\n%2")
+            .arg(QFile::decodeName(folder), cause));
+}
+
+HostError backupError(const QByteArray &folder, int err)
+{
+    const HostError cause = HostError::fromErrno(err);
+    return backupError(folder, cause.description, cause.number);
+}
+
+// Makes one of the save folders (and the cache folder above it) private to
+// this user; one that exists but another user could plant files in is
+// refused rather than used.
+HostError makeSaveFolder(const QByteArray &folder)
+{
+    // The cache folder first: nothing is made inside one that is not trusted.
+    for (const QByteArray &f : { cacheFolder(), folder }) {
+        if (const int err = posix::makeFolders(f, 0700))
+            return backupError(f, err);
+        if (const QString why = distrustText(posix::folderTrust(f)); !why.isEmpty())
+            return backupError(
+                f, QStringLiteral("Scrivlet does not use that folder: %1.").arg(why), ErrPermissionDenied);
+    }
+    return HostError::ok();
+}
+
+// --- Locks that prove a save is running -------------------------------------
+//
+// A file a save may leave behind (its temporary file, its record) is locked
+// by the saving process from just after it is made until it is gone, so a
+// lock that can be taken proves its save has ended, in any process
+// namespace. The maker locks after creating and then checks that the file
+// still has its name: one removed in the moment before the lock is given up
+// and made again under a new name.
+
+// Locks fd, newly created; false (errno set) when it must be made again.
+bool lockNew(int fd)
+{
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    struct stat st;
+    if (locked != 0 || ::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_nlink == 0) {
+        errno = EAGAIN;
+        return false;
+    }
+    return true;
+}
+
+// Opens path, a plain file of this user's, and takes its lock; -1 when it is
+// anything else or a running save holds it. A link is not followed.
+int takeUnheld(const QByteArray &path, int flags)
+{
+    struct stat named;
+    if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+        return -1;
+    int fd = openRetrying(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A temporary file takes the mode of the file it replaces, which may
+    // leave it write-only.
+    if (fd < 0 && errno == EACCES && (flags & O_ACCMODE) == O_RDONLY)
+        fd = openRetrying(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat held;
+    // Still under that name once locked: a save that has just renamed it
+    // into place, or removed it, has let it go.
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(path.constData(), &named) != 0
+        || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// --- Records of saves in progress -----------------------------------------
+
+std::atomic<unsigned> saveCounter { 0 };
 
 // A record of one save, created and locked when the save starts and removed
-// when it ends. A record whose lock can be taken belongs to a process that
-// is no longer running.
+// when it ends.
 class SaveRecord {
 public:
     explicit SaveRecord(SaveGuard &guard) : guard_(guard) {}
@@ -304,44 +432,50 @@ public:
     SaveRecord &operator=(const SaveRecord &) = delete;
 
     // Best effort for a replacing save: without a record its temporary file
-    // is still found by the next save into its folder. 0, or the errno of
-    // the failure.
-    int create(char kind, const QByteArray &target, const QByteArray &other, bool durable)
+    // is still found by the next save of its document.
+    HostError create(char kind, const QByteArray &target, const QByteArray &other, bool durable)
     {
         const QByteArray folder = recordsFolder();
-        if (const int err = makePrivateFolder(folder))
-            return err;
-        // Written and locked under a name that recovery does not take as a
-        // record, then renamed: a record is never seen unlocked while its
-        // save runs.
-        const QByteArray name = folder + '/' + QByteArray::number(::getpid()) + '-'
-                              + QByteArray::number(saveCounter++);
-        const QByteArray partial = name + ".new";
-        const QByteArray final = name + ".save";
-        guard_.arm(PartialRecord, partial);
-        fd_ = openRetrying(partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            const int err = errno;
-            guard_.disarm(PartialRecord);
-            return err;
+        if (HostError e = makeSaveFolder(folder))
+            return e;
+        // Written under a name that recovery only removes, then renamed: a
+        // record is whole whenever it has its final name.
+        QByteArray partial;
+        QByteArray final;
+        for (int attempt = 0; fd_ < 0; ++attempt) {
+            const QByteArray name
+                = folder + '/' + QByteArray::number(::getpid()) + '-' + QByteArray::number(saveCounter++);
+            partial = name + ".new";
+            final = name + ".save";
+            guard_.arm(PartialRecord, partial);
+            fd_ = openRetrying(partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd_ >= 0 && !lockNew(fd_)) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+            if (fd_ < 0) {
+                const int err = errno;
+                guard_.disarm(PartialRecord);
+                if ((err != EAGAIN && err != EEXIST) || attempt == 100)
+                    return backupError(folder, err);
+            }
         }
         guard_.arm(Record, final);
-        if (::flock(fd_, LOCK_EX) != 0
-            || !write(kRecordHeader + QByteArray(1, kind) + '\0' + target + '\0' + other + '\0')
+        if (!write(kRecordHeader + QByteArray(1, kind) + '\0' + target + '\0' + other + '\0')
             || (durable && !syncRetrying(fd_)) || ::rename(partial.constData(), final.constData()) != 0) {
-            const int err = errno;
+            const int err = errno ? errno : EIO;
             ::unlink(partial.constData());
             guard_.disarm(PartialRecord);
             guard_.disarm(Record);
             ::close(fd_);
             fd_ = -1;
-            return err ? err : EIO;
+            return backupError(folder, err);
         }
         guard_.disarm(PartialRecord);
         path_ = final;
         if (durable)
             syncFolder(folder);
-        return 0;
+        return HostError::ok();
     }
 
     bool markWriting() { return write(QByteArray(1, kWritingMark)) && syncRetrying(fd_); }
@@ -385,88 +519,133 @@ bool parseRecord(const QByteArray &bytes, ParsedRecord *out)
     out->target = fields[1];
     out->other = fields[2];
     out->writing = fields[3] == QByteArray(1, kWritingMark);
-    return !out->target.isEmpty() && !out->other.isEmpty();
+    return !out->target.isEmpty() && !out->other.isEmpty() && (fields[3].isEmpty() || out->writing);
+}
+
+// --- Names of the files a save makes ----------------------------------------
+
+bool isAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Takes 1 to most digits from text at *at.
+bool takeDigits(const QByteArray &text, qsizetype *at, int most)
+{
+    const qsizetype from = *at;
+    while (*at < text.size() && isDigit(text.at(*at)) && *at - from < most)
+        ++*at;
+    return *at > from && (*at == text.size() || !isDigit(text.at(*at)));
+}
+
+bool takeText(const QByteArray &text, qsizetype *at, QByteArrayView part)
+{
+    if (!QByteArrayView(text).sliced(*at).startsWith(part))
+        return false;
+    *at += part.size();
+    return true;
+}
+
+constexpr qsizetype kTempNameMax = 200;
+constexpr int kRandomLength = 6;
+
+// The temporary files of a document NAME are ".NAME.scrivlet-PID-XXXXXX",
+// NAME cut to kTempNameMax bytes and X a letter or digit.
+QByteArray tempStem(const QByteArray &document)
+{
+    return '.' + nameOf(document).left(kTempNameMax) + kTempTag;
+}
+
+bool isTempOf(const QByteArray &name, const QByteArray &document)
+{
+    qsizetype at = 0;
+    if (!takeText(name, &at, tempStem(document)) || !takeDigits(name, &at, 10) || !takeText(name, &at, "-")
+        || name.size() - at != kRandomLength)
+        return false;
+    return std::all_of(name.begin() + at, name.end(), isAlnum);
+}
+
+constexpr qsizetype kBackupNameMax = 160;
+
+// The backup of a document NAME is "NAME.yyyyMMdd-HHmmss.PID-N.backup",
+// NAME cut to kBackupNameMax bytes.
+QByteArray backupName(const QByteArray &target)
+{
+    return nameOf(target).left(kBackupNameMax) + '.'
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1() + '.'
+        + QByteArray::number(::getpid()) + '-' + QByteArray::number(saveCounter++) + ".backup";
+}
+
+bool isBackupOf(const QByteArray &name, const QByteArray &target)
+{
+    qsizetype at = 0;
+    const auto digits = [&](int count) {
+        const qsizetype from = at;
+        return takeDigits(name, &at, count) && at - from == count;
+    };
+    return takeText(name, &at, nameOf(target).left(kBackupNameMax) + '.') && digits(8)
+        && takeText(name, &at, "-") && digits(6) && takeText(name, &at, ".") && takeDigits(name, &at, 10)
+        && takeText(name, &at, "-") && takeDigits(name, &at, 10) && takeText(name, &at, ".backup")
+        && at == name.size();
 }
 
 // --- Temporary files -------------------------------------------------------
 
-// The id of the process that made a temporary file of ours, or 0 when the
-// name is not one of ours.
-pid_t tempOwner(const QByteArray &name)
+// Removes folder/name when no running save holds it.
+void removeUnheld(const QByteArray &folder, const QByteArray &name)
 {
-    const qsizetype suffix = 7; // "-XXXXXX"
-    if (!name.startsWith('.') || name.size() < 1 + kTempTagLength + 1 + suffix || name.at(name.size() - suffix) != '-')
-        return 0;
-    for (qsizetype i = name.size() - suffix + 1; i < name.size(); ++i) {
-        const char c = name.at(i);
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return 0;
-    }
-    qsizetype digits = name.size() - suffix;
-    qsizetype first = digits;
-    while (first > 0 && name.at(first - 1) >= '0' && name.at(first - 1) <= '9')
-        --first;
-    if (first == digits || digits - first > 10 || first < kTempTagLength + 1)
-        return 0;
-    if (name.mid(first - kTempTagLength, kTempTagLength) != kTempTag)
-        return 0;
-    bool ok = false;
-    const long pid = name.mid(first, digits - first).toLong(&ok);
-    return ok && pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
+    const QByteArray path = folder + '/' + name;
+    const int fd = takeUnheld(path, O_RDONLY);
+    if (fd < 0)
+        return;
+    ::unlink(path.constData());
+    ::close(fd);
 }
 
-bool processEnded(pid_t pid)
+// Removes the temporary files of target's that ended saves left beside it.
+void sweepLeftovers(const QByteArray &target)
 {
-    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
-// Removes a temporary file of ours when it is a plain file of this user's.
-void removeTemp(const QByteArray &path)
-{
-    struct stat st;
-    if (tempOwner(nameOf(path)) && ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)
-        && st.st_uid == ::geteuid())
-        ::unlink(path.constData());
-}
-
-// Removes the temporary files that processes no longer running left in folder.
-void sweepLeftovers(const QByteArray &folder)
-{
+    const QByteArray folder = folderOf(target);
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return;
+    QList<QByteArray> names;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        const pid_t owner = tempOwner(name);
-        if (owner && processEnded(owner))
-            removeTemp(folder + '/' + name);
+        if (isTempOf(name, target))
+            names.append(name);
     }
     ::closedir(dir);
+    for (const QByteArray &name : std::as_const(names))
+        removeUnheld(folder, name);
 }
 
-// Creates a temporary file of ours beside target, armed in guard before it
-// exists; -1 with errno set when none can be made.
+// Creates and locks a temporary file of ours beside target, armed in guard
+// before it exists; -1 with errno set when none can be made.
 int createTemp(const QByteArray &target, SaveGuard &guard, QByteArray *temp)
 {
-    // The temporary file's name must stay within NAME_MAX.
-    QByteArray name = nameOf(target);
-    if (name.size() > 200)
-        name.truncate(200);
-    const QByteArray stem = folderOf(target) + "/." + name + kTempTag + QByteArray::number(::getpid()) + '-';
+    const QByteArray stem = folderOf(target) + '/' + tempStem(target) + QByteArray::number(::getpid()) + '-';
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray candidate = stem;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < kRandomLength; ++i)
             candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
         guard.arm(TempFile, candidate);
         const int fd = openRetrying(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        if (fd >= 0 && lockNew(fd)) {
             *temp = candidate;
             return fd;
         }
         const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
         guard.disarm(TempFile);
-        if (err != EEXIST) {
+        if (err != EEXIST && err != EAGAIN) {
             errno = err;
             return -1;
         }
@@ -501,6 +680,19 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
         *error = HostError::fromErrno(err);
         return Outcome::Failed;
     }
+    // The lock stays held through this second descriptor until the
+    // temporary file is renamed into place or removed, after fd is closed.
+    const FdCloser holder { ::fcntl(fd, F_DUPFD_CLOEXEC, 0) };
+    if (holder.fd < 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp.constData());
+        guard.disarm(TempFile);
+        *error = HostError::fromErrno(err);
+        return Outcome::Failed;
+    }
+    // Without a record (none can be made, or its folder is not trusted) the
+    // temporary file is still found by the next save of its document.
     SaveRecord record(guard);
     record.create(kReplaceKind, target, temp, false);
 
@@ -562,7 +754,7 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
     // The new file is in place now; making its name durable is best effort,
     // since failing here could not bring the old file back.
     syncFolder(folderOf(target));
-    sweepLeftovers(folderOf(target));
+    sweepLeftovers(target);
     return Outcome::Done;
 }
 
@@ -590,45 +782,31 @@ bool copyFile(int from, int to, off_t *copied)
     return true;
 }
 
-QByteArray backupName(const QByteArray &target)
-{
-    QByteArray name = nameOf(target);
-    if (name.size() > 160)
-        name.truncate(160);
-    return name + '.' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1() + '.'
-         + QByteArray::number(::getpid()) + '-' + QByteArray::number(saveCounter++) + ".backup";
-}
-
-HostError backupError(const QByteArray &folder, int err)
-{
-    const HostError cause = HostError::fromErrno(err);
-    return HostError::make(cause.number,
-                           QStringLiteral("Scrivlet cannot keep a copy of the old text in %1 while it saves.\r\n%2")
-                               .arg(QFile::decodeName(folder), cause.description));
-}
-
 // Writes the file itself, after copying its old text to a backup.
 HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArrayView> chunks)
 {
-    const int fd = openRetrying(target.constData(), O_RDWR | O_CLOEXEC);
+    // target has had its links followed: a link found here now was put
+    // there since.
+    const int fd = openRetrying(target.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return HostError::fromErrno(errno);
-    FdCloser closer{fd};
+        return HostError::fromErrno(errno == ELOOP ? EACCES : errno);
+    FdCloser closer { fd };
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return HostError::fromErrno(errno);
     if (!S_ISREG(st.st_mode))
         return HostError::make(ErrPathFileAccess, QStringLiteral("This is not a regular file."));
 
+    // Nothing is written without its safety copy.
     const QByteArray folder = backupsFolder();
-    if (const int err = makePrivateFolder(folder))
-        return backupError(folder, err);
+    if (HostError e = makeSaveFolder(folder))
+        return e;
     const QByteArray backup = folder + '/' + backupName(target);
 
     SaveGuard guard;
     SaveRecord record(guard);
-    if (const int err = record.create(kInPlaceKind, target, backup, true))
-        return backupError(recordsFolder(), err);
+    if (HostError e = record.create(kInPlaceKind, target, backup, true))
+        return e;
 
     // Until the file itself changes, an ending signal removes the backup.
     guard.arm(TempFile, backup);
@@ -738,6 +916,9 @@ HostError writeDocumentFile(const QString &path, std::initializer_list<QByteArra
     }
     if (!S_ISREG(old.st_mode))
         return HostError::make(ErrPathFileAccess, QStringLiteral("This is not a regular file."));
+    // A file without any write bit is read-only for everyone, root too.
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return HostError::fromErrno(EACCES);
     // The file's own rights decide, not the folder's.
     if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
         return HostError::fromErrno(errno);
@@ -748,7 +929,7 @@ HostError writeDocumentFile(const QString &path, std::initializer_list<QByteArra
             return error;
     }
     const HostError e = saveInPlace(target, chunks);
-    sweepLeftovers(folderOf(target));
+    sweepLeftovers(target);
     return e;
 }
 
@@ -757,9 +938,58 @@ QString saveRecordsFolder()
     return QFile::decodeName(recordsFolder());
 }
 
+QString folderDistrust(const QString &folder)
+{
+    return distrustText(posix::folderTrust(QFile::encodeName(folder)));
+}
+
+DistrustedFolder distrustedSaveFolder()
+{
+    QString why;
+    const QByteArray folder = distrustedSaveFolder(&why);
+    return { QFile::decodeName(folder), why };
+}
+
+namespace {
+
+bool sameFolder(const QByteArray &a, const QByteArray &b)
+{
+    char realA[PATH_MAX];
+    char realB[PATH_MAX];
+    return ::realpath(a.constData(), realA) && ::realpath(b.constData(), realB)
+        && std::strcmp(realA, realB) == 0;
+}
+
+// A record may only make the start remove what its save made, of exactly
+// the form the save gives it and where the save puts it: a temporary file
+// beside the target, or a backup directly in the backups folder. The target
+// itself is never removed.
+bool isSound(const ParsedRecord &record)
+{
+    if (!record.target.startsWith('/') || record.other == record.target)
+        return false;
+    if (record.kind == kReplaceKind)
+        return !record.writing && folderOf(record.other) == folderOf(record.target)
+            && isTempOf(nameOf(record.other), record.target);
+    return record.kind == kInPlaceKind && isBackupOf(nameOf(record.other), record.target)
+        && sameFolder(folderOf(record.other), backupsFolder());
+}
+
+bool isOwnPlainFile(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+} // namespace
+
 QList<InterruptedSave> recoverInterruptedSaves()
 {
     QList<InterruptedSave> interrupted;
+    // Records in a folder others could write prove nothing.
+    QString why;
+    if (!distrustedSaveFolder(&why).isEmpty())
+        return interrupted;
     const QByteArray folder = recordsFolder();
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
@@ -774,38 +1004,41 @@ QList<InterruptedSave> recoverInterruptedSaves()
     std::sort(names.begin(), names.end());
 
     for (const QByteArray &name : std::as_const(names)) {
-        // A record being made is locked only just after it is created: its
-        // process, named at the start, tells whether it still runs.
-        if (name.endsWith(".new") && !processEnded(pid_t(name.left(name.indexOf('-')).toLong())))
-            continue;
         const QByteArray path = folder + '/' + name;
-        const int fd = openRetrying(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        // Its lock taken: the save that made it has ended.
+        const int fd = takeUnheld(path, O_RDWR);
         if (fd < 0)
             continue;
-        FdCloser closer{fd};
-        struct stat st;
-        // Still locked: that save is running. No links left: it has just ended.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0 || !S_ISREG(st.st_mode)
-            || st.st_size > 64 * 1024)
-            continue;
-        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-        if (::pread(fd, bytes.data(), size_t(bytes.size()), 0) != ssize_t(bytes.size()))
-            continue;
-        ParsedRecord record;
+        FdCloser closer { fd };
         // A record still being written when its process ended names nothing
         // that the save had touched.
-        if (!path.endsWith(".new") && parseRecord(bytes, &record)) {
-            if (record.kind == kReplaceKind) {
-                removeTemp(record.other);
-                sweepLeftovers(folderOf(record.other));
-            } else if (record.kind == kInPlaceKind) {
-                struct stat backup;
-                const bool kept = ::stat(record.other.constData(), &backup) == 0;
-                if (record.writing && kept)
-                    interrupted.append({QFile::decodeName(record.target), QFile::decodeName(record.other)});
-                else if (kept && record.other.startsWith(backupsFolder() + '/'))
-                    ::unlink(record.other.constData()); // the file was never touched
-            }
+        if (name.endsWith(".new")) {
+            ::unlink(path.constData());
+            continue;
+        }
+        struct stat st;
+        ParsedRecord record;
+        QByteArray bytes;
+        if (::fstat(fd, &st) == 0 && st.st_size <= 64 * 1024) {
+            bytes.resize(qsizetype(st.st_size));
+            if (::pread(fd, bytes.data(), size_t(bytes.size()), 0) != ssize_t(bytes.size()))
+                bytes.clear();
+        }
+        if (!parseRecord(bytes, &record) || !isSound(record)) {
+            // Kept for whoever wants to look, and not taken again.
+            ::rename(path.constData(), (path + ".damaged").constData());
+            continue;
+        }
+        if (record.kind == kReplaceKind) {
+            removeUnheld(folderOf(record.target), nameOf(record.other));
+            sweepLeftovers(record.target);
+        } else {
+            const QByteArray backup = backupsFolder() + '/' + nameOf(record.other);
+            const bool kept = isOwnPlainFile(backup);
+            if (record.writing && kept)
+                interrupted.append({ QFile::decodeName(record.target), QFile::decodeName(backup) });
+            else if (kept)
+                ::unlink(backup.constData()); // the file was never touched
         }
         ::unlink(path.constData());
     }
