@@ -5,13 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 #include <QLineEdit>
 #include <QWindow>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace shell;
 
@@ -31,6 +34,8 @@ private slots:
     void charactersOutsideTheCodePage();
     void newLeavesModifiedUntitledDocument();
     void refusedPermissions();
+    void refusedForEveryone_data();
+    void refusedForEveryone();
     void codePages_data();
     void codePages();
     void saveAsTakesTheSystemCodePage();
@@ -368,6 +373,67 @@ void TestDocument::refusedPermissions()
     QCOMPARE(TestEnv::readFile(path), QByteArray("new\r\n"));
     QVERIFY(!w.state.Modified);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
+}
+
+// Saves refused for everyone, root too: a file without any write bit, and
+// a document another user swapped for a link in a sticky folder that
+// everyone may write. The message is the system's, the text stays in the
+// editor and nothing on disk changes.
+void TestDocument::refusedForEveryone_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("a file without any write bit") << "read-only";
+    QTest::newRow("swapped for a link to my file") << "link";
+    QTest::newRow("swapped for a link to my missing file") << "dangling link";
+}
+
+void TestDocument::refusedForEveryone()
+{
+    QFETCH(QString, fault);
+    if (fault != "read-only" && ::geteuid() != 0)
+        QSKIP("a link of another user needs root");
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    QTemporaryDir base(QStringLiteral("/tmp/scrivlet-sticky.XXXXXX"));
+    ::chmod(QFile::encodeName(base.path()).constData(), 0755);
+    const QString shared = base.path() + "/st";
+    QVERIFY(QDir().mkdir(shared) && ::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString secret = f.env.writeFile("secret.txt", "my secret");
+    const QString missing = f.env.scratch(".bash_login");
+    const QString path = shared + "/notes.txt";
+    const auto asNobody = [](const QString &command) {
+        QProcess sh;
+        sh.start("setpriv", { "--reuid=nobody", "--regid=nogroup", "--clear-groups", "sh", "-c", command });
+        return sh.waitForFinished(60000) && sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0;
+    };
+    if (fault == "read-only")
+        QVERIFY(QFile::copy(f.env.writeFile("notes.txt", "old\r\n"), path));
+    else
+        QVERIFY(asNobody(QStringLiteral("printf 'old\\r\\n' > '%1'").arg(path)));
+    ReadDocumentFile(w, path);
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+    const QString text = QStringLiteral("my new text");
+    w.txtNote->SetText(text);
+    if (fault == "read-only")
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    else
+        QVERIFY(asNobody(QStringLiteral("ln -sf '%1' '%2'").arg(fault == "link" ? secret : missing, path)));
+    const QStringList sharedBefore
+        = QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const int messages = f.ui.messages.size();
+
+    SaveDocument(w);
+    QCOMPARE(f.ui.messages.size(), messages + 1);
+    QCOMPARE(f.ui.messages.last().prompt, QString::fromLocal8Bit(strerror(EACCES)));
+    QCOMPARE(f.ui.messages.last().icon, host::MsgIcon::Exclamation);
+    QVERIFY(w.txtNote->Text() == text);
+    QVERIFY(w.state.Modified);
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+    QCOMPARE(TestEnv::readFile(secret), QByteArray("my secret"));
+    QVERIFY(!QFileInfo::exists(missing));
+    if (fault == "read-only")
+        QCOMPARE(TestEnv::readFile(path), QByteArray("old\r\n"));
+    QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), sharedBefore);
 }
 
 // Files in the code page of Windows documents, in another legacy code page,
