@@ -372,14 +372,17 @@ HostError makeSaveFolder(const QByteArray &folder)
 // and made again under a new name.
 
 // Locks fd, newly created; false (errno set) when it must be made again.
+// A file system without locks gets none: there the sweep cannot take a
+// lock either, so it removes nothing.
 bool lockNew(int fd)
 {
     int locked;
     do
         locked = ::flock(fd, LOCK_EX);
     while (locked != 0 && errno == EINTR);
+    const bool unsupported = locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL);
     struct stat st;
-    if (locked != 0 || ::fstat(fd, &st) != 0)
+    if ((locked != 0 && !unsupported) || ::fstat(fd, &st) != 0)
         return false;
     if (st.st_nlink == 0) {
         errno = EAGAIN;
