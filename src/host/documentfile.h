@@ -39,12 +39,14 @@ HostError writeFileAtomically(const QString &path, std::initializer_list<QByteAr
 // is, as is one without any write bit, for root too. In a sticky folder
 // that everyone may write, a symbolic link is followed only when it belongs
 // to the user or to the folder's owner, and a link there that leads nowhere
-// is not made a new file: both are refused as "Permission denied". Where the rename of writeFileAtomically
-// would keep the file as it is (owner, group, mode, hard links, symbolic links), that is how it is saved;
+// is not made a new file: both are refused as "Permission denied". Where
+// the rename of writeFileAtomically would keep the file as it is (owner,
+// group, mode, hard links, symbolic links), that is how it is saved;
 // otherwise, or when the folder refuses a new file, the file is written in
 // place after its old text has been copied to a backup in the user's cache
 // folder, which is removed once the new text is on disk. A write that fails
-// part way puts the old text back from the backup.
+// part way puts the old text back from the backup. Without a trusted
+// backups folder (distrustedSaveFolder) a save in place is refused.
 HostError writeDocumentFile(const QString &path, std::initializer_list<QByteArrayView> chunks);
 
 // A save in place that did not finish: file may hold part of the new text,
