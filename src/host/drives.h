@@ -50,6 +50,14 @@ QChar currentDrive();
 // unavailable (68).
 HostError toHostPath(const QString &path, QString *hostPath);
 
+// The host path that a host path read back from one of Qt's file dialogs
+// stands for. Qt decodes a name whose bytes are not UTF-8 with U+FFFD in
+// place of the stray bytes; each name holding U+FFFD is taken as the one
+// entry of its folder that Qt shows so. When several entries show so, the
+// name cannot be told apart and the path is refused (52); when none does,
+// the name stays as it is (a new name, or one that does not exist).
+HostError exactHostPath(const QString &shownPath, QString *hostPath);
+
 // Names starting with a dot are hidden.
 bool isHiddenName(const QString &name);
 
@@ -66,5 +74,7 @@ bool nameLess(QStringView a, QStringView b);
 void sortByName(FolderEntries &entries);
 // True when the host path names an existing folder.
 bool folderExists(const QString &hostPath);
+// True when the host path names anything at all (a dangling link too).
+bool entryExists(const QString &hostPath);
 
 } // namespace host

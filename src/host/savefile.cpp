@@ -10,6 +10,7 @@
 #include "documentfile.h"
 
 #include "drives.h"
+#include "names.h"
 #include "posixio.h"
 
 #include <QDateTime>
@@ -267,7 +268,7 @@ private:
 
 QByteArray cacheFolder()
 {
-    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+    return encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                              + QLatin1String("/Scrivlet"));
 }
 
@@ -604,7 +605,7 @@ HostError backupError(const QByteArray &folder, int err)
     const HostError cause = HostError::fromErrno(err);
     return HostError::make(cause.number,
                            QStringLiteral("Scrivlet cannot keep a copy of the old text in %1 while it saves.\r\n%2")
-                               .arg(QFile::decodeName(folder), cause.description));
+                               .arg(decodeName(folder), cause.description));
 }
 
 // Writes the file itself, after copying its old text to a backup.
@@ -690,7 +691,7 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
     // The record stays, so the next start names the backup again.
     return HostError::make(failure.number, failure.description
                                                + QStringLiteral("\r\nThe text from before this save is kept in %1.")
-                                                     .arg(QFile::decodeName(backup)));
+                                                     .arg(decodeName(backup)));
 }
 
 // The file a save of path writes: a drive path mapped onto the host, then
@@ -702,7 +703,7 @@ HostError saveTarget(const QString &path, QByteArray *target, struct stat *old, 
     QString mapped;
     if (HostError e = toHostPath(path, &mapped))
         return e;
-    if (HostError e = resolveLinks(QFile::encodeName(mapped), target))
+    if (HostError e = resolveLinks(encodeName(mapped), target))
         return e;
     *exists = ::stat(target->constData(), old) == 0;
     if (!*exists)
@@ -754,7 +755,7 @@ HostError writeDocumentFile(const QString &path, std::initializer_list<QByteArra
 
 QString saveRecordsFolder()
 {
-    return QFile::decodeName(recordsFolder());
+    return decodeName(recordsFolder());
 }
 
 QList<InterruptedSave> recoverInterruptedSaves()
@@ -802,7 +803,7 @@ QList<InterruptedSave> recoverInterruptedSaves()
                 struct stat backup;
                 const bool kept = ::stat(record.other.constData(), &backup) == 0;
                 if (record.writing && kept)
-                    interrupted.append({QFile::decodeName(record.target), QFile::decodeName(record.other)});
+                    interrupted.append({decodeName(record.target), decodeName(record.other)});
                 else if (kept && record.other.startsWith(backupsFolder() + '/'))
                     ::unlink(record.other.constData()); // the file was never touched
             }

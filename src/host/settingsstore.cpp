@@ -1,6 +1,7 @@
 #include "settingsstore.h"
 
 #include "documentfile.h"
+#include "names.h"
 #include "posixio.h"
 
 #include <QCoreApplication>
@@ -240,7 +241,7 @@ HostError errnoError(int err)
 
 HostError makeFolder(const QString &folder)
 {
-    if (const int err = posix::makeFolders(QFile::encodeName(folder), 0777))
+    if (const int err = posix::makeFolders(encodeName(folder), 0777))
         return errnoError(err);
     return HostError::ok();
 }
@@ -268,7 +269,7 @@ void removeLeftovers(const QString &folder, const QString &fileName)
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         if (name.size() == prefix.size() + 6 && name.startsWith(prefix))
-            ::unlink(QFile::encodeName(folder + u'/' + name).constData());
+            ::unlink(encodeName(folder + u'/' + name).constData());
     }
 }
 
@@ -279,7 +280,7 @@ HostError replaceFile(const QString &path, const QByteArray &data)
     removeLeftovers(info.absolutePath(), info.fileName());
     // The new file keeps the old one's permissions, but never locks us out.
     struct stat st;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = encodeName(path);
     if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0600) != 0600)
         ::chmod(native.constData(), (st.st_mode & 07777) | 0600);
     return writeFileAtomically(path, {QByteArrayView(data)});
@@ -315,7 +316,7 @@ struct FileStamp {
 FileStamp stampOf(const QString &path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(encodeName(path).constData(), &st) != 0)
         return {};
     return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
             qint64(st.st_dev), qint64(st.st_ino)};
@@ -357,7 +358,7 @@ struct SettingsStore::Cache {
         // Another instance may have moved it meanwhile.
         if (stampOf(path).size <= MaxFileBytes)
             return false;
-        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) != 0)
+        if (std::rename(encodeName(path).constData(), encodeName(damaged).constData()) != 0)
             return false;
         notice = QStringLiteral("The settings file %1 was damaged and has been moved aside as %2.\r\n"
                                 "Scrivlet starts with its default settings.")
