@@ -25,39 +25,17 @@ const QByteArray kTwinName = "bad\xef\xbf\xbd\xef\xbf\xbdname.txt";
 
 QByteArray native(const TestEnv &env)
 {
-    return QFile::encodeName(env.scratch());
+    return env.nativeScratch();
 }
-
-// Qt's temporary folders cannot remove names that are not UTF-8, so the
-// test removes what it made itself, deepest first.
-struct RawNames {
-    QList<QByteArray> made;
-    ~RawNames()
-    {
-        for (auto it = made.crbegin(); it != made.crend(); ++it)
-            ::remove(it->constData());
-    }
-};
 
 void writeRaw(const QByteArray &path, const QByteArray &bytes)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    QVERIFY(fd >= 0);
-    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    ::close(fd);
+    TestEnv::writeBytesAt(path, bytes);
 }
 
 QByteArray readRaw(const QByteArray &path)
 {
-    QByteArray out;
-    const int fd = ::open(path.constData(), O_RDONLY);
-    if (fd < 0)
-        return "<missing>";
-    char buf[256];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-        out.append(buf, n);
-    ::close(fd);
-    return out;
+    return TestEnv::readBytesAt(path);
 }
 
 } // namespace
@@ -149,9 +127,7 @@ void TestNames::writtenAndReadBesideItsTwin()
     QFETCH(QByteArray, target);
     QFETCH(QByteArray, other);
     TestEnv env;
-    RawNames raw;
     const QByteArray folder = native(env) + '/';
-    raw.made = { folder + target, folder + other };
     writeRaw(folder + target, "old target");
     writeRaw(folder + other, "other");
 
@@ -208,15 +184,8 @@ void TestNames::namesFromQtDialogsFoundOnDisk()
     QFETCH(QString, shown);
     QFETCH(QByteArray, exact);
     TestEnv env;
-    RawNames raw;
     for (const QByteArray &name : onDisk) {
-        const qsizetype slash = name.indexOf('/');
-        if (slash > 0) {
-            raw.made << native(env) + '/' + name.left(slash);
-            QVERIFY(::mkdir(raw.made.last().constData(), 0755) == 0);
-        }
-        raw.made << native(env) + '/' + name;
-        writeRaw(raw.made.last(), "x");
+        writeRaw(native(env) + '/' + name, "x");
     }
     QString found;
     const HostError e = exactHostPath(QFile::decodeName(native(env)) + shown, &found);
