@@ -40,6 +40,8 @@ HostError deviceUnavailable();
 bool isDrivePath(const QString &path);
 // The drive of the program's current folder ('c' when none holds it).
 QChar currentDrive();
+// The program's current folder, its names carried exactly.
+QString currentFolder();
 
 // The host path that path names. A drive path becomes its drive's folder
 // followed by the names, each matched without regard to case when it does

@@ -163,9 +163,20 @@ QList<Drive> drives(bool refresh)
     return c.map;
 }
 
+QString currentFolder()
+{
+    QByteArray buffer(4096, Qt::Uninitialized);
+    while (!::getcwd(buffer.data(), size_t(buffer.size()))) {
+        if (errno != ERANGE)
+            return QDir::currentPath();
+        buffer.resize(buffer.size() * 2);
+    }
+    return decodeName(buffer.constData());
+}
+
 QChar currentDrive()
 {
-    const QString here = QDir::currentPath();
+    const QString here = currentFolder();
     const QList<Drive> map = drives();
     const Drive *best = nullptr;
     for (const Drive &d : map) {

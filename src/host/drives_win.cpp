@@ -24,6 +24,11 @@ QList<Drive> drives(bool)
     return map;
 }
 
+QString currentFolder()
+{
+    return QDir::currentPath();
+}
+
 QChar currentDrive()
 {
     const QString here = QDir::currentPath();

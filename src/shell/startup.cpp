@@ -7,6 +7,7 @@
 
 #include "host/commandline.h"
 #include "host/convert.h"
+#include "host/drives.h"
 #include "host/hostui.h"
 #include "host/process.h"
 #include "host/settingsstore.h"
@@ -136,7 +137,7 @@ void FormLoad(FrmSdi &w, const QString &commandLineText)
         return HostError{};
     }));
 
-    const QString commandLine = host::CommandLinePath(commandLineText, QDir::currentPath());
+    const QString commandLine = host::CommandLinePath(commandLineText, host::currentFolder());
     QDir::setCurrent(host::programFolder());
     LoadRecentFilesMenu(w);
     w.state.SearchDirection = editing::SearchDown;

@@ -66,4 +66,24 @@ xdotool key alt+f
 wait_program_windows 2 || fail "the File menu did not open"
 xdotool key x
 wait_exit "$pid"
+
+# Started in a folder whose name is not UTF-8, a relative name is taken
+# from that very folder.
+odd="$work/"$'dir\xff'
+mkdir -p "$odd"
+printf 'inside\r\n' >"$odd/in.txt"
+run_in_odd_folder() {
+    (cd "$odd" && exec "$scrivlet" in.txt) >"$work/run.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    win=$(wait_window $'^Scrivlet - .*/dir\xef\xbf\xbd/in\\.txt$')
+    grep -qxF "RecentFile1=$work/"$'dir\xef\x9f\xbf/in.txt' "$ini" \
+        || fail "recent file from a folder not UTF-8: $(grep RecentFile1 "$ini" | od -c | head -3)"
+    xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
+    xdotool key alt+f
+    wait_program_windows 2 || fail "the File menu did not open"
+    xdotool key x
+    wait_exit "$pid"
+}
+run_in_odd_folder
 echo "ok"
