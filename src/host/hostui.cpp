@@ -103,14 +103,15 @@ std::optional<QString> runFileDialog(QtHostUi &ui, QFileDialog &dialog, FileDial
     // on disk with those names, or none at all.
     QString exact;
     if (const HostError e = exactHostPath(chosen.first(), &exact)) {
-        ui.messageBox(dialog.parentWidget(), e.description, MsgButtons::OkOnly, MsgIcon::Exclamation, appTitle());
+        ui.messageBox(
+            dialog.parentWidget(), e.description, MsgButtons::OkOnly, MsgIcon::Exclamation, appTitle());
         return std::nullopt;
     }
     // Qt asks before replacing only a file it finds by its own name for it.
-    if (dialog.acceptMode() == QFileDialog::AcceptSave && exact != chosen.first()
-        && entryExists(exact)
+    if (dialog.acceptMode() == QFileDialog::AcceptSave && exact != chosen.first() && entryExists(exact)
         && ui.messageBox(dialog.parentWidget(),
-               QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(exact).fileName()),
+               QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                   .arg(QFileInfo(exact).fileName()),
                MsgButtons::YesNo, MsgIcon::Exclamation, dialog.windowTitle())
             != vbYes)
         return std::nullopt;
@@ -182,8 +183,8 @@ std::optional<QString> QtHostUi::inputBox(QWidget *parent, const QString &prompt
                                           const QString &proposed)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parentOr(parent), title.isEmpty() ? appTitle() : title, displayName(prompt),
-                                               QLineEdit::Normal, proposed, &ok);
+    const QString text = QInputDialog::getText(parentOr(parent), title.isEmpty() ? appTitle() : title,
+        displayName(prompt), QLineEdit::Normal, proposed, &ok);
     if (!ok)
         return std::nullopt;
     return text;

@@ -40,8 +40,8 @@ bool TreeView::attached(const QTreeWidgetItem *item) const
     return item->treeWidget() == this;
 }
 
-HostError TreeView::AddNode(const QString &relative, int relationship, const QString &key, const QString &text,
-    const QString &image, const QString &hostPath)
+HostError TreeView::AddNode(const QString &relative, int relationship, const QString &key,
+    const QString &text, const QString &image, const QString &hostPath)
 {
     if (nodes_.contains(key))
         return HostError::make(ErrKeyNotUnique, QStringLiteral("Key is not unique in collection"));

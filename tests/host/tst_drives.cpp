@@ -235,7 +235,6 @@ void TestDrives::fileListerReadsOncePerFolderStep()
     QCOMPARE(alone.ListCount(), 2);
 }
 
-
 // The two kinds of name a drive path alone would lose: a "\\" inside a
 // name, and bytes that are not UTF-8 (beside the name Qt decodes them as).
 void TestDrives::listersCarryEveryName_data()

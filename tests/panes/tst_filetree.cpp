@@ -2,9 +2,9 @@
 #include "../shell/editorfixture.h"
 
 #include "host/busypointer.h"
+#include "host/names.h"
 #include "host/units.h"
 #include "panes/filetree.h"
-#include "host/names.h"
 #include "shell/document.h"
 #include "shell/layout.h"
 #include "shell/recentfiles.h"
@@ -424,13 +424,19 @@ void TestFileTree::unusualNames_data()
     QTest::addColumn<QStringList>("expand");
 
     const QStringList drive { "c:\\" };
-    QTest::newRow("backslash in a file name") << 0 << "c:\\A\\back\\slash.txt" << "back\\slash" << drive;
-    QTest::newRow("file name not UTF-8") << 1 << "c:\\A\\caf\uF7E9.txt" << "caf\uFFFD" << drive;
-    QTest::newRow("its U+FFFD twin") << 2 << "c:\\A\\caf\uFFFD.txt" << "caf\uFFFD" << drive;
-    QTest::newRow("in a folder not UTF-8") << 3 << "c:\\dir\uF7FF\\in.txt" << "in" << drive;
-    QTest::newRow("in a folder with a backslash") << 4 << "c:\\x\\y\\in.txt" << "in" << drive;
+    QTest::newRow("backslash in a file name") << 0 << "c:\\A\\back\\slash.txt"
+                                              << "back\\slash" << drive;
+    QTest::newRow("file name not UTF-8") << 1 << "c:\\A\\caf\uF7E9.txt"
+                                         << "caf\uFFFD" << drive;
+    QTest::newRow("its U+FFFD twin") << 2 << "c:\\A\\caf\uFFFD.txt"
+                                     << "caf\uFFFD" << drive;
+    QTest::newRow("in a folder not UTF-8") << 3 << "c:\\dir\uF7FF\\in.txt"
+                                           << "in" << drive;
+    QTest::newRow("in a folder with a backslash") << 4 << "c:\\x\\y\\in.txt"
+                                                  << "in" << drive;
     QTest::newRow("below an expanded folder with a backslash")
-        << 5 << "c:\\A\\q\\r\\s\\u\\v.txt" << "v" << QStringList { "c:\\", "c:\\A", "c:\\A\\q\\r" };
+        << 5 << "c:\\A\\q\\r\\s\\u\\v.txt"
+        << "v" << QStringList { "c:\\", "c:\\A", "c:\\A\\q\\r" };
 }
 
 void TestFileTree::unusualNames()

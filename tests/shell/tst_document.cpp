@@ -1,7 +1,7 @@
 #include "editorfixture.h"
 
-#include "host/textcodec.h"
 #include "host/names.h"
+#include "host/textcodec.h"
 #include "shell/document.h"
 #include "shell/recentfiles.h"
 
@@ -489,7 +489,7 @@ void TestDocument::namesAsBytes_data()
     QTest::addColumn<QString>("by");
     const QByteArray bad = "bad\xff\xfename.txt";
     const QByteArray replaced = "bad\xef\xbf\xbd\xef\xbf\xbdname.txt";
-    for (const char *by : {"command line", "open dialog", "recent item"}) {
+    for (const char *by : { "command line", "open dialog", "recent item" }) {
         QTest::addRow("0xff 0xfe, %s", by) << bad << replaced << QString::fromLatin1(by);
         QTest::addRow("U+FFFD twin, %s", by) << replaced << bad << QString::fromLatin1(by);
     }
