@@ -2,6 +2,7 @@
 #include "documentfile.h"
 
 #include "drives.h"
+#include "names.h"
 #include "posixio.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteAr
     QString mapped;
     if (HostError e = toHostPath(path, &mapped))
         return e;
-    const QByteArray native = QFile::encodeName(mapped);
+    const QByteArray native = encodeName(mapped);
     // Non-blocking so that a named pipe cannot hang the open.
     const int fd = openRetrying(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {

@@ -40,6 +40,8 @@ HostError deviceUnavailable();
 bool isDrivePath(const QString &path);
 // The drive of the program's current folder ('c' when none holds it).
 QChar currentDrive();
+// The program's current folder, its names carried exactly.
+QString currentFolder();
 
 // The host path that path names. A drive path becomes its drive's folder
 // followed by the names, each matched without regard to case when it does
@@ -49,6 +51,14 @@ QChar currentDrive();
 // A letter with no drive, or a drive whose folder is missing, is a device
 // unavailable (68).
 HostError toHostPath(const QString &path, QString *hostPath);
+
+// The host path that a host path read back from one of Qt's file dialogs
+// stands for. Qt decodes a name whose bytes are not UTF-8 with U+FFFD in
+// place of the stray bytes; each name holding U+FFFD is taken as the one
+// entry of its folder that Qt shows so. When several entries show so, the
+// name cannot be told apart and the path is refused (52); when none does,
+// the name stays as it is (a new name, or one that does not exist).
+HostError exactHostPath(const QString &shownPath, QString *hostPath);
 
 // Names starting with a dot are hidden.
 bool isHiddenName(const QString &name);
@@ -66,5 +76,7 @@ bool nameLess(QStringView a, QStringView b);
 void sortByName(FolderEntries &entries);
 // True when the host path names an existing folder.
 bool folderExists(const QString &hostPath);
+// True when the host path names anything at all (a dangling link too).
+bool entryExists(const QString &hostPath);
 
 } // namespace host

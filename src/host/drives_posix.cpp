@@ -1,6 +1,7 @@
 // The drive map and folder reads on POSIX systems: drive letters stand for
 // host folders.
 #include "drives.h"
+#include "names.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ QStringList mountedVolumes()
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 2)
             continue;
-        const QString point = QFile::decodeName(unescapeMountPoint(fields.at(1)));
+        const QString point = decodeName(unescapeMountPoint(fields.at(1)));
         for (const char *under : { "/media/", "/run/media/", "/mnt/" }) {
             const QString prefix = QString::fromLatin1(under);
             if (point.startsWith(prefix) && point.size() > prefix.size() && !found.contains(point))
@@ -79,18 +80,18 @@ QString joined(const QString &folder, const QString &name)
 bool exists(const QString &hostPath)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(hostPath).constData(), &st) == 0;
+    return ::lstat(encodeName(hostPath).constData(), &st) == 0;
 }
 
 // The entry of folder whose name matches name without regard to case.
 QString matchingName(const QString &folder, const QString &name)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(encodeName(folder).constData());
     if (!dir)
         return QString();
     QString match;
     while (const dirent *e = ::readdir(dir)) {
-        const QString entry = QFile::decodeName(e->d_name);
+        const QString entry = decodeName(e->d_name);
         if (entry.compare(name, Qt::CaseInsensitive) == 0) {
             match = entry;
             break;
@@ -162,9 +163,20 @@ QList<Drive> drives(bool refresh)
     return c.map;
 }
 
+QString currentFolder()
+{
+    QByteArray buffer(4096, Qt::Uninitialized);
+    while (!::getcwd(buffer.data(), size_t(buffer.size()))) {
+        if (errno != ERANGE)
+            return QDir::currentPath();
+        buffer.resize(buffer.size() * 2);
+    }
+    return decodeName(buffer.constData());
+}
+
 QChar currentDrive()
 {
-    const QString here = QDir::currentPath();
+    const QString here = currentFolder();
     const QList<Drive> map = drives();
     const Drive *best = nullptr;
     for (const Drive &d : map) {
@@ -179,11 +191,18 @@ QChar currentDrive()
 bool folderExists(const QString &hostPath)
 {
     struct stat st;
-    return ::stat(QFile::encodeName(hostPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(encodeName(hostPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool entryExists(const QString &hostPath)
+{
+    return exists(hostPath);
 }
 
 HostError toHostPath(const QString &path, QString *hostPath)
 {
+    if (!carriesName(path))
+        return badFileName();
     QChar letter;
     QString rest;
     if (isDrivePath(path)) {
@@ -210,9 +229,46 @@ HostError toHostPath(const QString &path, QString *hostPath)
     return HostError::ok();
 }
 
+HostError exactHostPath(const QString &shownPath, QString *hostPath)
+{
+    if (!shownPath.contains(QChar(QChar::ReplacementCharacter))) {
+        *hostPath = shownPath;
+        return HostError::ok();
+    }
+    const QStringList names = shownPath.split(QLatin1Char('/'));
+    QString exact = names.first(); // empty for an absolute path
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        QString name = names.at(i);
+        if (name.contains(QChar(QChar::ReplacementCharacter))) {
+            const QString folder = exact.isEmpty() ? QStringLiteral("/") : exact;
+            int found = 0;
+            if (DIR *dir = ::opendir(encodeName(folder).constData())) {
+                QString match;
+                while (const dirent *e = ::readdir(dir)) {
+                    if (lossyName(e->d_name) == name) {
+                        match = decodeName(e->d_name);
+                        ++found;
+                    }
+                }
+                ::closedir(dir);
+                if (found == 1)
+                    name = match;
+            }
+            if (found > 1)
+                return HostError::make(ErrBadFileName,
+                    QStringLiteral("More than one file in '%1' has a name that shows as '%2', so Scrivlet "
+                                   "cannot tell which one is meant. Rename one of them and choose it again.")
+                        .arg(displayName(folder), name));
+        }
+        exact += QLatin1Char('/') + name;
+    }
+    *hostPath = exact;
+    return HostError::ok();
+}
+
 HostError readFolder(const QString &hostPath, FolderEntries *entries)
 {
-    const QByteArray native = QFile::encodeName(hostPath);
+    const QByteArray native = encodeName(hostPath);
     DIR *dir = ::opendir(native.constData());
     if (!dir)
         return HostError::fromErrno(errno);
@@ -226,7 +282,7 @@ HostError readFolder(const QString &hostPath, FolderEntries *entries)
             struct stat st;
             folder = ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        (folder ? out.folders : out.files).append(QFile::decodeName(e->d_name));
+        (folder ? out.folders : out.files).append(decodeName(e->d_name));
     }
     ::closedir(dir);
     sortByName(out);

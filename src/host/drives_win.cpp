@@ -24,6 +24,11 @@ QList<Drive> drives(bool)
     return map;
 }
 
+QString currentFolder()
+{
+    return QDir::currentPath();
+}
+
 QChar currentDrive()
 {
     const QString here = QDir::currentPath();
@@ -35,11 +40,23 @@ bool folderExists(const QString &hostPath)
     return QFileInfo(hostPath).isDir();
 }
 
+bool entryExists(const QString &hostPath)
+{
+    return QFileInfo(hostPath).exists() || QFileInfo(hostPath).isSymLink();
+}
+
 HostError toHostPath(const QString &path, QString *hostPath)
 {
     if (isDrivePath(path) && !folderExists(path.left(2) + QLatin1Char('\\')))
         return deviceUnavailable();
     *hostPath = path;
+    return HostError::ok();
+}
+
+// Windows names are the system's own text, so Qt shows them exactly.
+HostError exactHostPath(const QString &shownPath, QString *hostPath)
+{
+    *hostPath = shownPath;
     return HostError::ok();
 }
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include "names.h"
 #include "posixio.h"
 #endif
 
@@ -59,7 +60,7 @@ HostError MkDir(const QString &path)
     if (entry.exists() || entry.isSymLink())
         return named(ErrPathFileAccess, QStringLiteral("Path/File access error"), path);
     std::error_code ec;
-    if (!std::filesystem::create_directory(QFile::encodeName(hostPath).toStdString(), ec) || ec) {
+    if (!std::filesystem::create_directory(encodeName(hostPath).toStdString(), ec) || ec) {
         // Made meanwhile by someone else.
         if (!ec)
             return named(ErrPathFileAccess, QStringLiteral("Path/File access error"), path);
@@ -123,7 +124,7 @@ HostError FileCopy(const QString &source, const QString &destination)
     out.close();
     std::error_code ec;
     std::filesystem::rename(
-        QFile::encodeName(out.fileName()).toStdString(), QFile::encodeName(to).toStdString(), ec);
+        encodeName(out.fileName()).toStdString(), encodeName(to).toStdString(), ec);
     if (ec)
         return fromCode(ec, destination);
     out.setAutoRemove(false);

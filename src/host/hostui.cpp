@@ -1,6 +1,8 @@
 #include "hostui.h"
 
+#include "drives.h"
 #include "fontdialog.h"
+#include "names.h"
 
 #include <QColorDialog>
 #include <QDialog>
@@ -48,27 +50,46 @@ QMessageBox::Icon qtIcon(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// Qt's dialogs read folders by names as Qt decodes them, so a folder whose
+// name is not UTF-8 cannot be shown; the dialog starts in the nearest folder
+// above it that can.
+QString shownFolder(const QString &folder)
+{
+    QString shown = displayName(folder);
+    if (shown == folder)
+        return folder;
+    while (!QFileInfo(shown).isDir()) {
+        const QString up = QFileInfo(shown).path();
+        if (up == shown)
+            break;
+        shown = up;
+    }
+    return shown;
+}
+
 void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (!request.initDir.isEmpty())
-        dialog.setDirectory(request.initDir);
+        dialog.setDirectory(shownFolder(request.initDir));
     if (!request.filters.isEmpty()) {
         dialog.setNameFilters(request.filters);
         dialog.selectNameFilter(request.filters.value(qBound(0, request.filterIndex, int(request.filters.size()) - 1)));
     }
     if (!request.fileName.isEmpty()) {
         const QFileInfo proposed(request.fileName);
+        // The name is proposed as Qt shows names, so that taking it as it
+        // stands finds the same file again.
         if (proposed.isAbsolute()) {
-            dialog.setDirectory(proposed.absolutePath());
-            dialog.selectFile(proposed.fileName());
+            dialog.setDirectory(shownFolder(proposed.absolutePath()));
+            dialog.selectFile(displayName(proposed.fileName()));
         } else {
-            dialog.selectFile(request.fileName);
+            dialog.selectFile(displayName(request.fileName));
         }
     }
 }
 
-std::optional<QString> runFileDialog(QFileDialog &dialog, FileDialogRequest &request)
+std::optional<QString> runFileDialog(QtHostUi &ui, QFileDialog &dialog, FileDialogRequest &request)
 {
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -78,7 +99,23 @@ std::optional<QString> runFileDialog(QFileDialog &dialog, FileDialogRequest &req
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return std::nullopt;
-    return chosen.first();
+    // The dialog gives names as Qt decodes them; the file meant is the one
+    // on disk with those names, or none at all.
+    QString exact;
+    if (const HostError e = exactHostPath(chosen.first(), &exact)) {
+        ui.messageBox(
+            dialog.parentWidget(), e.description, MsgButtons::OkOnly, MsgIcon::Exclamation, appTitle());
+        return std::nullopt;
+    }
+    // Qt asks before replacing only a file it finds by its own name for it.
+    if (dialog.acceptMode() == QFileDialog::AcceptSave && exact != chosen.first() && entryExists(exact)
+        && ui.messageBox(dialog.parentWidget(),
+               QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                   .arg(QFileInfo(exact).fileName()),
+               MsgButtons::YesNo, MsgIcon::Exclamation, dialog.windowTitle())
+            != vbYes)
+        return std::nullopt;
+    return exact;
 }
 
 } // namespace
@@ -94,7 +131,7 @@ int QtHostUi::messageBox(QWidget *parent, const QString &prompt, MsgButtons butt
     QMessageBox box(parentOr(parent));
     box.setWindowTitle(title.isEmpty() ? appTitle() : title);
     box.setTextFormat(Qt::PlainText);
-    box.setText(prompt);
+    box.setText(displayName(prompt));
     box.setIcon(qtIcon(icon));
     switch (buttons) {
     case MsgButtons::OkOnly:
@@ -146,8 +183,8 @@ std::optional<QString> QtHostUi::inputBox(QWidget *parent, const QString &prompt
                                           const QString &proposed)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parentOr(parent), title.isEmpty() ? appTitle() : title, prompt,
-                                               QLineEdit::Normal, proposed, &ok);
+    const QString text = QInputDialog::getText(parentOr(parent), title.isEmpty() ? appTitle() : title,
+        displayName(prompt), QLineEdit::Normal, proposed, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -161,7 +198,7 @@ std::optional<QString> QtHostUi::openFile(QWidget *parent, FileDialogRequest &re
     // then says that it cannot open it, and the name is still noted.
     dialog.setFileMode(QFileDialog::AnyFile);
     prepareFileDialog(dialog, request);
-    return runFileDialog(dialog, request);
+    return runFileDialog(*this, dialog, request);
 }
 
 std::optional<QString> QtHostUi::saveFile(QWidget *parent, FileDialogRequest &request)
@@ -172,7 +209,7 @@ std::optional<QString> QtHostUi::saveFile(QWidget *parent, FileDialogRequest &re
     // Qt's own question before an existing file is replaced is kept: it
     // saves a user from losing another file by a slip of the mouse.
     prepareFileDialog(dialog, request);
-    return runFileDialog(dialog, request);
+    return runFileDialog(*this, dialog, request);
 }
 
 std::optional<std::uint32_t> QtHostUi::chooseColor(QWidget *parent, std::uint32_t initial)

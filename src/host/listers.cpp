@@ -31,6 +31,11 @@ QString normalised(const QString &text)
     return path;
 }
 
+QString joined(const QString &hostFolder, const QString &name)
+{
+    return hostFolder.endsWith(QLatin1Char('/')) ? hostFolder + name : hostFolder + QLatin1Char('/') + name;
+}
+
 } // namespace
 
 DriveListBox::DriveListBox()
@@ -83,8 +88,9 @@ HostError DirListBox::SetPath(const QString &text)
             target = path_.left(path_.lastIndexOf(QLatin1Char('\\')));
             if (target.size() == 2)
                 target += QLatin1Char('\\');
-            if (!above_.empty() && above_.back().path == target) {
-                // Back to the folder this walk came down from: its read stands.
+            // The folder this walk came down from is the parent, also when
+            // the name left holds a "\" of its own; its read stands.
+            if (!above_.empty()) {
                 Level up = std::move(above_.back());
                 above_.pop_back();
                 path_ = std::move(up.path);
@@ -103,8 +109,7 @@ HostError DirListBox::SetPath(const QString &text)
     } else if (listed >= 0) {
         // A subfolder just listed: its host name is known as spelled.
         target = text;
-        const QString &name = entries_.folders.at(listed);
-        host = hostPath_.endsWith(QLatin1Char('/')) ? hostPath_ + name : hostPath_ + QLatin1Char('/') + name;
+        host = joined(hostPath_, entries_.folders.at(listed));
     } else {
         if (!isDrivePath(text))
             return pathNotFound();
@@ -124,6 +129,27 @@ HostError DirListBox::SetPath(const QString &text)
     entries_ = std::move(read);
     readAtMove_ = moves_;
     return HostError::ok();
+}
+
+HostError DirListBox::SetPathAt(const QString &text, const QString &hostFolder)
+{
+    ++moves_;
+    if (!isDrivePath(text))
+        return pathNotFound();
+    FolderEntries read;
+    if (HostError e = readFolder(hostFolder, &read))
+        return e;
+    above_.clear();
+    path_ = normalised(text);
+    hostPath_ = hostFolder;
+    entries_ = std::move(read);
+    readAtMove_ = moves_;
+    return HostError::ok();
+}
+
+QString DirListBox::HostPathOf(int i) const
+{
+    return i >= 0 && i < entries_.folders.size() ? joined(hostPath_, entries_.folders.at(i)) : QString();
 }
 
 qsizetype DirListBox::childIndex(const QString &text) const
@@ -174,6 +200,11 @@ HostError FileListBox::SetPath(const QString &text)
     readAtMove_ = follows_ ? follows_->moves() : 0;
     filter();
     return HostError::ok();
+}
+
+QString FileListBox::HostPathOf(int i) const
+{
+    return i >= 0 && i < listed_.size() ? joined(hostPath_, listed_.at(i)) : QString();
 }
 
 HostError FileListBox::SetFileName(const QString &pattern)

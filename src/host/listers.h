@@ -45,9 +45,15 @@ public:
     // made then. A full path that is not a listed subfolder starts afresh. On failure nothing changes: a
     // drive with no folder gives 68, a missing folder 76, a refused one 70.
     HostError SetPath(const QString &text);
+    // Makes the drive path text current with the host folder it stands for
+    // given, for a folder whose names the drive layer would read otherwise
+    // (a name holding "\").
+    HostError SetPathAt(const QString &text, const QString &hostFolder);
     int ListCount() const { return int(entries_.folders.size()); }
     // Full path of subfolder i.
     QString List(int i) const;
+    // The host path of subfolder i.
+    QString HostPathOf(int i) const;
 
     // What the last successful read found, for a file list that follows
     // this one; the move count changes with every setting of Path.
@@ -97,6 +103,8 @@ public:
     int ListCount() const { return int(listed_.size()); }
     // Name of file i, without its folder.
     QString List(int i) const { return listed_.value(i); }
+    // The host path of file i.
+    QString HostPathOf(int i) const;
 
 private:
     void filter();

@@ -12,6 +12,7 @@
 #include "documentfile.h"
 
 #include "drives.h"
+#include "names.h"
 #include "posixio.h"
 
 #include <QDateTime>
@@ -290,7 +291,7 @@ private:
 // The one place that decides where records and backups live.
 QByteArray cacheFolder()
 {
-    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+    return encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                              + QLatin1String("/Scrivlet"));
 }
 
@@ -337,7 +338,7 @@ HostError backupError(const QByteArray &folder, const QString &cause, int number
 {
     return HostError::make(number,
         QStringLiteral("Scrivlet cannot keep a copy of the old text in %1 while it saves.\r\n%2")
-            .arg(QFile::decodeName(folder), cause));
+            .arg(decodeName(folder), cause));
 }
 
 HostError backupError(const QByteArray &folder, int err)
@@ -871,7 +872,7 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
     // The record stays, so the next start names the backup again.
     return HostError::make(failure.number, failure.description
                                                + QStringLiteral("\r\nThe text from before this save is kept in %1.")
-                                                     .arg(QFile::decodeName(backup)));
+                                                     .arg(decodeName(backup)));
 }
 
 // The file a save of path writes: a drive path mapped onto the host, then
@@ -883,7 +884,7 @@ HostError saveTarget(const QString &path, QByteArray *target, struct stat *old, 
     QString mapped;
     if (HostError e = toHostPath(path, &mapped))
         return e;
-    if (HostError e = resolveLinks(QFile::encodeName(mapped), target))
+    if (HostError e = resolveLinks(encodeName(mapped), target))
         return e;
     *exists = ::stat(target->constData(), old) == 0;
     if (!*exists)
@@ -938,19 +939,19 @@ HostError writeDocumentFile(const QString &path, std::initializer_list<QByteArra
 
 QString saveRecordsFolder()
 {
-    return QFile::decodeName(recordsFolder());
+    return decodeName(recordsFolder());
 }
 
 QString folderDistrust(const QString &folder)
 {
-    return distrustText(posix::folderTrust(QFile::encodeName(folder)));
+    return distrustText(posix::folderTrust(encodeName(folder)));
 }
 
 DistrustedFolder distrustedSaveFolder()
 {
     QString why;
     const QByteArray folder = distrustedSaveFolder(&why);
-    return { QFile::decodeName(folder), why };
+    return { decodeName(folder), why };
 }
 
 namespace {
@@ -1039,7 +1040,7 @@ QList<InterruptedSave> recoverInterruptedSaves()
             const QByteArray backup = backupsFolder() + '/' + nameOf(record.other);
             const bool kept = isOwnPlainFile(backup);
             if (record.writing && kept)
-                interrupted.append({ QFile::decodeName(record.target), QFile::decodeName(backup) });
+                interrupted.append({ decodeName(record.target), decodeName(backup) });
             else if (kept)
                 ::unlink(backup.constData()); // the file was never touched
         }

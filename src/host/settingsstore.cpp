@@ -1,6 +1,7 @@
 #include "settingsstore.h"
 
 #include "documentfile.h"
+#include "names.h"
 #include "posixio.h"
 
 #include <QCoreApplication>
@@ -249,7 +250,7 @@ HostError distrustError(const QString &folder, const QString &why)
 // goes, so a folder that is not this user's alone is not used.
 HostError makeFolder(const QString &folder)
 {
-    if (const int err = posix::makeFolders(QFile::encodeName(folder), 0700))
+    if (const int err = posix::makeFolders(encodeName(folder), 0700))
         return errnoError(err);
     if (const QString why = folderDistrust(folder); !why.isEmpty())
         return distrustError(folder, why);
@@ -274,7 +275,7 @@ HostError replaceFile(const QString &path, const QByteArray &data)
 {
     // The new file keeps the old one's permissions, but never locks us out.
     struct stat st;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = encodeName(path);
     if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0600) != 0600)
         ::chmod(native.constData(), (st.st_mode & 07777) | 0600);
     return writeFileAtomically(path, {QByteArrayView(data)});
@@ -310,7 +311,7 @@ struct FileStamp {
 FileStamp stampOf(const QString &path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(encodeName(path).constData(), &st) != 0)
         return {};
     return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
             qint64(st.st_dev), qint64(st.st_ino)};
@@ -357,7 +358,7 @@ struct SettingsStore::Cache {
         // Another instance may have moved it meanwhile.
         if (stampOf(path).size <= MaxFileBytes)
             return false;
-        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) != 0)
+        if (std::rename(encodeName(path).constData(), encodeName(damaged).constData()) != 0)
             return false;
         notice = QStringLiteral("The settings file %1 was damaged and has been moved aside as %2.\r\n"
                                 "Scrivlet starts with its default settings.")

@@ -7,6 +7,7 @@ namespace host {
 namespace {
 constexpr int KeyRole = Qt::UserRole;
 constexpr int ImageRole = Qt::UserRole + 1;
+constexpr int HostPathRole = Qt::UserRole + 2;
 } // namespace
 
 void ImageList::Add(const QString &key, const QIcon &picture)
@@ -39,8 +40,8 @@ bool TreeView::attached(const QTreeWidgetItem *item) const
     return item->treeWidget() == this;
 }
 
-HostError TreeView::AddNode(
-    const QString &relative, int relationship, const QString &key, const QString &text, const QString &image)
+HostError TreeView::AddNode(const QString &relative, int relationship, const QString &key,
+    const QString &text, const QString &image, const QString &hostPath)
 {
     if (nodes_.contains(key))
         return HostError::make(ErrKeyNotUnique, QStringLiteral("Key is not unique in collection"));
@@ -59,6 +60,9 @@ HostError TreeView::AddNode(
     item->setText(0, text);
     item->setData(0, KeyRole, key);
     item->setData(0, ImageRole, image);
+    item->setToolTip(0, text);
+    if (!hostPath.isEmpty())
+        item->setData(0, HostPathRole, hostPath);
     if (images_ && !image.isEmpty())
         item->setIcon(0, images_->picture(image));
     nodes_.insert(key, item);
@@ -145,6 +149,12 @@ QString TreeView::NodeImage(const QString &key) const
 {
     const QTreeWidgetItem *item = nodes_.value(key);
     return item ? item->data(0, ImageRole).toString() : QString();
+}
+
+QString TreeView::NodeHostPath(const QString &key) const
+{
+    const QTreeWidgetItem *item = nodes_.value(key);
+    return item ? item->data(0, HostPathRole).toString() : QString();
 }
 
 QString TreeView::KeyOf(const QTreeWidgetItem *item) const

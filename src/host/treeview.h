@@ -48,8 +48,10 @@ public:
     // Adds a node: at the top level when relative is empty, else as given by
     // relationship (only tvwChild is offered). Fails when the key is already
     // present, the relative names no node, or the image names no picture.
+    // hostPath, where given, is the file or folder the node stands for. The
+    // node's tooltip is its whole text, which a narrow pane may cut.
     HostError AddNode(const QString &relative, int relationship, const QString &key, const QString &text,
-        const QString &image);
+        const QString &image, const QString &hostPath = QString());
     void ClearNodes();
     int NodeCount() const { return int(nodes_.size()); }
     bool HasNode(const QString &key) const { return nodes_.contains(key); }
@@ -61,6 +63,8 @@ public:
     QStringList ChildKeys(const QString &key) const;
     QString NodeText(const QString &key) const;
     QString NodeImage(const QString &key) const;
+    // The host path given when the node was added, or the empty text.
+    QString NodeHostPath(const QString &key) const;
     QString KeyOf(const QTreeWidgetItem *item) const;
     QTreeWidgetItem *ItemOf(const QString &key) const { return nodes_.value(key); }
 

@@ -5,6 +5,7 @@
 #include "startup.h"
 
 #include "host/hostui.h"
+#include "host/names.h"
 #include "host/pictures.h"
 #include "host/screenfonts.h"
 #include "host/units.h"
@@ -27,7 +28,7 @@ using host::kMainWindowVerticalUnit;
 FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmSDI"));
-    setWindowTitle(QStringLiteral("Scrivlet - Untitled"));
+    SetCaption(QStringLiteral("Scrivlet - Untitled"));
     setWindowIcon(host::picture(QStringLiteral("app")));
     createControls();
     createFileMenu();
@@ -59,6 +60,14 @@ FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
 }
 
 FrmSdi::~FrmSdi() = default;
+
+void FrmSdi::SetCaption(const QString &caption)
+{
+    caption_ = caption;
+    // Qt reads "[*]" in a title as its modified marker; doubled, it shows as
+    // itself, so a path that holds it is shown exactly.
+    setWindowTitle(host::displayName(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+}
 
 void FrmSdi::createControls()
 {

@@ -54,13 +54,11 @@ public:
     std::int16_t WindowState() const;
     host::HostError SetWindowState(std::int16_t state);
 
-    // Qt reads "[*]" in a title as its modified marker; doubled, it shows as
-    // itself, so a path that holds it is shown exactly.
-    QString Caption() const { return windowTitle().replace(QLatin1String("[*][*]"), QLatin1String("[*]")); }
-    void SetCaption(const QString &caption)
-    {
-        setWindowTitle(QString(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
-    }
+    // The caption is the only record of the document's path, kept exactly;
+    // the title bar shows it readably (bytes of a name that are not UTF-8
+    // as U+FFFD).
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &caption);
 
     // Module state and the window's own fields.
     EditorState state;
@@ -117,6 +115,8 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    QString caption_;
+
     void createControls();
     void createFileMenu();
     void createEditMenu();

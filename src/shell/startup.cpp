@@ -8,6 +8,7 @@
 #include "host/commandline.h"
 #include "host/convert.h"
 #include "host/documentfile.h"
+#include "host/drives.h"
 #include "host/hostui.h"
 #include "host/process.h"
 #include "host/settingsstore.h"
@@ -158,7 +159,7 @@ void FormLoad(FrmSdi &w, const QString &commandLineText)
         return HostError{};
     }));
 
-    const QString commandLine = host::CommandLinePath(commandLineText, QDir::currentPath());
+    const QString commandLine = host::CommandLinePath(commandLineText, host::currentFolder());
     QDir::setCurrent(host::programFolder());
     LoadRecentFilesMenu(w);
     w.state.SearchDirection = editing::SearchDown;

@@ -1,7 +1,9 @@
 #include "editorfixture.h"
 
+#include "host/names.h"
 #include "host/textcodec.h"
 #include "shell/document.h"
+#include "shell/recentfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,9 @@ private slots:
     void saveAsTakesTheSystemCodePage();
     void captionShowsThePathExactly_data();
     void captionShowsThePathExactly();
+    void namesAsBytes_data();
+    void namesAsBytes();
+    void refusedNameKeepsTheText();
 };
 
 // What the New and Open commands do for each state and answer.
@@ -539,6 +544,79 @@ void TestDocument::captionShowsThePathExactly()
     QVERIFY(SaveDocument(w));
     QCOMPARE(TestEnv::readFile(path), QByteArray("changed\r\n"));
     QVERIFY(f.ui.files.isEmpty());
+}
+
+// A name with bytes 0xff 0xfe beside its twin named with two U+FFFD: each is
+// opened, saved and reopened as itself, whichever way its name came.
+void TestDocument::namesAsBytes_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("twin");
+    QTest::addColumn<QString>("by");
+    const QByteArray bad = "bad\xff\xfename.txt";
+    const QByteArray replaced = "bad\xef\xbf\xbd\xef\xbf\xbdname.txt";
+    for (const char *by : { "command line", "open dialog", "recent item" }) {
+        QTest::addRow("0xff 0xfe, %s", by) << bad << replaced << QString::fromLatin1(by);
+        QTest::addRow("U+FFFD twin, %s", by) << replaced << bad << QString::fromLatin1(by);
+    }
+}
+
+void TestDocument::namesAsBytes()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, twin);
+    QFETCH(QString, by);
+    EditorFixture f;
+    const QByteArray folder = f.env.nativeScratch() + '/';
+    TestEnv::writeBytesAt(folder + target, "target\r\n");
+    TestEnv::writeBytesAt(folder + twin, "twin\r\n");
+    const QString path = host::decodeName(folder + target);
+
+    if (by == "recent item")
+        QVERIFY(!f.store.SaveSetting("Recent Files", "RecentFile1", path));
+    FrmSdi &w = f.start(by == "command line" ? path : QString());
+    if (by == "open dialog") {
+        f.ui.fileAnswers.enqueue(path);
+        OpenCommand(w);
+    } else if (by == "recent item") {
+        OpenRecentFile(w, 1);
+    }
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(w.txtNote->Text(), "target\r\n");
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+    QCOMPARE(w.windowHandle()->title(), TitlePrefix + host::displayName(path));
+    QCOMPARE(host::encodeName(f.stored("RecentFile1", "Recent Files")), folder + target);
+    QCOMPARE(w.mnuRecentFile[1]->text(), host::displayName(path));
+
+    w.txtNote->SetText("changed");
+    QVERIFY(SaveDocument(w));
+    QCOMPARE(TestEnv::readBytesAt(folder + target), QByteArray("changed\r\n"));
+    QCOMPARE(TestEnv::readBytesAt(folder + twin), QByteArray("twin\r\n"));
+
+    // The recent item opens the same bytes again.
+    ClearDocument(w);
+    w.state.Modified = false;
+    OpenRecentFile(w, 1);
+    QCOMPARE(w.txtNote->Text(), "changed\r\n");
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+}
+
+// A text that names no file (escapes of bytes that form UTF-8) is refused;
+// nothing is written and the text stays in the editor.
+void TestDocument::refusedNameKeepsTheText()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    w.txtNote->SetText("keep me");
+    QVERIFY(w.state.Modified);
+    f.ui.fileAnswers.enqueue(f.env.scratch() + QStringLiteral("/caf\uF7C3\uF7A9.txt"));
+    QVERIFY(!SaveDocument(w));
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages.at(0).prompt, host::badFileName().description);
+    QCOMPARE(w.txtNote->Text(), "keep me");
+    QVERIFY(w.state.Modified);
+    QCOMPARE(w.Caption(), UntitledCaption);
+    QVERIFY(QDir(f.env.scratch()).isEmpty());
 }
 
 QTEST_MAIN(TestDocument)
