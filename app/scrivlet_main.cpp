@@ -1,9 +1,9 @@
 #include "shell/frmsdi.h"
 #include "shell/startup.h"
 
-#include "host/hostui.h"
-#include "host/names.h"
-#include "host/screenfonts.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/names.h"
+#include "host/system/screenfonts.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 // Printing a document into a PDF through the printer object, against laying
 // out the same words without painting (measuring and breaking lines only).
 // Run with QT_QPA_PLATFORM=offscreen.
-#include "host/printer.h"
-#include "host/richtextbox.h"
+#include "host/dialogs/printer.h"
+#include "host/controls/richtextbox.h"
 #include "output/printing.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "filetree.h"
 
-#include "host/busypointer.h"
-#include "host/drives.h"
-#include "host/hostui.h"
-#include "host/names.h"
-#include "host/pictures.h"
-#include "host/units.h"
+#include "host/system/busypointer.h"
+#include "host/files/drives.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/names.h"
+#include "host/controls/pictures.h"
+#include "host/controls/units.h"
 
 #include <QSignalBlocker>
 

@@ -1,6 +1,6 @@
 #include "fileviewerpane.h"
 
-#include "host/pictures.h"
+#include "host/controls/pictures.h"
 
 namespace panes {
 

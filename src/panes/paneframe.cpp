@@ -1,6 +1,6 @@
 #include "paneframe.h"
 
-#include "host/pictures.h"
+#include "host/controls/pictures.h"
 
 #include <QPalette>
 

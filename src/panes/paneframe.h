@@ -3,8 +3,8 @@
 // and a list below it. Its place is kept in the window's units.
 #pragma once
 
-#include "host/softbutton.h"
-#include "host/units.h"
+#include "host/controls/softbutton.h"
+#include "host/controls/units.h"
 
 #include <QFrame>
 

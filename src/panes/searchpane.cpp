@@ -1,7 +1,7 @@
 #include "searchpane.h"
 
-#include "host/hostui.h"
-#include "host/pictures.h"
+#include "host/dialogs/hostui.h"
+#include "host/controls/pictures.h"
 
 #include <QFont>
 #include <QFontMetricsF>

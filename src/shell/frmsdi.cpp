@@ -4,11 +4,11 @@
 #include "layout.h"
 #include "startup.h"
 
-#include "host/hostui.h"
-#include "host/names.h"
-#include "host/pictures.h"
-#include "host/screenfonts.h"
-#include "host/units.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/names.h"
+#include "host/controls/pictures.h"
+#include "host/system/screenfonts.h"
+#include "host/controls/units.h"
 
 #include <QCloseEvent>
 #include <QWindowStateChangeEvent>

@@ -8,10 +8,10 @@
 
 #include "editing/findbar.h"
 #include "editing/formatting.h"
-#include "host/commondialog.h"
-#include "host/listers.h"
-#include "host/richtextbox.h"
-#include "host/treeview.h"
+#include "host/dialogs/commondialog.h"
+#include "host/files/listers.h"
+#include "host/controls/richtextbox.h"
+#include "host/controls/treeview.h"
 #include "panes/filetree.h"
 #include "panes/paneswitch.h"
 

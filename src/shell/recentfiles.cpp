@@ -3,9 +3,9 @@
 #include "document.h"
 #include "frmsdi.h"
 
-#include "host/hostui.h"
-#include "host/names.h"
-#include "host/settingsstore.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/names.h"
+#include "host/files/settingsstore.h"
 
 #include <QAction>
 

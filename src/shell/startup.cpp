@@ -5,13 +5,13 @@
 #include "layout.h"
 #include "recentfiles.h"
 
-#include "host/commandline.h"
-#include "host/convert.h"
-#include "host/documentfile.h"
-#include "host/drives.h"
-#include "host/hostui.h"
-#include "host/process.h"
-#include "host/settingsstore.h"
+#include "host/files/commandline.h"
+#include "host/base/convert.h"
+#include "host/files/documentfile.h"
+#include "host/files/drives.h"
+#include "host/dialogs/hostui.h"
+#include "host/system/process.h"
+#include "host/files/settingsstore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "host/commondialog.h"
-#include "host/hostui.h"
-#include "host/names.h"
-#include "host/printer.h"
+#include "host/dialogs/commondialog.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/names.h"
+#include "host/dialogs/printer.h"
 #include "scriptedui.h"
 #include "testenv.h"
 

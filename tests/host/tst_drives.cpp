@@ -1,10 +1,10 @@
 // The drive map, drive paths onto host folders, and the three listers.
 #include "testenv.h"
 
-#include "host/documentfile.h"
-#include "host/drives.h"
-#include "host/listers.h"
-#include "host/names.h"
+#include "host/files/documentfile.h"
+#include "host/files/drives.h"
+#include "host/files/listers.h"
+#include "host/files/names.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // onto a scratch folder.
 #include "testenv.h"
 
-#include "host/fileops.h"
+#include "host/files/fileops.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // File names carried as their exact bytes, from a folder read to a file
 // written, and back from the settings store.
-#include "host/documentfile.h"
-#include "host/drives.h"
-#include "host/names.h"
-#include "host/settingsstore.h"
-#include "host/textcodec.h"
+#include "host/files/documentfile.h"
+#include "host/files/drives.h"
+#include "host/files/names.h"
+#include "host/files/settingsstore.h"
+#include "host/files/textcodec.h"
 #include "testenv.h"
 
 #include <QTest>

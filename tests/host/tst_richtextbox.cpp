@@ -1,5 +1,5 @@
-#include "host/richtextbox.h"
-#include "host/units.h"
+#include "host/controls/richtextbox.h"
+#include "host/controls/units.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // hard and symbolic links, killed and signalled saving processes, a file size
 // limit and a full disk. The saving process is save_tool, run as it is or,
 // for the rights, as user nobody.
-#include "host/documentfile.h"
+#include "host/files/documentfile.h"
 
 #include "testenv.h"
 

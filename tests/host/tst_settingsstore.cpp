@@ -1,4 +1,4 @@
-#include "host/settingsstore.h"
+#include "host/files/settingsstore.h"
 #include "testenv.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // The file viewer's tree over a drive map onto scratch folders.
 #include "../shell/editorfixture.h"
 
-#include "host/busypointer.h"
-#include "host/names.h"
-#include "host/units.h"
+#include "host/system/busypointer.h"
+#include "host/files/names.h"
+#include "host/controls/units.h"
 #include "panes/filetree.h"
 #include "shell/document.h"
 #include "shell/layout.h"

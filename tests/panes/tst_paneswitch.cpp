@@ -1,6 +1,6 @@
 #include "../shell/editorfixture.h"
 
-#include "host/busypointer.h"
+#include "host/system/busypointer.h"
 #include "panes/paneswitch.h"
 #include "shell/layout.h"
 

@@ -1,7 +1,7 @@
 #include "editorfixture.h"
 
-#include "host/names.h"
-#include "host/textcodec.h"
+#include "host/files/names.h"
+#include "host/files/textcodec.h"
 #include "shell/document.h"
 #include "shell/recentfiles.h"
 

@@ -1,7 +1,7 @@
 #include "editorfixture.h"
 
-#include "host/softbutton.h"
-#include "host/units.h"
+#include "host/controls/softbutton.h"
+#include "host/controls/units.h"
 
 #include <QClipboard>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "editorfixture.h"
 
-#include "host/documentfile.h"
-#include "host/units.h"
+#include "host/files/documentfile.h"
+#include "host/controls/units.h"
 #include "shell/document.h"
 #include "shell/layout.h"
 
