@@ -82,4 +82,23 @@ awk -v pw="$page_width" '
 # The document is still there, unchanged and unmodified.
 wait_window "^Scrivlet - $work/to print.txt\$" >/dev/null
 kill "$pid"
+
+# Under a window manager, words joined to TABs and a control character,
+# read from the job as the scheduler received it: the queue's own filters
+# may turn the text into shapes that pdftotext cannot read.
+start_wm
+tabs="$work/tabs.txt"
+printf 'one\ttwo three\tfour\tfive\r\n\tsix\001seven\r\n' >"$tabs"
+jobs_before=$(spooled_jobs | wc -l)
+"$scrivlet" "$tabs" >"$work/scrivlet-tabs.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+win=$(wait_window "^Scrivlet - $tabs\$")
+focus "$win"
+xdotool key ctrl+p
+wait_pdf ScrivletPDF 2 || fail "the document with TABs was not printed"
+[[ $(spooled_jobs | wc -l) -eq $((jobs_before + 1)) ]] || fail "not one job for the document with TABs"
+printed=$(pdftotext "$(spooled_jobs | tail -n 1)" - | tr -s ' \n\f' ' ')
+[[ "$printed" == "one two three four five six␁seven " ]] || fail "printed with TABs: '$printed'"
+kill "$pid"
 echo "ok"

@@ -152,6 +152,8 @@ private slots:
     void failedStepsAreSkipped();
     void printerObject();
     void printerObjectToPdf();
+    void tabsAndControls_data();
+    void tabsAndControls();
     void noPrinter();
 };
 
@@ -199,6 +201,7 @@ void TestPrintText::words_data()
     row("leading space", " alpha", "''|'alpha'");
     row("two spaces", "alpha  beta", "'alpha'|''|'beta'");
     row("line break joins two words", "one\r\ntwo three", "'one\r\ntwo'|'three'");
+    row("TAB and control characters stay in their word", "one\ttwo\x01 three", "'one\ttwo\x01'|'three'");
     row("word ends exactly at the limit", a600 + " " + b400, "'" + a600 + "'|'" + b400 + "'");
     row("word one twip wider", a600 + " " + b401, "'" + a600 + "'|line|'" + b401 + "'");
     row("word wider than the line, first", wide, "line|'" + wide + "'");
@@ -279,6 +282,15 @@ void TestPrintText::printerObject()
     p.Print(QStringLiteral("zz\r\nab"));
     p.CurrentX(&x);
     QCOMPARE(x, ab + space);
+    // A TAB is measured from where it would print.
+    float tab = 0, tabAb = 0;
+    QCOMPARE(p.TextWidth(QStringLiteral("\t"), &tab).number, 0);
+    QCOMPARE(p.TextWidth(QStringLiteral("\tab"), &tabAb).number, 0);
+    QVERIFY(qAbs(x + tab - 8 * space) < 0.01f);
+    QVERIFY(qAbs(tabAb - tab - ab) < 0.01f);
+    p.Print(QStringLiteral("\t"));
+    p.CurrentX(&x);
+    QVERIFY(qAbs(x - 9 * space) < 0.01f);
     p.EndLine();
     p.CurrentX(&x);
     QCOMPARE(x, 0.0f);
@@ -340,6 +352,84 @@ void TestPrintText::printerObjectToPdf()
     }
     QVERIFY(lines > 20);
     QCOMPARE(words.constLast().page, 2);
+}
+
+// What the real object puts on paper for TABs and control characters, read
+// back from the PDF: each expected word, and where it starts as "@N" (the
+// Nth tab stop from the left margin) or "@next" (the first stop after the
+// end of the word before it).
+void TestPrintText::tabsAndControls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("words");
+    auto row = [](const char *name, const QString &text, const QString &words) {
+        QTest::newRow(name) << text << words;
+    };
+    row("TAB joins two words", "one\ttwo", "one@0 two@1");
+    row("TABs inside words on one line", "one\ttwo three\tfour\tfive",
+        "one@0 two@1 three four@next five@next");
+    row("line starts with a TAB", "\tz", "z@1");
+    row("two TABs in a row", "x\t\ty", "x@0 y@2");
+    row("TAB after a word wider than a stop", "abcdefghijklmnopq\tz", "abcdefghijklmnopq@0 z@next");
+    row("TAB after a line break", "a\r\n\tb", "a@0 b@1");
+    row("control characters",
+        "a\x01"
+        "b\x1f"
+        "c\x7f"
+        "d",
+        QString::fromUtf8("a\u2401b\u241fc\u2421d@0"));
+    row("NUL, form feed and escape", QString("n") + QChar(0) + "m\x0c\x1b",
+        QString::fromUtf8("n\u2400m\u240c\u241b@0"));
+    // The layout ends a line there; what follows must still print.
+    row("line separator inside a word", QString::fromUtf8("p\u2028q r"), "pq@0 r");
+}
+
+void TestPrintText::tabsAndControls()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, words);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext missing");
+    TestEnv env;
+    host::Printer p;
+    const QString pdf = env.scratch("tabs.pdf");
+    p.device().setOutputFileName(pdf);
+    PrintText(
+        p, host::ControlFont { QStringLiteral("Liberation Sans"), host::Currency::fromDouble(12) }, text);
+    float spaceTwips = 0;
+    p.TextWidth(QStringLiteral(" "), &spaceTwips);
+    p.EndDoc();
+    const double stop = 8 * spaceTwips / 20.0;
+    const double margin = p.device().pageLayout().paintRect(QPageLayout::Point).left();
+
+    // pdftotext cuts a word where the font changes: glyphs that touch on a
+    // line are one word here.
+    QList<Word> printed;
+    for (const Word &w : pdfWords(pdf)) {
+        if (!printed.isEmpty() && qAbs(w.xMin - printed.last().xMax) < 0.3 && w.yMin < printed.last().yMax
+            && w.yMax > printed.last().yMin) {
+            printed.last().text += w.text;
+            printed.last().xMax = w.xMax;
+        } else {
+            printed.append(w);
+        }
+    }
+    const QStringList expected = words.split(QLatin1Char(' '));
+    QStringList texts;
+    for (const Word &w : printed)
+        texts << w.text;
+    QCOMPARE(texts.join(' '), QString(words).remove(QRegularExpression(QStringLiteral("@\\w+"))));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const QString at = expected[i].section(QLatin1Char('@'), 1);
+        if (at.isEmpty())
+            continue;
+        const double start = printed[i].xMin - margin;
+        const double want = at == QLatin1String("next")
+            ? (std::floor((printed[i - 1].xMax - margin) / stop) + 1) * stop
+            : at.toInt() * stop;
+        QVERIFY2(qAbs(start - want) < 0.6,
+            qPrintable(QStringLiteral("%1 starts at %2, not %3").arg(printed[i].text).arg(start).arg(want)));
+    }
 }
 
 void TestPrintText::noPrinter()

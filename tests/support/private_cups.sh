@@ -1,8 +1,10 @@
 # A private CUPS scheduler with a cups-pdf queue as its default printer,
 # for tests that print for real. Source it, then call start_cups FOLDER.
-# It exports CUPS_SERVER (the scheduler's own socket) and PDF_OUT (under
-# which each queue writes its PDFs, one folder per queue); stop_cups ends
-# it and removes the queues' configuration files. No system service or system queue is touched.
+# It exports CUPS_SERVER (the scheduler's own socket), PDF_OUT (under
+# which each queue writes its PDFs, one folder per queue) and CUPS_SPOOL
+# (where the scheduler keeps each job as it arrived, d<job>-001, the PDF
+# that the program sent); stop_cups ends it and removes the queues'
+# configuration files. No system service or system queue is touched.
 
 cups_pid=""
 cups_confs=()
@@ -29,6 +31,7 @@ Browsing Off
 DefaultAuthType None
 WebInterface No
 JobKillDelay 10
+PreserveJobFiles Yes
 <Location />
   Order allow,deny
   Allow all
@@ -69,6 +72,7 @@ CONF
         return 1
     fi
     export PDF_OUT="$dir/pdf"
+    export CUPS_SPOOL="$dir/spool"
     local q
     for q in "${queues[@]}"; do
         add_pdf_queue "$q" || return 1
@@ -115,6 +119,11 @@ stop_cups() {
 # pdf_count QUEUE: how many PDFs the queue has written.
 pdf_count() {
     find "$PDF_OUT/$1" -name '*.pdf' -size +0 2>/dev/null | wc -l
+}
+
+# spooled_jobs: the jobs' files as the scheduler received them, oldest first.
+spooled_jobs() {
+    find "$CUPS_SPOOL" -name 'd*-001' 2>/dev/null | sort
 }
 
 # wait_pdf QUEUE COUNT: waits until the queue has written COUNT PDFs and

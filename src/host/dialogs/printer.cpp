@@ -24,20 +24,54 @@ HostError unavailable(const QString &why)
     return HostError::make(ErrDeviceUnavailable, why);
 }
 
-bool hasBreak(const QString &item)
+// TAB, CR, LF, the other C0 controls and DEL: none prints as itself.
+bool isControl(char16_t c)
 {
-    return item.contains(QLatin1Char('\r')) || item.contains(QLatin1Char('\n'));
+    return c < 0x20 || c == 0x7F;
 }
 
-// Splits an item at its line breaks: CR LF, and a lone CR or LF.
-QStringList lines(const QString &item)
+// Words, measured and printed one by one, are almost always plain.
+bool plain(const QString &item)
 {
-    if (!hasBreak(item))
-        return { item };
-    QString text = item;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text.split(QLatin1Char('\n'));
+    return std::none_of(item.cbegin(), item.cend(), [](QChar c) { return isControl(c.unicode()); });
+}
+
+QChar controlPicture(char16_t c)
+{
+    return QChar(c == 0x7F ? char16_t(0x2421) : char16_t(0x2400 + c));
+}
+
+// Walks an item that is not plain: piece(text) for each stretch between
+// TABs and line breaks, other controls replaced by their pictures; tab()
+// for each TAB; lineBreak() for each CR LF, lone CR and lone LF.
+template <typename Piece, typename Tab, typename Break>
+void walkItem(const QString &item, Piece piece, Tab tab, Break lineBreak)
+{
+    QString stretch;
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        const char16_t c = item.at(i).unicode();
+        if (c == u'\t' || c == u'\r' || c == u'\n') {
+            piece(stretch);
+            stretch.clear();
+            if (c == u'\t') {
+                tab();
+                continue;
+            }
+            if (c == u'\r' && i + 1 < item.size() && item.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            lineBreak();
+        } else {
+            stretch += isControl(c) ? controlPicture(c) : QChar(c);
+        }
+    }
+    piece(stretch);
+}
+
+// Qt decides whether a printer is valid when it is named; the print
+// system's list of printers says whether it is still there.
+bool printerExists(const QString &name)
+{
+    return QPrinterInfo::availablePrinterNames().contains(name);
 }
 
 } // namespace
@@ -86,6 +120,8 @@ HostError Printer::ready()
     const bool native = p.outputFormat() == QPrinter::NativeFormat;
     if (native ? p.printerName().isEmpty() || !p.isValid() : p.outputFileName().isEmpty())
         sessionError_ = unavailable(QStringLiteral("No printer is available."));
+    else if (native && chosen_ && !printerExists(p.printerName()))
+        sessionError_ = unavailable(QStringLiteral("The printer %1 is not available.").arg(p.printerName()));
     resolution_ = p.resolution() > 0 ? p.resolution() : 1200;
     pageHeight_ = p.pageRect(QPrinter::DevicePixel).height();
     pageWidth_ = std::int32_t(std::lround(p.pageLayout().fullRect(QPageLayout::Point).width() * 20));
@@ -142,10 +178,18 @@ const QList<QGlyphRun> &Printer::glyphs(const QString &text)
         return *found;
     if (glyphs_.size() >= kMaxRemembered)
         glyphs_.clear();
+    // All on the printing font's baseline, whatever fallback fonts join in;
+    // a character at which the layout itself ends a line (U+2028) only
+    // starts the next piece where the last one ended.
+    const double baseline = metrics().ascent();
     QTextLayout layout(text, font_, &device());
     layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setNumColumns(int(text.size()));
+    double x = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setNumColumns(int(text.size() - line.textStart()));
+        line.setPosition(QPointF(x, baseline - line.ascent()));
+        x += line.horizontalAdvance();
+    }
     layout.endLayout();
     return *glyphs_.insert(text, layout.glyphRuns());
 }
@@ -247,16 +291,30 @@ HostError Printer::TextWidth(const QString &text, float *twipsOut)
 {
     if (const HostError e = ready())
         return e;
-    // Words, measured for every word printed, have no line break.
-    if (!hasBreak(text)) {
+    if (plain(text)) {
         *twipsOut = float(twips(advance(text)));
         return {};
     }
-    double widest = 0;
-    for (const QString &line : lines(text))
-        widest = std::max(widest, advance(line));
+    double start = x_, x = x_, widest = 0;
+    walkItem(
+        text, [&](const QString &piece) { x += advance(piece); }, [&] { x = nextTabStop(x); },
+        [&] {
+            widest = std::max(widest, x - start);
+            start = x = 0;
+        });
+    widest = std::max(widest, x - start);
     *twipsOut = float(twips(widest));
     return {};
+}
+
+double Printer::nextTabStop(double x)
+{
+    const double stop = 8 * advance(QStringLiteral(" "));
+    if (!(stop > 0))
+        return x;
+    // A TAB at a stop moves on to the next; the slack absorbs the rounding
+    // of the advances that led there.
+    return (std::floor(x / stop + 1e-6) + 1) * stop;
 }
 
 void Printer::drawSegment(const QString &segment)
@@ -290,16 +348,24 @@ HostError Printer::Print(const QString &item)
     if (const HostError e = openJob())
         return e;
     bool endsWithText = !item.isEmpty();
-    if (!hasBreak(item)) {
+    if (plain(item)) {
         drawSegment(item);
     } else {
-        const QStringList parts = lines(item);
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            if (i > 0)
+        endsWithText = false;
+        walkItem(
+            item,
+            [&](const QString &piece) {
+                drawSegment(piece);
+                endsWithText = endsWithText || !piece.isEmpty();
+            },
+            [&] {
+                x_ = nextTabStop(x_);
+                endsWithText = true;
+            },
+            [&] {
                 nextLine();
-            drawSegment(parts.at(i));
-        }
-        endsWithText = !parts.constLast().isEmpty();
+                endsWithText = false;
+            });
     }
     if (endsWithText)
         x_ += advance(QStringLiteral(" "));
@@ -323,9 +389,14 @@ HostError Printer::EndDoc()
     if (painter_) {
         const bool ended = painter_->end();
         painter_.reset();
-        if (!result && (!ended || device().printerState() == QPrinter::Error))
-            result = unavailable(
-                QStringLiteral("The printer %1 did not accept the print job.").arg(device().printerName()));
+        QPrinter &p = device();
+        const QString name = p.printerName();
+        if (!result && (!ended || p.printerState() == QPrinter::Error))
+            result = unavailable(QStringLiteral("The printer %1 did not accept the print job.").arg(name));
+        // Qt hands the finished job on without saying whether the print
+        // system took it; a printer removed meanwhile cannot have.
+        else if (!result && p.outputFormat() == QPrinter::NativeFormat && !printerExists(name))
+            result = unavailable(QStringLiteral("The printer %1 is not available.").arg(name));
     }
     session_ = false;
     sessionError_ = {};

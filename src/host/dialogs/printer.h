@@ -8,7 +8,10 @@
 // Each printed item leaves a space's width after it when it is not empty,
 // so words printed one after another do not run together. A line break
 // inside an item (CR LF, CR or LF) ends the printed line there; TextWidth
-// of such an item is the width of its widest line. A line that would pass
+// of such an item is the width of its widest line. A TAB moves the position
+// to the next tab stop, one every eight space widths from the left edge of
+// the printable area; any other control character prints as its control
+// picture (U+2400 plus its code, U+2421 for DEL). A line that would pass
 // the bottom of the printable area starts a new page.
 #pragma once
 
@@ -51,13 +54,17 @@ public:
 
     virtual HostError CurrentX(float *twips);
     virtual HostError Width(std::int32_t *twips);
+    // A TAB's advance depends on where it falls, so text is measured as it
+    // would print from the current position: CurrentX plus TextWidth is where
+    // its first line would end. Text without a TAB has one width anywhere.
     virtual HostError TextWidth(const QString &text, float *twips);
     // Prints the item at the current position; the position stays on the line.
     virtual HostError Print(const QString &item);
     // Moves the position to the start of the next line.
     virtual HostError EndLine();
-    // Ends the job. Fails when the job produced nothing: no printer, the job
-    // refused, or an output step that failed.
+    // Ends the job. Fails when the job produced nothing: no printer, the
+    // printer gone before or while the job was composed, the job refused,
+    // or an output step that failed.
     virtual HostError EndDoc();
 
     // The device the printer dialog sets up.
@@ -79,6 +86,7 @@ private:
     void fontChanged();
     void flushLine();
     double twips(double devicePixels) const;
+    double nextTabStop(double x);
     void drawSegment(const QString &segment);
     void nextLine();
 
