@@ -6,9 +6,9 @@ set -euo pipefail
 # fonts-symbola has the control pictures that printing shows for control
 # characters, which the Liberation faces lack.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libqscintilla2-qt6-dev fonts-liberation fonts-symbola)
+          libqscintilla2-qt6-dev libxcb1-dev fonts-liberation fonts-symbola)
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(xvfb xauth xdotool x11-utils util-linux openbox xclip cups printer-driver-cups-pdf poppler-utils
+    packages+=(xvfb xauth xdotool x11-utils util-linux openbox icewm xclip cups printer-driver-cups-pdf poppler-utils
               python3 desktop-file-utils)
 fi
 

@@ -8,6 +8,7 @@
 #include "host/controls/richtextbox.h"
 #include "host/files/textcodec.h"
 #include "host/controls/units.h"
+#include "host/system/windowframe.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -132,6 +133,10 @@ void FrmAbout::keyPressEvent(QKeyEvent *event)
 
 void FrmAbout::showEvent(QShowEvent *event)
 {
+    // The show event comes before the window is mapped, which is when the
+    // window manager reads the frame asked for. Should the request fail,
+    // the box keeps the frame that Qt asked for.
+    host::frameWithoutControlBox(this);
     QDialog::showEvent(event);
     if (QScreen *s = screen()) {
         QRect frame = frameGeometry();

@@ -121,7 +121,8 @@ bool WriteDocumentFile(FrmSdi &w, const QString &path, const host::TextCodec *co
     host::HostError e;
     {
         host::BusyPointer busy;
-        e = host::writeDocumentFile(path, {body, QByteArrayView("\r\n", 2)});
+        const QByteArray lineBreak = codec.lineBreak();
+        e = host::writeDocumentFile(path, { codec.byteOrderMark(), body, lineBreak });
     }
     if (e) {
         MsgBox(e.description, MsgButtons::OkOnly, MsgIcon::Exclamation);

@@ -14,8 +14,9 @@ struct EditorState : editing::SearchState {
     bool Modified = false;
     // The last save question was answered Cancel.
     bool PromptCancelled = false;
-    // The code page the document was read in and is saved back in; null
-    // for the system's.
+    // The encoding the document was read in and is saved back in (a legacy
+    // code page, or UTF-16 with its byte order mark); null for the system's
+    // code page.
     const host::TextCodec *DocumentCodec = nullptr;
 };
 

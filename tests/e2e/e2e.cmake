@@ -3,7 +3,7 @@
 find_program(XVFB Xvfb)
 find_program(XDOTOOL xdotool)
 if(XVFB AND XDOTOOL)
-    foreach(t save_and_close new_window save_faults font_dialog legacy_codepage)
+    foreach(t save_and_close new_window save_faults font_dialog legacy_codepage utf16_file)
         add_test(NAME e2e_${t}
                  COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/${t}.sh" "$<TARGET_FILE:scrivlet>")
         set_tests_properties(e2e_${t} PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
@@ -15,6 +15,15 @@ if(XVFB AND XDOTOOL)
                      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/${t}.sh" "$<TARGET_FILE:scrivlet>")
             set_tests_properties(e2e_${t} PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
         endforeach()
+        # The About box's frame, under openbox and under IceWM.
+        find_program(ICEWM icewm)
+        if(ICEWM)
+            add_test(NAME e2e_about_box_frame
+                     COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/about_box_frame.sh" "$<TARGET_FILE:scrivlet>" "${ICEWM}")
+            set_tests_properties(e2e_about_box_frame PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+        else()
+            message(WARNING "icewm missing: the About box's frame test is left out")
+        endif()
         # setup, started from the kit folder that the build makes.
         add_test(NAME e2e_setup_run COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/setup_run.sh" "${CMAKE_BINARY_DIR}/kit")
         # Its exit status is checked, so the D-Bus library's own buffer is not a leak.

@@ -62,6 +62,8 @@ class TstDocumentFile : public QObject {
 private slots:
     void read_data();
     void read();
+    void readUtf16BeforeTheCodePage_data();
+    void readUtf16BeforeTheCodePage();
     void readWholeLargeFile();
     void readFileWithoutSize();
     void readTooLarge();
@@ -110,6 +112,18 @@ void TstDocumentFile::read_data()
                               << QByteArray();
     QTest::newRow("invalid UTF-8") << "file" << "latin1.txt" << QByteArray("caf\xE9\r\n") << int(ErrNotText)
                                    << QByteArray();
+    QTest::newRow("UTF-16 LE") << "file"
+                               << "le.reg" << QByteArray::fromHex("fffe 5200 e900 0a00") << int(ErrNone)
+                               << QByteArray("R\xC3\xA9\r\n");
+    QTest::newRow("UTF-16 BE") << "file"
+                               << "be.txt" << QByteArray::fromHex("feff 0052 00e9 000a") << int(ErrNone)
+                               << QByteArray("R\xC3\xA9\r\n");
+    QTest::newRow("UTF-16 mark, odd length")
+        << "file"
+        << "odd.txt" << QByteArray::fromHex("fffe 5200 0a") << int(ErrNotText) << QByteArray();
+    QTest::newRow("UTF-16 mark, lone surrogate")
+        << "file"
+        << "lone.txt" << QByteArray::fromHex("fffe 3dd8") << int(ErrNotText) << QByteArray();
 }
 
 void TstDocumentFile::read()
@@ -140,6 +154,38 @@ void TstDocumentFile::read()
         QCOMPARE(e.description, platformText(EISDIR));
     else
         QVERIFY(!e.description.isEmpty());
+}
+
+// A UTF-16 mark is looked at before the code page, which takes any bytes
+// here; what does not read as UTF-16 is the code page's.
+void TstDocumentFile::readUtf16BeforeTheCodePage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("utf16");
+    QTest::newRow("UTF-16 LE") << QByteArray::fromHex("fffe 6100 0d00 0a00") << QByteArray("a\r\n") << true;
+    QTest::newRow("UTF-16 BE") << QByteArray::fromHex("feff 0061 000d 000a") << QByteArray("a\r\n") << true;
+    QTest::newRow("odd length") << QByteArray::fromHex("fffe 63 61 66 e9 21")
+                                << QByteArray("\xC3\xBF\xC3\xBE") + "caf\xC3\xA9!" << false;
+    QTest::newRow("lone surrogate") << QByteArray::fromHex("feff d83d")
+                                    << QByteArray("\xC3\xBE\xC3\xBF\xC3\x98=") << false;
+}
+
+void TstDocumentFile::readUtf16BeforeTheCodePage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, utf16);
+    const QString path = env_.writeFile("marked.txt", bytes);
+    const TextCodec latin1(QStringConverter::Latin1);
+    QByteArray got;
+    const TextCodec *used = nullptr;
+    QVERIFY(!readDocumentBytes(path, latin1, &got, nullptr, &used));
+    QCOMPARE(got, text);
+    if (!utf16)
+        QCOMPARE(used, &latin1);
+    else
+        QCOMPARE(used, bytes.startsWith('\xFF') ? &TextCodec::utf16Le() : &TextCodec::utf16Be());
 }
 
 void TstDocumentFile::readWholeLargeFile()

@@ -64,6 +64,10 @@ private slots:
     void latin1ToEditor();
     void fromEditor_data();
     void fromEditor();
+    void utf16ToEditor_data();
+    void utf16ToEditor();
+    void utf16RoundTrip_data();
+    void utf16RoundTrip();
 };
 
 void TstTextCodec::utf8Validation_data()
@@ -337,6 +341,94 @@ void TstTextCodec::fromEditor()
     QCOMPARE(lost, lossy);
     if (!bytes.isEmpty())
         QCOMPARE(got, bytes);
+}
+
+// Byte order marks and the text after them, read as UTF-16 or left for the
+// code pages.
+void TstTextCodec::utf16ToEditor_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("utf8"); // null: not taken as UTF-16
+    QTest::addColumn<bool>("little");
+
+    // The file's bytes in hex, by code unit.
+    auto row = [](const char *name, const char *hex, const QByteArray &utf8, bool little = true) {
+        QTest::newRow(name) << QByteArray::fromHex(hex) << utf8 << little;
+    };
+    row("LE", "fffe 6300 6100 6600 e900 0d00 0a00", "caf\xC3\xA9\r\n");
+    row("BE", "feff 0063 0061 0066 00e9 000d 000a", "caf\xC3\xA9\r\n", false);
+    row("mark only", "fffe", "");
+    row("LE euro sign and a pair", "fffe ac20 3dd8 00de", "\xE2\x82\xAC\xF0\x9F\x98\x80");
+    row("BE pair", "feff d83d de00", "\xF0\x9F\x98\x80", false);
+    row("bare LF and CR become CR LF", "fffe 6100 0a00 6200 0d00", "a\r\nb\r\n");
+    row("TAB and FF kept", "fffe 0900 0c00", "\t\f");
+    row("a second mark is text", "fffe fffe", "\xEF\xBB\xBF");
+    row("odd length", "fffe 6100 62", QByteArray());
+    row("odd length, code page text", "fffe 63 61 66 e9 21", QByteArray());
+    row("lone high surrogate", "fffe 6100 3dd8 6200", QByteArray());
+    row("high surrogate at the end", "fffe 6100 3dd8", QByteArray());
+    row("lone low surrogate", "feff de00 0061", QByteArray(), false);
+    row("pair in the wrong order", "fffe 00de 3dd8", QByteArray());
+    row("NUL", "fffe 6100 0000", QByteArray());
+    row("control character", "fffe 6100 1b00", QByteArray());
+    row("C1 control character", "feff 0085", QByteArray(), false);
+    row("no mark", "6100 6200", QByteArray());
+    row("half a mark", "ff", QByteArray());
+    row("UTF-8 mark", "efbbbf 616263", QByteArray());
+}
+
+void TstTextCodec::utf16ToEditor()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, utf8);
+    QFETCH(bool, little);
+
+    QByteArray text = "untouched";
+    const TextCodec *codec = nullptr;
+    const HostError e = host::utf16ToEditor(bytes, &text, &codec);
+    if (utf8.isNull()) {
+        QCOMPARE(e.number, int(ErrNotText));
+        QVERIFY(!e.description.isEmpty());
+        QCOMPARE(text, QByteArray("untouched"));
+        QVERIFY(!codec);
+        return;
+    }
+    QVERIFY2(!e, qPrintable(e.description));
+    QCOMPARE(text, utf8);
+    QCOMPARE(codec, little ? &TextCodec::utf16Le() : &TextCodec::utf16Be());
+    QCOMPARE(codec->byteOrderMark(), bytes.left(2));
+}
+
+// What a document read as UTF-16 is saved as: its mark, its text in the same
+// byte order, the CR LF every save appends in that order too.
+void TstTextCodec::utf16RoundTrip_data()
+{
+    QTest::addColumn<bool>("little");
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("LE") << true << QByteArray::fromHex("fffe 6100 e900 ac20 3dd8 00de 0d00 0a00");
+    QTest::newRow("BE") << false << QByteArray::fromHex("feff 0061 00e9 20ac d83d de00 000d 000a");
+}
+
+void TstTextCodec::utf16RoundTrip()
+{
+    QFETCH(bool, little);
+    QFETCH(QByteArray, file);
+
+    QByteArray text;
+    const TextCodec *codec = nullptr;
+    QVERIFY(!host::utf16ToEditor(file, &text, &codec));
+    QCOMPARE(codec, little ? &TextCodec::utf16Le() : &TextCodec::utf16Be());
+    QVERIFY(!codec->isUtf8());
+    QCOMPARE(text, QByteArray("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n"));
+
+    bool lossy = true;
+    const QByteArray body = codec->fromEditor(text, &lossy);
+    QVERIFY(!lossy);
+    QCOMPARE(codec->byteOrderMark().toByteArray() + body, file);
+    QCOMPARE(codec->lineBreak(), QByteArray::fromHex(little ? "0d00 0a00" : "000d 000a"));
+    QCOMPARE(TextCodec(QStringConverter::Utf8).lineBreak(), QByteArray("\r\n"));
+    QCOMPARE(TextCodec::legacy().lineBreak(), QByteArray("\r\n"));
+    QVERIFY(TextCodec::legacy().byteOrderMark().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstTextCodec)

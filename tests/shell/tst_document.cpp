@@ -41,6 +41,8 @@ private slots:
     void codePages_data();
     void codePages();
     void saveAsTakesTheSystemCodePage();
+    void utf16StaysWithTheDocument_data();
+    void utf16StaysWithTheDocument();
     void captionShowsThePathExactly_data();
     void captionShowsThePathExactly();
     void namesAsBytes_data();
@@ -450,17 +452,38 @@ void TestDocument::codePages_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");        // empty: refused
     QTest::addColumn<QString>("foreign");     // a character the code page lacks; empty: it lacks none
+    QTest::addColumn<QByteArray>("lineBreak"); // the CR LF a save appends, in the file's encoding
 
+    const QByteArray crLf("\r\n");
     QTest::newRow("windows-1252") << QByteArray() << QByteArray("caf\xe9 \x80 \x93quoted\x94\r\nline two\r\n")
-                                  << QString::fromUtf8("café € “quoted”\r\nline two\r\n") << QString::fromUtf8("ł");
+                                  << QString::fromUtf8("café € “quoted”\r\nline two\r\n")
+                                  << QString::fromUtf8("ł") << crLf;
     QTest::newRow("ISO-8859-2 named by SCRIVLET_CODEPAGE")
-        << QByteArray("ISO-8859-2") << QByteArray("Gda\xf1sk \xb3\xf3" "d\xbc\r\n")
-        << QString::fromUtf8("Gdańsk łódź\r\n") << QString::fromUtf8("€");
-    QTest::newRow("UTF-8") << QByteArray() << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d\r\n")
-                           << QString::fromUtf8("café € “quoted”\r\n") << QString();
-    QTest::newRow("binary") << QByteArray() << QByteArray("ab\0\xe9" "cd\r\n", 7) << QString() << QString();
-    QTest::newRow("a byte windows-1252 leaves undefined") << QByteArray() << QByteArray("caf\xe9 \x81\r\n")
-                                                          << QString() << QString();
+        << QByteArray("ISO-8859-2")
+        << QByteArray("Gda\xf1sk \xb3\xf3"
+                      "d\xbc\r\n")
+        << QString::fromUtf8("Gdańsk łódź\r\n") << QString::fromUtf8("€") << crLf;
+    QTest::newRow("UTF-8") << QByteArray()
+                           << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d\r\n")
+                           << QString::fromUtf8("café € “quoted”\r\n") << QString() << crLf;
+    QTest::newRow("binary") << QByteArray()
+                            << QByteArray("ab\0\xe9"
+                                          "cd\r\n",
+                                   7)
+                            << QString() << QString() << crLf;
+    QTest::newRow("a byte windows-1252 leaves undefined")
+        << QByteArray() << QByteArray("caf\xe9 \x81\r\n") << QString() << QString() << crLf;
+    QTest::newRow("UTF-16 LE with its mark")
+        << QByteArray() << QByteArray::fromHex("fffe 6300 e900 2000 ac20 2000 3dd8 00de 0d00 0a00")
+        << QString::fromUtf8("cé € 😀\r\n") << QString() << QByteArray::fromHex("0d00 0a00");
+    QTest::newRow("UTF-16 BE with its mark")
+        << QByteArray() << QByteArray::fromHex("feff 0063 00e9 0020 20ac 0020 d83d de00 000d 000a")
+        << QString::fromUtf8("cé € 😀\r\n") << QString() << QByteArray::fromHex("000d 000a");
+    QTest::newRow("windows-1252 starting with the UTF-16 mark, odd length")
+        << QByteArray() << QByteArray::fromHex("fffe 63 61 66 e9 21") << QString::fromUtf8("ÿþcafé!")
+        << QString::fromUtf8("ł") << crLf;
+    QTest::newRow("UTF-16 LE with a lone surrogate")
+        << QByteArray() << QByteArray::fromHex("fffe 6100 3dd8 6200") << QString() << QString() << crLf;
 }
 
 void TestDocument::codePages()
@@ -469,6 +492,7 @@ void TestDocument::codePages()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QFETCH(QString, foreign);
+    QFETCH(QByteArray, lineBreak);
     qputenv("SCRIVLET_CODEPAGE", codePage);
     const auto unset = qScopeGuard([] { qunsetenv("SCRIVLET_CODEPAGE"); });
     EditorFixture f;
@@ -488,7 +512,7 @@ void TestDocument::codePages()
 
     // Saved unchanged: the same bytes and the appended line break.
     QVERIFY(SaveDocument(w));
-    QCOMPARE(TestEnv::readFile(path), bytes + "\r\n");
+    QCOMPARE(TestEnv::readFile(path), bytes + lineBreak);
 
     w.txtNote->SetText(foreign + text);
     if (foreign.isEmpty()) {
@@ -501,7 +525,7 @@ void TestDocument::codePages()
     QCOMPARE(f.ui.messages.size(), 1);
     QCOMPARE(f.ui.messages.at(0).buttons, host::MsgButtons::OkCancel);
     QVERIFY(f.ui.messages.at(0).prompt.contains(QString::fromLatin1(codePage.isEmpty() ? "windows-1252" : codePage)));
-    QCOMPARE(TestEnv::readFile(path), bytes + "\r\n");
+    QCOMPARE(TestEnv::readFile(path), bytes + lineBreak);
     QVERIFY(w.state.Modified);
 }
 
@@ -518,6 +542,51 @@ void TestDocument::saveAsTakesTheSystemCodePage()
     QVERIFY(SaveDocument(w));
     QCOMPARE(TestEnv::readFile(copy), QByteArray("caf\xc3\xa9\r\n\r\n"));
     QCOMPARE(TestEnv::readFile(path), QByteArray("caf\xe9\r\n"));
+}
+
+// A document read as UTF-16 is saved in it with no question about lost
+// characters, until Save As, New or the reading of another file.
+void TestDocument::utf16StaysWithTheDocument_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("Save As") << "save as";
+    QTest::newRow("New") << "new";
+    QTest::newRow("another file read") << "open";
+}
+
+void TestDocument::utf16StaysWithTheDocument()
+{
+    QFETCH(QString, then);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString path
+        = f.env.writeFile("exported.reg", QByteArray::fromHex("fffe 5200 6500 6700 0d00 0a00"));
+    ReadDocumentFile(w, path);
+    QCOMPARE(w.txtNote->Text(), QStringLiteral("Reg\r\n"));
+    // Neither character is in windows-1252.
+    const QString edited = QString::fromUtf8("ł😀\r\n");
+    w.txtNote->SetText(edited);
+    QVERIFY(SaveDocument(w));
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(TestEnv::readFile(path), QByteArray::fromHex("fffe 4201 3dd8 00de 0d00 0a00 0d00 0a00"));
+
+    const QString other = f.env.scratch("other.txt");
+    if (then == QLatin1String("save as")) {
+        f.ui.fileAnswers.enqueue(other);
+        SaveDocumentAs(w);
+    } else {
+        if (then == QLatin1String("new")) {
+            ClearDocument(w);
+            f.ui.fileAnswers.enqueue(other);
+        } else {
+            ReadDocumentFile(w, f.env.writeFile("other.txt", "x\r\n"));
+        }
+        w.txtNote->SetText(edited);
+        QVERIFY(SaveDocument(w));
+    }
+    QCOMPARE(TestEnv::readFile(other), QByteArray("\xC5\x82\xF0\x9F\x98\x80\r\n\r\n"));
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(w.Caption(), TitlePrefix + other);
 }
 
 void TestDocument::captionShowsThePathExactly_data()

@@ -21,9 +21,10 @@ constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
 // refused permission) come back with their own numbers; a file that opens
 // but is not text in the code page gives ErrNotText, one too large to hold
 // ErrTooLarge. On success *utf8 holds the text as UTF-8 with CR LF breaks.
-// A file that is not text in codec is tried in fallback, where given, and
-// taken when it reads there as text without control characters; *used
-// then tells which of the two read it.
+// A file that starts with a UTF-16 byte order mark and reads as UTF-16 text
+// (utf16ToEditor) is taken as that, whatever codec is. A file that is not
+// text in codec is tried in fallback, where given, and taken when it reads
+// there as text without control characters. *used tells which codec read it.
 HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteArray *utf8,
                             const TextCodec *fallback = nullptr, const TextCodec **used = nullptr);
 

@@ -34,6 +34,16 @@ bool systemIsUtf8()
 
 const TextCodec *systemOverride = nullptr;
 
+// The control characters that bytes read as text in a guessed encoding must
+// not hold: all but TAB, CR, LF and FF, the C1 ones and DEL included.
+inline bool isStrayControl(char16_t u)
+{
+    return (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != u'\f') || (u >= 0x7F && u <= 0x9F);
+}
+
+constexpr char kUtf16LeMark[] = "\xFF\xFE";
+constexpr char kUtf16BeMark[] = "\xFE\xFF";
+
 // One block of bytes, scanned at once, as masks with one flag per byte: the
 // bytes that are not plain ASCII (high bit set, or NUL), the CRs and the LFs.
 // Moving a mask by kStride moves each flag on by one byte.
@@ -278,6 +288,34 @@ const TextCodec *TextCodec::fallback()
     return system().isUtf8() ? &legacy() : nullptr;
 }
 
+const TextCodec &TextCodec::utf16Le()
+{
+    static const TextCodec codec = [] {
+        TextCodec c(QStringConverter::Utf16LE);
+        c.mark_ = QByteArrayView(kUtf16LeMark, 2);
+        return c;
+    }();
+    return codec;
+}
+
+const TextCodec &TextCodec::utf16Be()
+{
+    static const TextCodec codec = [] {
+        TextCodec c(QStringConverter::Utf16BE);
+        c.mark_ = QByteArrayView(kUtf16BeMark, 2);
+        return c;
+    }();
+    return codec;
+}
+
+QByteArray TextCodec::lineBreak() const
+{
+    if (isUtf8())
+        return QByteArrayLiteral("\r\n");
+    QStringEncoder encode = encoder();
+    return encode.encode(QStringView(u"\r\n"));
+}
+
 QString TextCodec::name() const
 {
     if (!name_.isEmpty())
@@ -331,8 +369,7 @@ HostError TextCodec::textToEditor(QByteArrayView bytes, QByteArray *utf8) const
     if (decode.hasError())
         return notText();
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != u'\f') || (u >= 0x7F && u <= 0x9F))
+        if (isStrayControl(c.unicode()))
             return notText();
     }
     *utf8 = normalizeLineBreaks(text.toUtf8());
@@ -349,7 +386,10 @@ QByteArray TextCodec::fromEditor(QByteArrayView utf8, bool *lossy) const
     const QString text = QString::fromUtf8(utf8);
     QStringEncoder encode = encoder();
     QByteArray bytes = encode.encode(text);
-    if (lossy) {
+    // UTF-16 has a form for every character the editor can hold.
+    if (lossy && !mark_.isEmpty()) {
+        *lossy = false;
+    } else if (lossy) {
         // Qt's Latin1 encoder, and code pages that map characters they lack
         // to look-alikes, report no error: the round trip is the real test.
         bool lost = encode.hasError();
@@ -361,6 +401,39 @@ QByteArray TextCodec::fromEditor(QByteArrayView utf8, bool *lossy) const
         *lossy = lost;
     }
     return bytes;
+}
+
+HostError utf16ToEditor(QByteArrayView bytes, QByteArray *utf8, const TextCodec **codec)
+{
+    const TextCodec *marked = nullptr;
+    if (bytes.startsWith(QByteArrayView(kUtf16LeMark, 2)))
+        marked = &TextCodec::utf16Le();
+    else if (bytes.startsWith(QByteArrayView(kUtf16BeMark, 2)))
+        marked = &TextCodec::utf16Be();
+    const auto notUtf16 = [] {
+        return HostError::make(ErrNotText, QStringLiteral("The file holds bytes that are not UTF-16 text."));
+    };
+    if (!marked || bytes.size() % 2 != 0)
+        return notUtf16();
+    const bool little = marked == &TextCodec::utf16Le();
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data()) + 2;
+    QString text((bytes.size() - 2) / 2, Qt::Uninitialized);
+    QChar *const units = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i, p += 2)
+        units[i] = QChar(little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = units[i].unicode();
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 == text.size() || !units[i + 1].isLowSurrogate())
+                return notUtf16();
+            ++i;
+        } else if (QChar::isLowSurrogate(u) || isStrayControl(u)) {
+            return notUtf16();
+        }
+    }
+    *utf8 = normalizeLineBreaks(text.toUtf8());
+    *codec = marked;
+    return HostError::ok();
 }
 
 bool isUtf8Text(QByteArrayView bytes)

@@ -87,6 +87,14 @@ HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteAr
         got += n;
     }
     bytes.truncate(got);
+    // A UTF-16 mark is tried first: FF and FE never start UTF-8 text, and a
+    // file that only looks like UTF-16 goes on to the code pages below.
+    const TextCodec *utf16 = nullptr;
+    if (!utf16ToEditor(bytes, utf8, &utf16)) {
+        if (used)
+            *used = utf16;
+        return HostError::ok();
+    }
     if (used)
         *used = &codec;
     // The first pass leaves the bytes as they were when it fails.
