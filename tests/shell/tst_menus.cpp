@@ -3,6 +3,7 @@
 #include "host/softbutton.h"
 #include "host/units.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
@@ -186,7 +187,12 @@ void TestMenus::toolbarButtons()
     QCOMPARE(b->geometry(), QRect(host::twipsToPixelsX(left), host::twipsToPixelsY(top), host::twipsToPixelsX(375),
                                   host::twipsToPixelsY(375)));
     QCOMPARE(!b->isHidden(), shown);
-    QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus in the document.
+    QCOMPARE(b->focusPolicy(), Qt::TabFocus);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::Button);
+    QCOMPARE(a->text(QAccessible::Name), tip);
 }
 
 // Keys that the menus own reach their commands, not the editor.
