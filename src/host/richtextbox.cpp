@@ -728,6 +728,17 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
 #ifdef Q_OS_WIN
     altGr = mods == (Qt::ControlModifier | Qt::AltModifier) && !event->text().isEmpty() && event->text().at(0).isPrint();
 #endif
+    // Tab is typed, so Ctrl+Tab leaves the surface, and Shift+Tab, which
+    // types nothing, goes back.
+    if (key == Qt::Key_Tab && mods == Qt::ControlModifier) {
+        QWidget::focusNextPrevChild(true);
+        return;
+    }
+    if (key == Qt::Key_Backtab
+        && (mods == Qt::ShiftModifier || mods == (Qt::ShiftModifier | Qt::ControlModifier))) {
+        QWidget::focusNextPrevChild(false);
+        return;
+    }
     if ((mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !altGr
         && !standardCommands()->boundTo(key | int(mods))) {
         event->ignore();
