@@ -9,7 +9,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
           libqscintilla2-qt6-dev libxcb1-dev fonts-liberation fonts-symbola)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth xdotool x11-utils util-linux openbox icewm xclip cups printer-driver-cups-pdf poppler-utils
-              python3 desktop-file-utils)
+              python3 desktop-file-utils python3-pyatspi at-spi2-core dbus-daemon dbus-bin)
 fi
 
 missing=()

@@ -131,6 +131,7 @@ private:
     void wireOutput();
     void wireFileTree();
     void createSearch();
+    void createTabOrder();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
     QAction *addSeparator(QMenu *menu, const char *name);
     // Runs handler on a click of the item; a tickable item's tick is left

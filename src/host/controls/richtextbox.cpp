@@ -182,8 +182,10 @@ RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
 
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
-        if (updated & SC_UPDATE_SELECTION)
+        if (updated & SC_UPDATE_SELECTION) {
             onCaretMoved();
+            tellCaret();
+        }
     });
     // One font size for the surface: undo any zoom, by wheel or otherwise.
     connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
@@ -728,6 +730,17 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
 #ifdef Q_OS_WIN
     altGr = mods == (Qt::ControlModifier | Qt::AltModifier) && !event->text().isEmpty() && event->text().at(0).isPrint();
 #endif
+    // Tab is typed, so Ctrl+Tab leaves the surface, and Shift+Tab, which
+    // types nothing, goes back.
+    if (key == Qt::Key_Tab && mods == Qt::ControlModifier) {
+        QWidget::focusNextPrevChild(true);
+        return;
+    }
+    if (key == Qt::Key_Backtab
+        && (mods == Qt::ShiftModifier || mods == (Qt::ShiftModifier | Qt::ControlModifier))) {
+        QWidget::focusNextPrevChild(false);
+        return;
+    }
     if ((mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !altGr
         && !standardCommands()->boundTo(key | int(mods))) {
         event->ignore();
@@ -744,6 +757,9 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
     }
     QsciScintilla::keyPressEvent(event);
     onCaretMoved();
+    // Each key is told as it lands; the engine's own notice waits for the
+    // next paint.
+    tellCaret();
 }
 
 void RichTextBox::changeEvent(QEvent *event)
@@ -902,6 +918,33 @@ void RichTextBox::onCaretMoved()
 {
     if (hasExplicitColor_ && sci(SCI_GETCURRENTPOS) != explicitCaret_)
         hasExplicitColor_ = false;
+}
+
+// A screen reader follows arrow keys by the caret, and Shift+arrows by the
+// selection. Each conversion stays within one line.
+void RichTextBox::tellCaret()
+{
+    if (!QAccessible::isActive())
+        return;
+    const long caret = sci(SCI_GETCURRENTPOS);
+    const long anchor = sci(SCI_GETANCHOR);
+    if (caret == toldCaret_ && anchor == toldAnchor_)
+        return;
+    const bool hadSelection = toldCaret_ != toldAnchor_;
+    const bool caretMoved = caret != toldCaret_;
+    toldCaret_ = caret;
+    toldAnchor_ = anchor;
+    const int position = utf16Position(caret);
+    if (caret != anchor || hadSelection) {
+        const int other = anchor == caret ? position : utf16Position(anchor);
+        QAccessibleTextSelectionEvent event(this, std::min(position, other), std::max(position, other));
+        event.setCursorPosition(position);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (caretMoved) {
+        QAccessibleTextCursorEvent event(this, position);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 } // namespace host

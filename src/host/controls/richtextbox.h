@@ -147,6 +147,8 @@ private:
     void onModified(int position, int modificationType, const char *text, int length, int linesAdded,
         int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
     void onCaretMoved();
+    // Tells assistive technology where the caret and the selection went.
+    void tellCaret();
     long sci(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     // The bytes of a range of the text; valid until the next change.
     QByteArrayView rangeBytes(std::int64_t bytePos, std::int64_t byteLen) const;
@@ -165,6 +167,9 @@ private:
     // SetSelColor at an empty selection holds while the caret stays here.
     mutable bool hasExplicitColor_ = false;
     std::int64_t explicitCaret_ = -1;
+    // Caret and anchor (bytes) as assistive technology last heard them.
+    long toldCaret_ = 0;
+    long toldAnchor_ = 0;
     int changeDepth_ = 0;
     bool changePending_ = false;
     bool flushQueued_ = false;
