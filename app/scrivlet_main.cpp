@@ -1,8 +1,9 @@
 #include "shell/frmsdi.h"
 #include "shell/startup.h"
 
-#include "host/hostui.h"
-#include "host/screenfonts.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/names.h"
+#include "host/system/screenfonts.h"
 
 #include <QApplication>
 
@@ -10,9 +11,10 @@ int main(int argc, char **argv)
 {
     // The whole command line is the document's path: the toolkit is given
     // none of it, so "-reverse" or "-style x" name a file like any other text.
+    // Its bytes are kept exactly, also where they are not UTF-8.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(host::decodeName(argv[i]));
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));

@@ -1,7 +1,7 @@
 #include "setup/form1.h"
 #include "setup/runsetup.h"
 
-#include "host/screenfonts.h"
+#include "host/system/screenfonts.h"
 
 #include <QApplication>
 

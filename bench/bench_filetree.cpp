@@ -2,7 +2,7 @@
 // machine, against a walk of the same folders with std::filesystem that only
 // counts entries. Run with QT_QPA_PLATFORM=offscreen.
 #include "benchsupport.h"
-#include "host/treeview.h"
+#include "host/controls/treeview.h"
 #include "panes/filetree.h"
 #include "shell/frmsdi.h"
 #include "shell/startup.h"

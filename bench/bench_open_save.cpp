@@ -5,9 +5,9 @@
 //   bench_open_save --peak PATH  (internal) opens PATH, prints VmHWM before and after
 #include "benchsupport.h"
 
-#include "host/documentfile.h"
-#include "host/richtextbox.h"
-#include "host/textcodec.h"
+#include "host/files/documentfile.h"
+#include "host/controls/richtextbox.h"
+#include "host/files/textcodec.h"
 
 #include <Qsci/qsciscintilla.h>
 

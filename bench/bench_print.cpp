@@ -5,8 +5,8 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 //   bench_print --peak text|line PDF  (internal) prints, reports VmHWM
 #include "benchsupport.h"
-#include "host/printer.h"
-#include "host/richtextbox.h"
+#include "host/dialogs/printer.h"
+#include "host/controls/richtextbox.h"
 #include "output/printing.h"
 
 #include <QApplication>

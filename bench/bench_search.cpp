@@ -3,7 +3,7 @@
 #include "benchsupport.h"
 
 #include "editing/search.h"
-#include "host/richtextbox.h"
+#include "host/controls/richtextbox.h"
 
 #include <QApplication>
 

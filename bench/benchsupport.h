@@ -2,7 +2,7 @@
 // one-line report.
 #pragma once
 
-#include "host/richtextbox.h"
+#include "host/controls/richtextbox.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

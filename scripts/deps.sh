@@ -13,7 +13,7 @@ if [[ "${1:-}" == "--test" || "${1:-}" == "--bench" ]]; then
 fi
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth xdotool x11-utils util-linux openbox icewm xclip cups printer-driver-cups-pdf poppler-utils
-              python3 desktop-file-utils)
+              python3 desktop-file-utils python3-pyatspi at-spi2-core dbus-daemon dbus-bin)
 fi
 
 missing=()

@@ -1,6 +1,6 @@
 #include "editcommands.h"
 
-#include "host/richtextbox.h"
+#include "host/controls/richtextbox.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "findbar.h"
 
-#include "host/pictures.h"
+#include "host/controls/pictures.h"
 
 namespace editing {
 

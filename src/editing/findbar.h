@@ -2,8 +2,8 @@
 // only record of whether it counts as open or closed.
 #pragma once
 
-#include "host/clicklabel.h"
-#include "host/units.h"
+#include "host/controls/clicklabel.h"
+#include "host/controls/units.h"
 
 #include <QFrame>
 

@@ -1,10 +1,10 @@
 #include "formatting.h"
 
-#include "host/busypointer.h"
-#include "host/commondialog.h"
-#include "host/printer.h"
-#include "host/richtextbox.h"
-#include "host/units.h"
+#include "host/system/busypointer.h"
+#include "host/dialogs/commondialog.h"
+#include "host/dialogs/printer.h"
+#include "host/controls/richtextbox.h"
+#include "host/controls/units.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,9 +2,9 @@
 
 #include "findbar.h"
 
-#include "host/hostui.h"
-#include "host/richtextbox.h"
-#include "host/textsearch.h"
+#include "host/dialogs/hostui.h"
+#include "host/controls/richtextbox.h"
+#include "host/controls/textsearch.h"
 
 namespace editing {
 

@@ -1,14 +1,14 @@
 #include "frmabout.h"
 
-#include "host/busypointer.h"
-#include "host/documentfile.h"
-#include "host/hostui.h"
-#include "host/pictures.h"
-#include "host/process.h"
-#include "host/richtextbox.h"
-#include "host/textcodec.h"
-#include "host/units.h"
-#include "host/windowframe.h"
+#include "host/system/busypointer.h"
+#include "host/files/documentfile.h"
+#include "host/dialogs/hostui.h"
+#include "host/controls/pictures.h"
+#include "host/system/process.h"
+#include "host/controls/richtextbox.h"
+#include "host/files/textcodec.h"
+#include "host/controls/units.h"
+#include "host/system/windowframe.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "handoffs.h"
 
-#include "host/drives.h"
-#include "host/hostui.h"
-#include "host/shellopen.h"
+#include "host/files/drives.h"
+#include "host/dialogs/hostui.h"
+#include "host/system/shellopen.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // Printing the document: its words, wrapped to the page, in the editor's font.
 #pragma once
 
-#include "host/richtextbox.h"
+#include "host/controls/richtextbox.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,9 +1,11 @@
 #include "filetree.h"
 
-#include "host/busypointer.h"
-#include "host/hostui.h"
-#include "host/pictures.h"
-#include "host/units.h"
+#include "host/system/busypointer.h"
+#include "host/files/drives.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/names.h"
+#include "host/controls/pictures.h"
+#include "host/controls/units.h"
 
 #include <QSignalBlocker>
 
@@ -53,15 +55,29 @@ bool dropLast(const QString &s, qsizetype n, QString *out)
 }
 
 // Adds the folder that Dir1 lists at index i under Dir1's folder, its text
-// the listing less its first skip characters.
+// the listing less its first skip characters. The node keeps the host
+// folder it stands for beside its key.
 HostError addListedFolder(FileTree &t, int i, qsizetype skip)
 {
     const QString listed = t.Dir1.List(i);
     QString text;
     if (!dropFirst(listed, skip, &text))
         return cannotForm();
-    return t.TreeView3.AddNode(
-        t.Dir1.Path(), host::TreeView::tvwChild, listed, text, QStringLiteral("folder"));
+    if (!host::carriesName(text))
+        return HostError::ok(); // a name no path can carry is left out
+    return t.TreeView3.AddNode(t.Dir1.Path(), host::TreeView::tvwChild, listed, host::displayName(text),
+        QStringLiteral("folder"), t.Dir1.HostPathOf(i));
+}
+
+// The host path of the node's own file or folder when the node's key would
+// name another one (a name holding "\"), otherwise the empty text.
+QString ownHostPath(const FileTree &t, const QString &key)
+{
+    const QString own = t.TreeView3.NodeHostPath(key);
+    QString mapped;
+    if (own.isEmpty() || (!host::toHostPath(key, &mapped) && mapped == own))
+        return QString();
+    return own;
 }
 
 HostError listFiles(FileTree &t, const QString &dog, bool separator)
@@ -77,8 +93,11 @@ HostError listFiles(FileTree &t, const QString &dog, bool separator)
         QString text;
         if (!dropLast(name, 4, &text))
             return cannotForm();
+        if (!host::carriesName(name))
+            continue; // a name no path can carry is left out
         const QString key = separator ? folder + QLatin1Char('\\') + name : folder + name;
-        if (HostError e = t.TreeView3.AddNode(folder, host::TreeView::tvwChild, key, text, dog))
+        if (HostError e = t.TreeView3.AddNode(
+                folder, host::TreeView::tvwChild, key, host::displayName(text), dog, t.File1.HostPathOf(i)))
             return e;
     }
     return HostError::ok();
@@ -127,7 +146,8 @@ void BuildFileTree(FileTree &t)
 void ExpandFileTreeNode(FileTree &t, const QString &key)
 {
     ErrorTrap trap;
-    const HostError entered = t.Dir1.SetPath(key);
+    const QString own = ownHostPath(t, key);
+    const HostError entered = own.isEmpty() ? t.Dir1.SetPath(key) : t.Dir1.SetPathAt(key, own);
     trap.step(entered);
     // Walking from wherever Dir1 stands would read the wrong folder.
     if (entered && entered.number != host::ErrDeviceUnavailable)
@@ -232,8 +252,12 @@ void FileTreeNodeClick(FileTree &t, const QString &key)
             break;
         }
     }
-    doc.readDocumentFile(key);
-    doc.noteRecentFile(key);
+    // The node's own file is opened and noted, by its key where that names
+    // it and by its host path where the key would name another file.
+    const QString own = ownHostPath(t, key);
+    const QString path = own.isEmpty() ? key : own;
+    doc.readDocumentFile(path);
+    doc.noteRecentFile(path);
     t.TreeView3.setFocus();
 }
 

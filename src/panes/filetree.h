@@ -5,9 +5,9 @@
 
 #include "paneswitch.h"
 
-#include "host/errors.h"
-#include "host/listers.h"
-#include "host/treeview.h"
+#include "host/base/errors.h"
+#include "host/files/listers.h"
+#include "host/controls/treeview.h"
 
 #include <QAction>
 #include <QMenu>

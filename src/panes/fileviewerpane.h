@@ -3,7 +3,7 @@
 
 #include "paneframe.h"
 
-#include "host/treeview.h"
+#include "host/controls/treeview.h"
 
 namespace panes {
 

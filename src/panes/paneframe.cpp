@@ -1,6 +1,6 @@
 #include "paneframe.h"
 
-#include "host/pictures.h"
+#include "host/controls/pictures.h"
 
 #include <QPalette>
 
@@ -24,10 +24,12 @@ QFrame *borderStrip(QWidget *pane, int left, int top, int width, int height)
 }
 } // namespace
 
-PaneFrame::PaneFrame(QWidget *window, const QString &objectName, double verticalUnit)
-    : QFrame(window), place_(this, verticalUnit)
+PaneFrame::PaneFrame(QWidget *window, const QString &objectName, const QString &paneName, double verticalUnit)
+    : QFrame(window)
+    , place_(this, verticalUnit)
 {
     setObjectName(objectName);
+    setAccessibleName(paneName);
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
     place_.setGeometry(20, 430, 2840, 50000);
@@ -46,8 +48,11 @@ void PaneFrame::setListHeight(float twips)
 
 host::SoftButton *PaneFrame::addCloseButton(const QString &objectName)
 {
-    return new host::SoftButton(this, objectName, host::picture(QStringLiteral("close")), QString(), 2400, 60,
-                                330, 290);
+    // No tooltip, but a name.
+    auto *button = new host::SoftButton(
+        this, objectName, host::picture(QStringLiteral("close")), QString(), 2400, 60, 330, 290);
+    button->setAccessibleName(tr("Close %1").arg(accessibleName()));
+    return button;
 }
 
 

@@ -3,8 +3,8 @@
 // and a list below it. Its place is kept in the window's units.
 #pragma once
 
-#include "host/softbutton.h"
-#include "host/units.h"
+#include "host/controls/softbutton.h"
+#include "host/controls/units.h"
 
 #include <QFrame>
 
@@ -14,7 +14,8 @@ class PaneFrame : public QFrame {
     Q_OBJECT
 public:
     // Design place: Left 20, Top 430 units, Width 2840, Height 50000 units.
-    PaneFrame(QWidget *window, const QString &objectName, double verticalUnit);
+    // paneName is what assistive technology calls the pane.
+    PaneFrame(QWidget *window, const QString &objectName, const QString &paneName, double verticalUnit);
 
     host::Placement &place() { return place_; }
     float Top() const { return place_.Top(); }
@@ -26,8 +27,11 @@ public:
     float listHeight() const { return listHeight_; }
 
 protected:
-    // Adds the title row's close button (at 2400,60, 330x290).
+    // Adds the title row's close button (at 2400,60, 330x290), named
+    // "Close" and the pane's name.
     host::SoftButton *addCloseButton(const QString &objectName);
+    // Names the list below the title row after the pane.
+    void nameList(QWidget *list) const { list->setAccessibleName(accessibleName()); }
     // Places a child in twips inside the pane.
     static void placeTwips(QWidget *child, int left, int top, int width, int height)
     {

@@ -1,7 +1,7 @@
 #include "paneswitch.h"
 
-#include "host/busypointer.h"
-#include "host/screenfonts.h"
+#include "host/system/busypointer.h"
+#include "host/system/screenfonts.h"
 
 namespace panes {
 

@@ -6,7 +6,7 @@
 #include "fontpane.h"
 #include "searchpane.h"
 
-#include "host/richtextbox.h"
+#include "host/controls/richtextbox.h"
 
 #include <QAction>
 #include <QStringList>

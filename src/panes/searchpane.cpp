@@ -1,7 +1,7 @@
 #include "searchpane.h"
 
-#include "host/hostui.h"
-#include "host/pictures.h"
+#include "host/dialogs/hostui.h"
+#include "host/controls/pictures.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -57,17 +57,21 @@ QSize textNeed(QWidget *w)
 } // namespace
 
 SearchPane::SearchPane(QWidget *window, double verticalUnit)
-    : PaneFrame(window, QStringLiteral("Frame3(0)"), verticalUnit)
+    : PaneFrame(window, QStringLiteral("Frame3(0)"), tr("Search Pane"), verticalUnit)
 {
     TreeView2 = new QTreeWidget(this);
     TreeView2->setObjectName(QStringLiteral("TreeView2"));
     TreeView2->setHeaderHidden(true);
+    nameList(TreeView2);
+    // An empty backdrop under the pane's controls: Tab passes it by.
+    TreeView2->setFocusPolicy(Qt::NoFocus);
     placeTwips(TreeView2, 0, 360, 2775, 4335);
 
     SearchPaneBttn = new host::SoftButton(this, QStringLiteral("SearchPaneBttn"), host::picture(QStringLiteral("search")),
                                           QString(), 60, 30, 1455, 330);
     SearchPaneBttn->setText(tr("Search"));
     SearchPaneBttn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SearchPaneBttn->setKind(host::SoftButton::Kind::Title);
     SoftBttn6 = addCloseButton(QStringLiteral("SoftBttn6"));
 
     Frame4 = new QFrame(this);
@@ -79,6 +83,7 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
     paint(Picture1, 0xFFFFFF);
     Picture1->setPixmap(host::picture(QStringLiteral("app")).pixmap(host::twipsToPixelsX(420, this)));
     Picture1->setToolTip(tr("Click here to open/close the FindBar"));
+    Picture1->setAccessibleName(Picture1->toolTip());
     placeTwips(Picture1, -30, 150, 480, 495);
     Label50[1] = label(Frame4, QStringLiteral("Label50(1)"), QStringLiteral("varnholt"), 0, 15.75, true);
     placeTwips(Label50[1], 480, 120, 2055, 375);

@@ -4,7 +4,7 @@
 
 #include "paneframe.h"
 
-#include "host/clicklabel.h"
+#include "host/controls/clicklabel.h"
 
 #include <QCheckBox>
 #include <QLabel>

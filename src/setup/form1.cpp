@@ -2,10 +2,10 @@
 
 #include "setuppaths.h"
 
-#include "host/hostui.h"
-#include "host/pictures.h"
-#include "host/process.h"
-#include "host/units.h"
+#include "host/dialogs/hostui.h"
+#include "host/controls/pictures.h"
+#include "host/system/process.h"
+#include "host/controls/units.h"
 
 #include <QFont>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "form1.h"
 #include "setuppaths.h"
 
-#include "host/fileops.h"
-#include "host/hostui.h"
+#include "host/files/fileops.h"
+#include "host/dialogs/hostui.h"
 
 namespace setup {
 

@@ -7,7 +7,7 @@
 // the steps done before it stay done.
 #pragma once
 
-#include "host/errors.h"
+#include "host/base/errors.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "setuppaths.h"
 
-#include "host/drives.h"
-#include "host/process.h"
+#include "host/files/drives.h"
+#include "host/system/process.h"
 
 namespace setup {
 

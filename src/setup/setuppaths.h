@@ -3,7 +3,7 @@
 // "\system\…"), mapped onto the host by the drive layer.
 #pragma once
 
-#include "host/errors.h"
+#include "host/base/errors.h"
 
 #include <QString>
 

@@ -3,11 +3,11 @@
 #include "frmsdi.h"
 #include "recentfiles.h"
 
-#include "host/busypointer.h"
-#include "host/documentfile.h"
-#include "host/hostui.h"
-#include "host/settingsstore.h"
-#include "host/textcodec.h"
+#include "host/system/busypointer.h"
+#include "host/files/documentfile.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/settingsstore.h"
+#include "host/files/textcodec.h"
 
 #include <QLineEdit>
 

@@ -4,10 +4,11 @@
 #include "layout.h"
 #include "startup.h"
 
-#include "host/hostui.h"
-#include "host/pictures.h"
-#include "host/screenfonts.h"
-#include "host/units.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/names.h"
+#include "host/controls/pictures.h"
+#include "host/system/screenfonts.h"
+#include "host/controls/units.h"
 
 #include <QCloseEvent>
 #include <QWindowStateChangeEvent>
@@ -19,6 +20,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <iterator>
 
 namespace shell {
 
@@ -27,7 +29,7 @@ using host::kMainWindowVerticalUnit;
 FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmSDI"));
-    setWindowTitle(QStringLiteral("Scrivlet - Untitled"));
+    SetCaption(QStringLiteral("Scrivlet - Untitled"));
     setWindowIcon(host::picture(QStringLiteral("app")));
     createControls();
     createFileMenu();
@@ -43,6 +45,7 @@ FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
     wireOutput();
     wireFileTree();
     createSearch();
+    createTabOrder();
     CMDialog1.Filter = QStringLiteral(
         "Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|*.htm;*.html|MS-DOS Batch Files (*.bat)|*.bat|"
         "Windows System Files (*.ini,*.inf)|*.ini;*.inf|LOG Files (*.log)|*.log|Registry Files (*.reg)|*.reg|"
@@ -59,6 +62,14 @@ FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
 }
 
 FrmSdi::~FrmSdi() = default;
+
+void FrmSdi::SetCaption(const QString &caption)
+{
+    caption_ = caption;
+    // Qt reads "[*]" in a title as its modified marker; doubled, it shows as
+    // itself, so a path that holds it is shown exactly.
+    setWindowTitle(host::displayName(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+}
 
 void FrmSdi::createControls()
 {
@@ -77,6 +88,7 @@ void FrmSdi::createControls()
 
     txtNote = new host::RichTextBox(client, kMainWindowVerticalUnit);
     txtNote->setObjectName(QStringLiteral("txtNote"));
+    txtNote->setAccessibleName(tr("Text"));
     txtNote->SetGeometry(0, 400, 7575, float(4695 / kMainWindowVerticalUnit));
     connect(txtNote, &host::RichTextBox::Change, this, [this] { state.Modified = true; });
 
@@ -84,6 +96,23 @@ void FrmSdi::createControls()
     fontPane = new panes::FontPane(client, kMainWindowVerticalUnit);
     fileViewerPane = new panes::FileViewerPane(client, kMainWindowVerticalUnit);
     Frame3 = {searchPane, fontPane, fileViewerPane};
+}
+
+// Tab goes as the eye does: the toolbar from left to right, then the open
+// pane from its title row down, then the document (where Ctrl+Tab leaves
+// it, as Tab is typed). Hidden controls are passed by.
+void FrmSdi::createTabOrder()
+{
+    ToolbarBand &t = *picToolbar;
+    panes::SearchPane &s = *searchPane;
+    QWidget *const order[] = { t.imgFileNew, t.imgFileOpenButton, t.imgSaveButton, t.imgPrintButton,
+        t.imgBrowseButton, t.SoftBttn2, t.imgRedo, t.imgCutButton, t.imgCopyButton, t.imgPasteButton,
+        t.SoftBttn3, t.imgFontButton, t.imgColorButton, t.SoftBttn5, t.FileViewBttn, t.SoftBttn4, s.SoftBttn6,
+        s.txtFind, s.cmdFind, s.chkCase, s.optDirection[0], s.optDirection[1], s.Text1, s.Command1,
+        s.Command2, fontPane->FontViewBttn, fontPane->SoftBttn1, fontPane->TreeView1,
+        fileViewerPane->SoftBttn7, fileViewerPane->SoftBttn8, fileViewerPane->TreeView3, txtNote };
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 QLineEdit *FrmSdi::txtFind() const

@@ -8,10 +8,10 @@
 
 #include "editing/findbar.h"
 #include "editing/formatting.h"
-#include "host/commondialog.h"
-#include "host/listers.h"
-#include "host/richtextbox.h"
-#include "host/treeview.h"
+#include "host/dialogs/commondialog.h"
+#include "host/files/listers.h"
+#include "host/controls/richtextbox.h"
+#include "host/controls/treeview.h"
 #include "panes/filetree.h"
 #include "panes/paneswitch.h"
 
@@ -54,13 +54,11 @@ public:
     std::int16_t WindowState() const;
     host::HostError SetWindowState(std::int16_t state);
 
-    // Qt reads "[*]" in a title as its modified marker; doubled, it shows as
-    // itself, so a path that holds it is shown exactly.
-    QString Caption() const { return windowTitle().replace(QLatin1String("[*][*]"), QLatin1String("[*]")); }
-    void SetCaption(const QString &caption)
-    {
-        setWindowTitle(QString(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
-    }
+    // The caption is the only record of the document's path, kept exactly;
+    // the title bar shows it readably (bytes of a name that are not UTF-8
+    // as U+FFFD).
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &caption);
 
     // Module state and the window's own fields.
     EditorState state;
@@ -117,6 +115,8 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    QString caption_;
+
     void createControls();
     void createFileMenu();
     void createEditMenu();
@@ -131,6 +131,7 @@ private:
     void wireOutput();
     void wireFileTree();
     void createSearch();
+    void createTabOrder();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
     QAction *addSeparator(QMenu *menu, const char *name);
     // Runs handler on a click of the item; a tickable item's tick is left

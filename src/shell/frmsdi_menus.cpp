@@ -7,7 +7,7 @@
 #include "startup.h"
 
 #include "editing/editcommands.h"
-#include "host/screenfonts.h"
+#include "host/system/screenfonts.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -3,7 +3,7 @@
 
 #include "document.h"
 
-#include "host/printer.h"
+#include "host/dialogs/printer.h"
 #include "output/frmabout.h"
 #include "output/handoffs.h"
 #include "output/printing.h"

@@ -3,8 +3,9 @@
 #include "document.h"
 #include "frmsdi.h"
 
-#include "host/hostui.h"
-#include "host/settingsstore.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/names.h"
+#include "host/files/settingsstore.h"
 
 #include <QAction>
 
@@ -18,16 +19,21 @@ QString recentKey(int n)
     return QStringLiteral("RecentFile") + QString::number(n);
 }
 
-// A menu caption takes '&' as a mnemonic mark; a path shows it as it is.
+// The item keeps the path exactly; its text shows it readably, and a menu
+// text takes '&' as a mnemonic mark, so that is doubled to show as itself.
 void setCaption(QAction *item, const QString &path)
 {
-    item->setText(QString(path).replace(QLatin1Char('&'), QLatin1String("&&")));
+    item->setData(path);
+    item->setText(host::displayName(path).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 } // namespace
 
 QString RecentFileCaption(const FrmSdi &w, int k)
 {
-    return w.mnuRecentFile[k]->text().replace(QLatin1String("&&"), QLatin1String("&"));
+    const QAction *item = w.mnuRecentFile[k];
+    if (item->data().isValid())
+        return item->data().toString();
+    return item->text().replace(QLatin1String("&&"), QLatin1String("&"));
 }
 
 void NoteRecentFile(FrmSdi &w, const QString &path)

@@ -5,13 +5,16 @@
 #include "layout.h"
 #include "recentfiles.h"
 
-#include "host/commandline.h"
-#include "host/convert.h"
-#include "host/hostui.h"
-#include "host/process.h"
-#include "host/settingsstore.h"
+#include "host/files/commandline.h"
+#include "host/base/convert.h"
+#include "host/files/documentfile.h"
+#include "host/files/drives.h"
+#include "host/dialogs/hostui.h"
+#include "host/system/process.h"
+#include "host/files/settingsstore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRectF>
 #include <QScreen>
@@ -31,6 +34,26 @@ const QString kSettings = QStringLiteral("Settings");
 QString setting(const char *key, const QString &def)
 {
     return host::settings().GetSetting(kSettings, QString::fromLatin1(key), def);
+}
+
+// Folders of the program's own that others could plant files in are not
+// used; the start says so once, for all of them.
+void ReportDistrustedFolders()
+{
+    QStringList notes;
+    const QString settingsFolder = QFileInfo(host::settings().filePath()).absolutePath();
+    if (const QString why = host::settings().FolderDistrust(); !why.isEmpty())
+        notes << QStringLiteral("Scrivlet does not use the folder %1, because %2.\r\n"
+                                "Settings and recent files are neither read from it nor stored there.")
+                     .arg(QDir::toNativeSeparators(settingsFolder), why);
+    if (const host::DistrustedFolder saves = host::distrustedSaveFolder(); !saves.folder.isEmpty())
+        notes << QStringLiteral("Scrivlet does not use the folder %1, because %2.\r\n"
+                                "Files are saved without a record of the save, and a file that can only be "
+                                "written in place is not saved, since no safety copy can be kept.")
+                     .arg(QDir::toNativeSeparators(saves.folder), saves.reason);
+    if (!notes.isEmpty())
+        host::MsgBox(
+            notes.join(QStringLiteral("\r\n\r\n")), host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
 }
 
 HostError typeMismatch()
@@ -136,7 +159,7 @@ void FormLoad(FrmSdi &w, const QString &commandLineText)
         return HostError{};
     }));
 
-    const QString commandLine = host::CommandLinePath(commandLineText, QDir::currentPath());
+    const QString commandLine = host::CommandLinePath(commandLineText, host::currentFolder());
     QDir::setCurrent(host::programFolder());
     LoadRecentFilesMenu(w);
     w.state.SearchDirection = editing::SearchDown;
@@ -153,6 +176,7 @@ void FormLoad(FrmSdi &w, const QString &commandLineText)
         host::MsgBox(notice, host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
     if (!showToolbar)
         ToggleToolbar(w);
+    ReportDistrustedFolders();
     ReportInterruptedSaves();
     if (!commandLine.isEmpty()) {
         ReadDocumentFile(w, commandLine);

@@ -1,6 +1,6 @@
 #include "toolbar.h"
 
-#include "host/pictures.h"
+#include "host/controls/pictures.h"
 
 #include <QFont>
 #include <QMouseEvent>

@@ -2,8 +2,8 @@
 // separator bars and a rule. A click on its empty part is its Click.
 #pragma once
 
-#include "host/softbutton.h"
-#include "host/units.h"
+#include "host/controls/softbutton.h"
+#include "host/controls/units.h"
 
 #include <QWidget>
 

@@ -39,4 +39,51 @@ open_from_notes "$work/up.txt" ../up.txt
 # the window and open nothing; "-platform offscreen" would show no window.
 open_from_notes "$notes/-reverse" -reverse
 open_from_notes "$notes/-platform offscreen" -platform offscreen
+
+# A name with bytes 0xff 0xfe, beside its twin that holds two U+FFFD: the
+# window shows it readably, and it is the one read, noted and saved.
+bad=$'bad\xff\xfename.txt'
+twin=$'bad\xef\xbf\xbd\xef\xbf\xbdname.txt'
+printf 'target\r\n' >"$notes/$bad"
+printf 'twin\r\n' >"$notes/$twin"
+(cd "$notes" && exec "$scrivlet" "$bad") >"$work/run.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+win=$(wait_window $'^Scrivlet - .*/bad\xef\xbf\xbd\xef\xbf\xbdname\\.txt$')
+grep -qxF "RecentFile1=$notes/"$'bad\xef\x9f\xbf\xef\x9f\xbename.txt' "$ini" \
+    || fail "recent file not kept as bytes: $(grep RecentFile1 "$ini" | od -c | head -3)"
+xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
+xdotool type --delay 50 "x"
+xdotool key ctrl+s
+for _ in $(seq 100); do
+    [[ "$(cat "$notes/$bad")" == x* ]] && break
+    sleep 0.1
+done
+cmp -s "$notes/$bad" <(printf 'xtarget\r\n\r\n') || fail "saved: $(od -c "$notes/$bad" | head -3)"
+cmp -s "$notes/$twin" <(printf 'twin\r\n') || fail "the twin changed: $(od -c "$notes/$twin" | head -3)"
+[[ $(ls "$notes" | wc -l) == 5 ]] || fail "files beside them: $(ls "$notes")"
+xdotool key alt+f
+wait_program_windows 2 || fail "the File menu did not open"
+xdotool key x
+wait_exit "$pid"
+
+# Started in a folder whose name is not UTF-8, a relative name is taken
+# from that very folder.
+odd="$work/"$'dir\xff'
+mkdir -p "$odd"
+printf 'inside\r\n' >"$odd/in.txt"
+run_in_odd_folder() {
+    (cd "$odd" && exec "$scrivlet" in.txt) >"$work/run.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    win=$(wait_window $'^Scrivlet - .*/dir\xef\xbf\xbd/in\\.txt$')
+    grep -qxF "RecentFile1=$work/"$'dir\xef\x9f\xbf/in.txt' "$ini" \
+        || fail "recent file from a folder not UTF-8: $(grep RecentFile1 "$ini" | od -c | head -3)"
+    xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
+    xdotool key alt+f
+    wait_program_windows 2 || fail "the File menu did not open"
+    xdotool key x
+    wait_exit "$pid"
+}
+run_in_odd_folder
 echo "ok"

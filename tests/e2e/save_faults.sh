@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Saves of a large file in the real editor, interrupted by SIGTERM and by
 # kill -9, and a save under a file size limit: the file is always its whole
-# old or whole new text, and no copy of it is left beside it.
+# old or whole new text, and no copy of it is left beside it. As root also
+# a cache folder of another user with a hostile record, and a link planted
+# in a sticky folder over the open document.
 source "$(dirname "$0")/lib.sh"
 scrivlet=$1
 start_x
@@ -88,4 +90,57 @@ kill -0 "$pid" || fail "the editor ended after the message"
 cmp -s "$small" "$work/small.orig" || fail "the limited save changed the file"
 [[ $(ls -A "$folder" | sort | tr '\n' ' ') == "big.txt small.txt " ]] || fail "left behind: $(ls -A "$folder")"
 wait_window "^Scrivlet - $small\$" >/dev/null
+kill -TERM "$pid"
+wait_exit "$pid"
+
+if [[ $(id -u) == 0 ]]; then
+    as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c "$1"; }
+    shared=$(mktemp -d /tmp/scrivlet-e2e-shared.XXXXXX)
+    trap 'rm -rf "$shared"; cleanup' EXIT
+    chmod 0755 "$shared"
+
+    # A cache folder of another user, holding a record that names a file
+    # outside it: the start names the folder and deletes nothing.
+    cache="$shared/cache"
+    mkdir "$cache"
+    chown nobody "$cache"
+    printf 'the victim' >"$shared/victim.txt"
+    as_nobody "mkdir -p '$cache/Scrivlet/saves' '$cache/Scrivlet/backups' &&
+        printf 'scrivlet save 1\nI\0/x\0%s\0' '$cache/Scrivlet/backups/../../../victim.txt' \
+            >'$cache/Scrivlet/saves/99999-0.save'"
+    XDG_CACHE_HOME="$cache" "$scrivlet" >>"$work/scrivlet.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    box=$(wait_window '^Scrivlet$')
+    [[ $(cat "$shared/victim.txt") == "the victim" ]] || fail "the start deleted or changed the victim file"
+    [[ -f "$cache/Scrivlet/saves/99999-0.save" ]] || fail "the start touched the other user's record"
+    focus "$box"
+    xdotool key Return
+    wait_window '^Scrivlet - Untitled$' >/dev/null
+    kill -TERM "$pid"
+    wait_exit "$pid"
+
+    # In a sticky folder everyone may write, another user swaps the open
+    # document for a link to a file of ours: the save is refused.
+    mkdir -m 1777 "$shared/st"
+    printf 'my secret' >"$work/secret.txt"
+    notes="$shared/st/notes.txt"
+    as_nobody "printf 'shared notes\r\n' >'$notes'"
+    "$scrivlet" "$notes" >>"$work/scrivlet.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    win=$(wait_window "^Scrivlet - $notes\$")
+    as_nobody "ln -sf '$work/secret.txt' '$notes'"
+    focus "$win"
+    xdotool type --delay 20 'x'
+    sleep 0.3
+    xdotool key ctrl+s
+    box=$(wait_window '^Scrivlet$')
+    [[ $(cat "$work/secret.txt") == "my secret" ]] || fail "the save wrote through another user's link"
+    [[ -L "$notes" ]] || fail "the link was replaced"
+    focus "$box"
+    xdotool key Return
+    wait_window "^Scrivlet - $notes\$" >/dev/null
+    kill -0 "$pid" || fail "the editor ended after the refused save"
+fi
 echo "ok"

@@ -1,7 +1,7 @@
 #include "../shell/editorfixture.h"
 
 #include "editing/editcommands.h"
-#include "host/clipboard.h"
+#include "host/system/clipboard.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "../shell/editorfixture.h"
 
 #include "editing/formatting.h"
-#include "host/printer.h"
+#include "host/dialogs/printer.h"
 #include "shell/hiddenpanes.h"
 #include "shell/layout.h"
 

@@ -3,7 +3,7 @@
 //                                    prints the error number and description
 //   save_tool churn PATH COUNT       saves COUNT bytes to PATH over and over,
 //                                    'a' and 'b' in turn, until it is killed
-#include "host/documentfile.h"
+#include "host/files/documentfile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "host/commandline.h"
+#include "host/files/commandline.h"
 
 #include <QTest>
 

@@ -1,6 +1,7 @@
-#include "host/commondialog.h"
-#include "host/hostui.h"
-#include "host/printer.h"
+#include "host/dialogs/commondialog.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/names.h"
+#include "host/dialogs/printer.h"
 #include "scriptedui.h"
 #include "testenv.h"
 
@@ -129,6 +130,8 @@ private slots:
     void realOpenDialog();
     void realOpenDialogTakesAMissingName();
     void realSaveDialogAsksBeforeReplacing();
+    void realDialogsFindNamesThatAreNotUtf8_data();
+    void realDialogsFindNamesThatAreNotUtf8();
 };
 
 void TestCommonDialog::filterList_data()
@@ -405,8 +408,10 @@ void TestCommonDialog::realMessageBox()
     QFETCH(int, qtButtons);
     QFETCH(int, qtIcon);
 
-    // Markup in a prompt (a file name, say) is shown as typed.
-    const QString prompt = QStringLiteral("Save the changes to <b>notes</b>.txt?");
+    // Markup in a prompt (a file name, say) is shown as typed; a byte of a
+    // name that is not UTF-8 shows as U+FFFD.
+    const QString prompt = QStringLiteral("Save the changes to <b>notes</b>\uF7FF.txt?");
+    const QString shown = QStringLiteral("Save the changes to <b>notes</b>\uFFFD.txt?");
     QString seenText, seenTitle;
     int seenButtons = 0, seenIcon = -1;
     Qt::TextFormat seenFormat = Qt::AutoText;
@@ -429,7 +434,7 @@ void TestCommonDialog::realMessageBox()
     const int result = real.messageBox(nullptr, prompt, buttons, icon, title);
     QVERIFY(!missed);
     QCOMPARE(result, expected);
-    QCOMPARE(seenText, prompt);
+    QCOMPARE(seenText, shown);
     QCOMPARE(seenFormat, Qt::PlainText);
     QCOMPARE(seenTitle, title.isEmpty() ? QStringLiteral("Scrivlet") : title);
     QCOMPARE(seenButtons, qtButtons);
@@ -691,6 +696,93 @@ void TestCommonDialog::realSaveDialogAsksBeforeReplacing()
     QVERIFY(result);
     QCOMPARE(canonical(*result), canonical(existing));
     QCOMPARE(TestEnv::readFile(existing), QByteArray("keep")); // asking is all the dialog does
+}
+
+// Qt's dialogs show a name with bytes 0xff 0xfe as "bad\uFFFD\uFFFDname.txt",
+// as they show its twin that holds two U+FFFD. The name given back is the
+// one file on disk that Qt shows so; with both there, it is refused.
+void TestCommonDialog::realDialogsFindNamesThatAreNotUtf8_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("twinThere");
+    QTest::addColumn<bool>("bytesThere");
+    QTest::addColumn<QStringList>("boxes"); // what the message boxes after the dialog say, in order
+    QTest::addColumn<bool>("given"); // a path comes back
+
+    const QString replace = QStringLiteral("already exists");
+    const QString refused = QStringLiteral("cannot tell which one");
+    QTest::newRow("open, bytes alone") << false << false << true << QStringList() << true;
+    QTest::newRow("open, twin alone") << false << true << false << QStringList() << true;
+    QTest::newRow("open, both: refused") << false << true << true << QStringList { refused } << false;
+    // Qt finds no file by its name for the bytes, so the question is ours.
+    QTest::newRow("save over bytes, asked") << true << false << true << QStringList { replace } << true;
+    QTest::newRow("save, both: asked, then refused")
+        << true << true << true << QStringList { replace, refused } << false;
+}
+
+void TestCommonDialog::realDialogsFindNamesThatAreNotUtf8()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, twinThere);
+    QFETCH(bool, bytesThere);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, given);
+    TestEnv env;
+    const QByteArray bytes = env.nativeScratch() + "/bad\xff\xfename.txt";
+    const QByteArray twin = env.nativeScratch() + "/bad\xef\xbf\xbd\xef\xbf\xbdname.txt";
+    if (bytesThere)
+        TestEnv::writeBytesAt(bytes, "bytes");
+    if (twinThere)
+        TestEnv::writeBytesAt(twin, "twin");
+
+    QStringList said;
+    bool missed = false;
+    // Each box is answered Yes (or OK), and the next one awaited.
+    std::function<void(QWidget *)> answerBoxes = [&](QWidget *after) {
+        whenModal<QMessageBox>(
+            [&](QMessageBox *b) {
+                said << b->text();
+                if (said.size() < boxes.size())
+                    answerBoxes(b);
+                if (auto *yes = b->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    b->accept();
+            },
+            &missed, after);
+    };
+    whenModal<QFileDialog>(
+        [&](QFileDialog *dialog) {
+            if (!boxes.isEmpty())
+                answerBoxes(dialog);
+            // As a click on the file would put it there; key clicks type only ASCII.
+            auto *nameBox = qobject_cast<QLineEdit *>(dialog->focusWidget());
+            if (!nameBox) {
+                missed = true;
+                dialog->reject();
+                return;
+            }
+            nameBox->setText(env.scratch() + QStringLiteral("/bad\uFFFD\uFFFDname.txt"));
+            QTest::keyClick(nameBox, Qt::Key_Return);
+        },
+        &missed);
+
+    FileDialogRequest request;
+    request.initDir = env.scratch();
+    request.filters = qtFilterList(kDesignFilter);
+    QtHostUi real;
+    const auto result = save ? real.saveFile(nullptr, request) : real.openFile(nullptr, request);
+
+    QVERIFY(!missed);
+    QCOMPARE(said.size(), boxes.size());
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        QVERIFY2(said.at(i).contains(boxes.at(i)), qPrintable(said.at(i)));
+    QCOMPARE(bool(result), given);
+    if (given)
+        QCOMPARE(encodeName(*result), bytesThere ? bytes : twin);
+    // Asking is all the dialog does.
+    QCOMPARE(TestEnv::readBytesAt(bytes), bytesThere ? QByteArray("bytes") : QByteArray("<missing>"));
+    QCOMPARE(TestEnv::readBytesAt(twin), twinThere ? QByteArray("twin") : QByteArray("<missing>"));
 }
 
 QTEST_MAIN(TestCommonDialog)

@@ -1,4 +1,4 @@
-#include "host/convert.h"
+#include "host/base/convert.h"
 
 #include <QLocale>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "host/documentfile.h"
+#include "host/files/documentfile.h"
 
 #include "testenv.h"
 

@@ -1,9 +1,10 @@
 // The drive map, drive paths onto host folders, and the three listers.
 #include "testenv.h"
 
-#include "host/documentfile.h"
-#include "host/drives.h"
-#include "host/listers.h"
+#include "host/files/documentfile.h"
+#include "host/files/drives.h"
+#include "host/files/listers.h"
+#include "host/files/names.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,8 @@ private slots:
     void fileListerPatterns_data();
     void fileListerPatterns();
     void fileListerReadsOncePerFolderStep();
+    void listersCarryEveryName_data();
+    void listersCarryEveryName();
 };
 
 void TestDrives::driveMapText_data()
@@ -230,6 +233,53 @@ void TestDrives::fileListerReadsOncePerFolderStep()
     m.env.writeFile("c/Docs/second.log", "l");
     QVERIFY(!alone.SetPath("c:\\Docs"));
     QCOMPARE(alone.ListCount(), 2);
+}
+
+// The two kinds of name a drive path alone would lose: a "\\" inside a
+// name, and bytes that are not UTF-8 (beside the name Qt decodes them as).
+void TestDrives::listersCarryEveryName_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("backslash") << QByteArray("x\\y") << QByteArray("a\\b.txt");
+    QTest::newRow("not UTF-8") << QByteArray("dir\xff") << QByteArray("caf\xe9.txt");
+    QTest::newRow("U+FFFD") << QByteArray("dir\xef\xbf\xbd") << QByteArray("caf\xef\xbf\xbd.txt");
+}
+
+void TestDrives::listersCarryEveryName()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, file);
+    DriveMap m;
+    const QByteArray odd = QFile::encodeName(m.c) + "/Odd/";
+    TestEnv::writeBytesAt(odd + folder + '/' + file, "x");
+    // The lossy twin of the folder, so that a lossy lister would mix them up.
+    TestEnv::writeBytesAt(odd + "dir\xef\xbf\xbd/twin.log", "t");
+    TestEnv::writeBytesAt(odd + "dir\xff/twin.log", "t");
+
+    DirListBox dir1;
+    FileListBox file1(&dir1);
+    QVERIFY(!dir1.SetPath("c:\\Odd"));
+    const QString name = decodeName(folder);
+    int i = 0;
+    while (i < dir1.ListCount() && dir1.List(i) != "c:\\Odd\\" + name)
+        ++i;
+    QVERIFY(i < dir1.ListCount());
+    QCOMPARE(encodeName(dir1.HostPathOf(i)), odd + folder);
+    QVERIFY(!dir1.SetPath(dir1.List(i)));
+    QVERIFY(!file1.SetPath(dir1.Path()));
+    QVERIFY(!file1.SetFileName("*.txt"));
+    QCOMPARE(file1.ListCount(), 1);
+    QCOMPARE(file1.List(0), decodeName(file));
+    QCOMPARE(encodeName(file1.HostPathOf(0)), odd + folder + '/' + file);
+    QVERIFY(!dir1.SetPath(".."));
+    QCOMPARE(dir1.Path(), "c:\\Odd");
+
+    // Entered by its host folder, as the tree does for a node whose key the
+    // drive layer would read otherwise.
+    QVERIFY(!dir1.SetPathAt("c:\\Odd\\" + name, decodeName(odd + folder)));
+    QVERIFY(!file1.SetPath(dir1.Path()));
+    QCOMPARE(encodeName(file1.HostPathOf(0)), odd + folder + '/' + file);
 }
 
 QTEST_GUILESS_MAIN(TestDrives)

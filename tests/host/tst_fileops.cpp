@@ -2,12 +2,13 @@
 // onto a scratch folder.
 #include "testenv.h"
 
-#include "host/fileops.h"
+#include "host/files/fileops.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace host;
@@ -24,6 +25,7 @@ private slots:
     void fileCopy_data();
     void fileCopy();
     void copyKeepsPermissionsAndLeavesNoTemporaryFile();
+    void copyOverReadOnlyFileRefused_data();
     void copyOverReadOnlyFileRefused();
 
 private:
@@ -153,16 +155,36 @@ void TestFileOps::copyKeepsPermissionsAndLeavesNoTemporaryFile()
 
 // A read-only destination stops the copy even where the folder would let a
 // new file replace it.
+// A file without any write bit is read-only for everyone, root too; one
+// whose only write bit is another's is refused by the rights themselves
+// (root passes those, so that row runs as nobody).
+void TestFileOps::copyOverReadOnlyFileRefused_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("rootToo");
+    QTest::newRow("read-only for all") << 0444 << true;
+    QTest::newRow("read-only for its owner only") << 0400 << true;
+    QTest::newRow("no rights at all") << 0000 << true;
+    QTest::newRow("writable by others only") << 0446 << false;
+}
+
 void TestFileOps::copyOverReadOnlyFileRefused()
 {
-    if (::geteuid() == 0)
-        QSKIP("root writes any file; the tst_fileops_as_nobody test runs this as user nobody");
+    QFETCH(int, mode);
+    QFETCH(bool, rootToo);
+    if (::geteuid() == 0 && !rootToo)
+        QSKIP("root writes this file; the tst_fileops_as_nobody test runs this as user nobody");
     const QString old = env_->writeFile("c/Sys/comdlg32.ocx", "old");
-    QFile::setPermissions(old, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QVERIFY(::chmod(QFile::encodeName(old).constData(), mode_t(mode)) == 0);
     const HostError e = FileCopy("c:\\Sys\\Softbttn.ocx", "c:\\sys\\comdlg32.ocx");
     QCOMPARE(e.number, int(ErrPermissionDenied));
     QCOMPARE(e.description, QString("Permission denied: c:\\sys\\comdlg32.ocx"));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(old).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
+    QVERIFY(::chmod(QFile::encodeName(old).constData(), 0600) == 0);
     QCOMPARE(TestEnv::readFile(old), QByteArray("old"));
+    QCOMPARE(QDir(env_->scratch("c/Sys")).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 QTEST_MAIN(TestFileOps)

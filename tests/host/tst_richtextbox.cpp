@@ -1,6 +1,6 @@
-#include "host/richtextbox.h"
-#include "host/textsearch.h"
-#include "host/units.h"
+#include "host/controls/richtextbox.h"
+#include "host/controls/textsearch.h"
+#include "host/controls/units.h"
 
 #include <QAccessible>
 #include <QAction>

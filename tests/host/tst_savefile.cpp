@@ -2,7 +2,7 @@
 // hard and symbolic links, killed and signalled saving processes, a file size
 // limit and a full disk. The saving process is save_tool, run as it is or,
 // for the rights, as user nobody.
-#include "host/documentfile.h"
+#include "host/files/documentfile.h"
 
 #include "testenv.h"
 
@@ -20,8 +20,10 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -148,6 +150,78 @@ bool anyRecordWriting()
     return false;
 }
 
+// Runs a shell command as user nobody; true when it succeeded.
+bool asNobody(const QString &command)
+{
+    QProcess sh;
+    sh.start(QStringLiteral("setpriv"),
+        { "--reuid=nobody", "--regid=nogroup", "--clear-groups", "sh", "-c", command });
+    return sh.waitForFinished(60000) && sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0;
+}
+
+bool haveNobody()
+{
+    return ::geteuid() == 0 && ::getpwnam("nobody") && ::getgrnam("nogroup");
+}
+
+// A folder under /tmp that user nobody may enter, removed at the end.
+class SharedBase {
+public:
+    SharedBase()
+        : dir_(QStringLiteral("/tmp/scrivlet-shared.XXXXXX"))
+    {
+        ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+bool makeFolder(const QString &path, mode_t mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return ::mkdir(native.constData(), mode) == 0 && ::chmod(native.constData(), mode) == 0;
+}
+
+// The records and backups folders, made as a save makes them.
+void makeSaveFolders()
+{
+    const QString records = saveRecordsFolder();
+    for (const QString &folder : { QFileInfo(records).path(), records, backupsFolder() }) {
+        if (!QFileInfo(folder).isDir())
+            QVERIFY(makeFolder(folder, 0700));
+    }
+}
+
+QByteArray recordBytes(const QByteArray &kind, const QByteArray &target, const QByteArray &other,
+    const QByteArray &trailer = QByteArray())
+{
+    return "scrivlet save 1\n" + kind + '\0' + target + '\0' + other + '\0' + trailer;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(), qPrintable(path));
+}
+
+// Sets XDG_CACHE_HOME for as long as it lives.
+class CacheHome {
+public:
+    explicit CacheHome(const QString &folder)
+        : saved_(qgetenv("XDG_CACHE_HOME"))
+    {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(folder));
+    }
+    ~CacheHome() { qputenv("XDG_CACHE_HOME", saved_); }
+    CacheHome(const CacheHome &) = delete;
+    CacheHome &operator=(const CacheHome &) = delete;
+
+private:
+    QByteArray saved_;
+};
+
 } // namespace
 
 class TstSaveFile : public QObject {
@@ -165,6 +239,17 @@ private slots:
     void failedWrites_data();
     void failedWrites();
     void linksKeepTheirShape();
+    void records_data();
+    void records();
+    void untrustedCacheFolder_data();
+    void untrustedCacheFolder();
+    void linksInSharedFolders_data();
+    void linksInSharedFolders();
+    void sweptTemporaries_data();
+    void sweptTemporaries();
+    void saveInOtherPidNamespace();
+    void readOnlyFiles_data();
+    void readOnlyFiles();
 
 private:
     TestEnv env_;
@@ -479,6 +564,472 @@ void TstSaveFile::linksKeepTheirShape()
     QCOMPARE(stateOf(real), before);
     QCOMPARE(entriesOf(folder), (QStringList{"hard", "real", "soft"}));
     QCOMPARE(entriesOf(folder + "/real"), QStringList{"doc.txt"});
+}
+
+// Records the start must not act on: each is moved aside as NAME.damaged,
+// nothing it names is removed, and later starts leave it alone. Records of
+// the right shape still have what they name removed. In the templates %d
+// is the document's folder, %b the backups folder, %v the victim file.
+void TstSaveFile::records_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QStringList>("files"); // made before the start, each holding its own name
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<bool>("damaged");
+
+    const QString climb = QStringLiteral("/..").repeated(30);
+    QTest::newRow("in place, a backup that climbs out of the backups folder")
+        << "I"
+        << "%d/doc.txt"
+        << "%b" + climb + "%v" << QStringList() << QStringList() << true;
+    QTest::newRow("in place, a backup outside the backups folder")
+        << "I"
+        << "%d/doc.txt"
+        << "%v" << QStringList() << QStringList() << true;
+    QTest::newRow("in place, another document's backup")
+        << "I"
+        << "%d/doc.txt"
+        << "%b/diary.txt.20240101-120000.1-1.backup"
+        << QStringList { "%b/diary.txt.20240101-120000.1-1.backup" } << QStringList() << true;
+    QTest::newRow("in place, a backup name of another form")
+        << "I"
+        << "%d/doc.txt"
+        << "%b/doc.txt.2024-120000.1-1.backup" << QStringList { "%b/doc.txt.2024-120000.1-1.backup" }
+        << QStringList() << true;
+    QTest::newRow("in place, the target as its own backup")
+        << "I"
+        << "%d/doc.txt"
+        << "%d/doc.txt" << QStringList() << QStringList() << true;
+    QTest::newRow("replacing, a temporary in another folder")
+        << "R"
+        << "%d/doc.txt"
+        << "%d/sub/.doc.txt.scrivlet-1-abcdef" << QStringList { "%d/sub/.doc.txt.scrivlet-1-abcdef" }
+        << QStringList() << true;
+    QTest::newRow("replacing, a temporary of another document")
+        << "R"
+        << "%d/doc.txt"
+        << "%d/.diary.txt.scrivlet-1-abcdef" << QStringList { "%d/.diary.txt.scrivlet-1-abcdef" }
+        << QStringList() << true;
+    QTest::newRow("replacing, any file beside the target") << "R"
+                                                           << "%d/doc.txt"
+                                                           << "%v" << QStringList() << QStringList() << true;
+    QTest::newRow("replacing, the target itself") << "R"
+                                                  << "%d/doc.txt"
+                                                  << "%d/doc.txt" << QStringList() << QStringList() << true;
+    QTest::newRow("replacing, a relative target")
+        << "R"
+        << "doc.txt"
+        << ".doc.txt.scrivlet-1-abcdef" << QStringList() << QStringList() << true;
+    QTest::newRow("a kind no save makes")
+        << "X"
+        << "%d/doc.txt"
+        << "%d/.doc.txt.scrivlet-1-abcdef" << QStringList { "%d/.doc.txt.scrivlet-1-abcdef" } << QStringList()
+        << true;
+    QTest::newRow("not a record at all") << ""
+                                         << ""
+                                         << "" << QStringList() << QStringList() << true;
+
+    QTest::newRow("in place, its own backup of a file never written over")
+        << "I"
+        << "%d/doc.txt"
+        << "%b/doc.txt.20240101-120000.1-1.backup"
+        << QStringList { "%b/doc.txt.20240101-120000.1-1.backup", "%b/diary.txt.20240101-120000.1-2.backup" }
+        << QStringList { "%b/doc.txt.20240101-120000.1-1.backup" } << false;
+    QTest::newRow("replacing, its own temporary, and only the document's")
+        << "R"
+        << "%d/doc.txt"
+        << "%d/.doc.txt.scrivlet-1-abcdef"
+        << QStringList { "%d/.doc.txt.scrivlet-1-abcdef", "%d/.doc.txt.scrivlet-2-ghijkl",
+               "%d/.diary.txt.scrivlet-99999-backup" }
+        << QStringList { "%d/.doc.txt.scrivlet-1-abcdef", "%d/.doc.txt.scrivlet-2-ghijkl" } << false;
+}
+
+void TstSaveFile::records()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, target);
+    QFETCH(QString, other);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, removed);
+    QFETCH(bool, damaged);
+
+    makeSaveFolders();
+    const QString docs = env_.scratch("records/" + QString::fromLatin1(QTest::currentDataTag()).left(20));
+    QVERIFY(QDir().mkpath(docs + "/sub"));
+    const QString victim = env_.writeFile("records/victim.txt", "the victim");
+    const auto expand = [&](QString text) {
+        return text.replace("%d", docs).replace("%b", backupsFolder()).replace("%v", victim);
+    };
+    const QString doc
+        = env_.writeFile(QFileInfo(docs).fileName().prepend("records/") + "/doc.txt", "the document");
+    QStringList made { doc, victim };
+    for (const QString &f : std::as_const(files)) {
+        writeBytes(expand(f), QFileInfo(f).fileName().toUtf8());
+        made << expand(f);
+    }
+    const QByteArray bytes = kind.isEmpty()
+        ? QByteArray("scrivlet save 1\nnothing of a record")
+        : recordBytes(kind.toLatin1(), QFile::encodeName(expand(target)), QFile::encodeName(expand(other)));
+    const QString record = saveRecordsFolder() + "/99999-0.save";
+    writeBytes(record, bytes);
+
+    QCOMPARE(recoverInterruptedSaves().size(), 0);
+    for (const QString &path : std::as_const(made)) {
+        const bool gone = removed.contains(QString(path).replace(docs, "%d").replace(backupsFolder(), "%b"));
+        QVERIFY2(QFileInfo::exists(path) != gone, qPrintable(path));
+        if (!gone) {
+            const QByteArray expected = path == doc ? "the document"
+                : path == victim                    ? "the victim"
+                                                    : QFileInfo(path).fileName().toUtf8();
+            QCOMPARE(TestEnv::readFile(path), expected);
+        }
+    }
+    QCOMPARE(
+        entriesOf(saveRecordsFolder()), damaged ? QStringList { "99999-0.save.damaged" } : QStringList());
+    // Not taken again.
+    QCOMPARE(recoverInterruptedSaves().size(), 0);
+    if (damaged)
+        QVERIFY(TestEnv::readFile(record + ".damaged") == bytes);
+    for (const QString &path : std::as_const(made))
+        QFile::remove(path);
+    QFile::remove(record + ".damaged");
+}
+
+// A cache folder that another user owns or may write holds records that
+// prove nothing: the start leaves them alone, replacing saves go on without
+// a record, and a save in place is refused before anything is written.
+void TstSaveFile::untrustedCacheFolder_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("distrusted"); // below the cache home
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("made by another user") << "nobody"
+                                          << "Scrivlet"
+                                          << "it belongs to another user";
+    QTest::newRow("records folder writable by others") << "Scrivlet/saves 0777"
+                                                       << "Scrivlet/saves"
+                                                       << "other users may write to it";
+    QTest::newRow("backups folder writable by its group") << "Scrivlet/backups 0770"
+                                                          << "Scrivlet/backups"
+                                                          << "other users may write to it";
+    QTest::newRow("cache folder writable by others, sticky") << "Scrivlet 1777"
+                                                             << "Scrivlet"
+                                                             << "other users may write to it";
+}
+
+void TstSaveFile::untrustedCacheFolder()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, distrusted);
+    QFETCH(QString, reason);
+    if (how == "nobody" && !haveNobody())
+        QSKIP("making a folder of another user needs root and user nobody");
+
+    // As in an attack: the cache home is a folder others may write, and the
+    // victim lies in the folder above it.
+    SharedBase base;
+    const QString cache = base.path() + "/cache";
+    QVERIFY(makeFolder(cache, 0777));
+    const QString victim = base.path() + "/victim.txt";
+    writeBytes(victim, "the victim");
+    const QString plantedFrom = base.path() + "/planted";
+    const QByteArray planted
+        = recordBytes("I", "/x", QFile::encodeName(cache + "/Scrivlet/backups/../../../victim.txt"));
+    writeBytes(plantedFrom, planted);
+    ::chmod(QFile::encodeName(plantedFrom).constData(), 0644);
+    const QString records = cache + "/Scrivlet/saves";
+    if (how == "nobody") {
+        QVERIFY(asNobody(QStringLiteral("mkdir -p '%1' '%2/Scrivlet/backups' && cp '%3' '%1/99999-0.save'")
+                             .arg(records, cache, plantedFrom)));
+    } else {
+        for (const char *f : { "/Scrivlet", "/Scrivlet/saves", "/Scrivlet/backups" })
+            QVERIFY(makeFolder(cache + QLatin1String(f), 0700));
+        const QStringList parts = how.split(' ');
+        QVERIFY(
+            ::chmod(QFile::encodeName(cache + '/' + parts[0]).constData(), parts[1].toUInt(nullptr, 8)) == 0);
+        QVERIFY(QFile::copy(plantedFrom, records + "/99999-0.save"));
+    }
+    const CacheHome home(cache);
+    QCOMPARE(saveRecordsFolder(), records);
+
+    const DistrustedFolder found = distrustedSaveFolder();
+    QCOMPARE(found.folder, cache + '/' + distrusted);
+    QCOMPARE(found.reason, reason);
+
+    QCOMPARE(recoverInterruptedSaves().size(), 0);
+    QCOMPARE(TestEnv::readFile(victim), QByteArray("the victim"));
+    QCOMPARE(entriesOf(records), QStringList { "99999-0.save" });
+    QVERIFY(TestEnv::readFile(records + "/99999-0.save") == planted);
+
+    const QString doc = base.path() + "/doc.txt";
+    writeBytes(doc, "old text");
+    QVERIFY(!writeDocumentFile(doc, { QByteArrayView("new text") }));
+    QCOMPARE(TestEnv::readFile(doc), QByteArray("new text"));
+    QCOMPARE(entriesOf(records), QStringList { "99999-0.save" });
+
+    // A hard link needs a save in place, which needs its backup.
+    QVERIFY(::link(QFile::encodeName(doc).constData(), QFile::encodeName(base.path() + "/second").constData())
+        == 0);
+    const HostError e = writeDocumentFile(doc, { QByteArrayView("newer text") });
+    QCOMPARE(e.number, int(ErrPermissionDenied));
+    QVERIFY2(e.description.contains(cache + '/' + distrusted) && e.description.contains(reason),
+        qPrintable(e.description));
+    QCOMPARE(TestEnv::readFile(doc), QByteArray("new text"));
+    QCOMPARE(stateOf(doc).links, nlink_t(2));
+    QCOMPARE(entriesOf(cache + "/Scrivlet/backups"), QStringList());
+    QCOMPARE(entriesOf(records), QStringList { "99999-0.save" });
+    QCOMPARE(entriesOf(base.path()), (QStringList { "cache", "doc.txt", "planted", "second", "victim.txt" }));
+}
+
+// Links in a sticky folder that everyone may write: one planted by another
+// user is not followed, whatever the kernel's own rule is set to, and a
+// link there that leads nowhere never becomes a new file.
+void TstSaveFile::linksInSharedFolders_data()
+{
+    QTest::addColumn<QString>("folder"); // "sticky", "sticky of nobody's", "open" (0777)
+    QTest::addColumn<QString>("linkOwner"); // "me" or "nobody"
+    QTest::addColumn<QString>("leadsTo"); // "secret", "missing", or "planted" (a chain)
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("another user's link to my file") << "sticky"
+                                                    << "nobody"
+                                                    << "secret" << true;
+    QTest::newRow("another user's link to my missing file") << "sticky"
+                                                            << "nobody"
+                                                            << "missing" << true;
+    QTest::newRow("my link into another user's link") << "sticky"
+                                                      << "me"
+                                                      << "planted" << true;
+    QTest::newRow("my own link") << "sticky"
+                                 << "me"
+                                 << "secret" << false;
+    QTest::newRow("my own link to a missing file") << "sticky"
+                                                   << "me"
+                                                   << "missing" << true;
+    QTest::newRow("a link of the folder's owner") << "sticky of nobody's"
+                                                  << "nobody"
+                                                  << "secret" << false;
+    QTest::newRow("another user's link in a folder that is not sticky") << "open"
+                                                                        << "nobody"
+                                                                        << "secret" << false;
+}
+
+void TstSaveFile::linksInSharedFolders()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, linkOwner);
+    QFETCH(QString, leadsTo);
+    QFETCH(bool, refused);
+    if (!haveNobody())
+        QSKIP("links of another user need root and user nobody");
+
+    SharedBase base;
+    const QString shared = base.path() + "/st";
+    QVERIFY(makeFolder(shared, folder == "open" ? 0777 : 01777));
+    if (folder == "sticky of nobody's")
+        QVERIFY(::chown(QFile::encodeName(shared).constData(), ::getpwnam("nobody")->pw_uid, uid_t(-1)) == 0);
+    const QString home = base.path() + "/home";
+    QVERIFY(makeFolder(home, 0700));
+    const QString secret = home + "/secret.txt";
+    writeBytes(secret, "my secret");
+    const QString missing = home + "/.bash_login";
+
+    const QString notes = shared + "/notes.txt";
+    const QString planted = shared + "/planted.txt";
+    QString saved = notes;
+    const auto link = [&](const QString &to, const QString &at, const QString &owner) {
+        if (owner == "nobody")
+            QVERIFY(asNobody(QStringLiteral("ln -s '%1' '%2'").arg(to, at)));
+        else
+            QVERIFY(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()) == 0);
+    };
+    if (leadsTo == "planted") {
+        link(secret, planted, "nobody");
+        link(planted, notes, linkOwner);
+    } else {
+        link(leadsTo == "secret" ? secret : missing, notes, linkOwner);
+    }
+    const QStringList sharedBefore = entriesOf(shared);
+
+    const HostError e = writeDocumentFile(saved, { QByteArrayView("the document") });
+    if (refused) {
+        QCOMPARE(e.number, int(ErrPermissionDenied));
+        QCOMPARE(e.description, QString::fromLocal8Bit(std::strerror(EACCES)));
+        QCOMPARE(TestEnv::readFile(secret), QByteArray("my secret"));
+    } else {
+        QCOMPARE(e.number, int(ErrNone));
+        QCOMPARE(TestEnv::readFile(secret), QByteArray("the document"));
+    }
+    QVERIFY(!QFileInfo::exists(missing));
+    QCOMPARE(entriesOf(home), QStringList { "secret.txt" });
+    QCOMPARE(entriesOf(shared), sharedBefore);
+    QVERIFY(QFileInfo(notes).isSymLink());
+}
+
+// Only a temporary file of exactly the form a save of this document makes,
+// a plain file of the user's that no running save holds locked, is swept
+// by a save of the document.
+void TstSaveFile::sweptTemporaries_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shape"); // "file", "locked", "nobody's", "link", "folder"
+    QTest::addColumn<bool>("swept");
+
+    const QString own = QStringLiteral(".doc.txt.scrivlet-99999-abc123");
+    QTest::newRow("one left by an ended save") << own << "file" << true;
+    QTest::newRow("a long process number") << ".doc.txt.scrivlet-4194304-abc123"
+                                           << "file" << true;
+    QTest::newRow("one a running save holds") << own << "locked" << false;
+    QTest::newRow("another document's look-alike") << ".diary.scrivlet-99999-backup"
+                                                   << "file" << false;
+    QTest::newRow("another document's temporary") << ".doc.txt.old.scrivlet-99999-abc123"
+                                                  << "file" << false;
+    QTest::newRow("random part too short") << ".doc.txt.scrivlet-99999-abc12"
+                                           << "file" << false;
+    QTest::newRow("random part too long") << ".doc.txt.scrivlet-99999-abc1234"
+                                          << "file" << false;
+    QTest::newRow("random part not letters or digits") << ".doc.txt.scrivlet-99999-abc_12"
+                                                       << "file" << false;
+    QTest::newRow("no process number") << ".doc.txt.scrivlet--abc123"
+                                       << "file" << false;
+    QTest::newRow("process number not digits") << ".doc.txt.scrivlet-9x999-abc123"
+                                               << "file" << false;
+    QTest::newRow("a link of that name") << own << "link" << false;
+    QTest::newRow("a folder of that name") << own << "folder" << false;
+    QTest::newRow("another user's file of that name") << own << "nobody's" << false;
+}
+
+void TstSaveFile::sweptTemporaries()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shape);
+    QFETCH(bool, swept);
+    if (shape == "nobody's" && !haveNobody())
+        QSKIP("a file of another user needs root and user nobody");
+
+    const QString folder = env_.scratch("swept/" + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    const QString doc = folder + "/doc.txt";
+    writeBytes(doc, "old");
+    const QString victim = folder + "/victim.txt";
+    writeBytes(victim, "the victim");
+    const QString path = folder + '/' + name;
+    int held = -1;
+    const auto release = qScopeGuard([&] {
+        if (held >= 0)
+            ::close(held);
+    });
+    if (shape == "link") {
+        QVERIFY(::symlink("victim.txt", QFile::encodeName(path).constData()) == 0);
+    } else if (shape == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        writeBytes(path, "looks like a temporary");
+        if (shape == "nobody's")
+            QVERIFY(
+                ::chown(QFile::encodeName(path).constData(), ::getpwnam("nobody")->pw_uid, uid_t(-1)) == 0);
+        if (shape == "locked") {
+            held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+        }
+    }
+
+    QVERIFY(!writeDocumentFile(doc, { QByteArrayView("new") }));
+    QCOMPARE(TestEnv::readFile(doc), QByteArray("new"));
+    QCOMPARE(TestEnv::readFile(victim), QByteArray("the victim"));
+    QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), !swept);
+    if (!swept && (shape == "file" || shape == "locked" || shape == "nobody's"))
+        QCOMPARE(TestEnv::readFile(path), QByteArray("looks like a temporary"));
+    QStringList expected { "doc.txt", "victim.txt" };
+    if (!swept)
+        expected << name;
+    expected.sort();
+    QCOMPARE(entriesOf(folder), expected);
+}
+
+// A save running in another process namespace, whose process number means
+// nothing here, keeps its temporary file while saves of the same document
+// run here.
+void TstSaveFile::saveInOtherPidNamespace()
+{
+    if (::geteuid() != 0)
+        QSKIP("a new process namespace needs root");
+    const QString folder = env_.scratch("namespace");
+    const qsizetype size = 4 * 1024 * 1024;
+    const QString path = env_.writeFile("namespace/doc.txt", QByteArray(size, 'a'));
+
+    // Its process number inside is one that runs nowhere out here.
+    pid_t unused = 30000;
+    while (unused > 2 && !(::kill(unused, 0) != 0 && errno == ESRCH && ::kill(unused - 1, 0) != 0))
+        --unused;
+    QProcess churn;
+    churn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    churn.start(QStringLiteral("unshare"),
+        { "--pid", "--fork", "sh", "-c",
+            QStringLiteral("echo %1 > /proc/sys/kernel/ns_last_pid && \"$0\" churn \"$1\" %2")
+                .arg(unused - 1)
+                .arg(size),
+            saveTool(), path });
+    QVERIFY(churn.waitForStarted());
+    if (!churn.waitForReadyRead(30000))
+        QSKIP("cannot start a process in a new process namespace here");
+    QCOMPARE(churn.readLine().trimmed(), QByteArray("churning"));
+
+    int sweptWhileHeld = 0;
+    for (int n = 0; n < 200 && churn.state() == QProcess::Running; ++n) {
+        const bool theirs = !leftovers(folder).isEmpty();
+        QVERIFY(!writeDocumentFile(path, { QByteArrayView(QByteArray(size, 'b')) }));
+        sweptWhileHeld += theirs ? 1 : 0;
+    }
+    QVERIFY2(churn.state() == QProcess::Running, "the other namespace's save lost its temporary file");
+    qInfo("%d of 200 saves here ran while the other save's temporary file was there", sweptWhileHeld);
+    churn.kill();
+    churn.waitForFinished();
+    QVERIFY(isWhole(TestEnv::readFile(path), size));
+}
+
+// A file without any write bit is read-only for everyone, root too; a file
+// with one is judged by its rights as before.
+void TstSaveFile::readOnlyFiles_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("hardLinked");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("read-only for all") << 0444 << false << true;
+    QTest::newRow("read-only for its owner only") << 0400 << false << true;
+    QTest::newRow("no rights at all") << 0000 << false << true;
+    QTest::newRow("read-only, hard linked") << 0444 << true << true;
+    QTest::newRow("writable by its owner only") << 0200 << false << false;
+    QTest::newRow("writable, hard linked") << 0644 << true << false;
+}
+
+void TstSaveFile::readOnlyFiles()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, hardLinked);
+    QFETCH(bool, refused);
+    const QString folder = env_.scratch("readonly/" + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/doc.txt";
+    writeBytes(path, "the old text");
+    if (hardLinked)
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + "/second").constData())
+            == 0);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    const FileState before = stateOf(path);
+    const QStringList names = entriesOf(folder);
+
+    const HostError e = writeDocumentFile(path, { QByteArrayView("the new text") });
+    QCOMPARE(e.number, int(refused ? ErrPermissionDenied : ErrNone));
+    if (refused)
+        QCOMPARE(e.description, QString::fromLocal8Bit(std::strerror(EACCES)));
+    QCOMPARE(stateOf(path), before);
+    QCOMPARE(entriesOf(folder), names);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    QCOMPARE(TestEnv::readFile(path), QByteArray(refused ? "the old text" : "the new text"));
+    QCOMPARE(entriesOf(backupsFolder()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstSaveFile)

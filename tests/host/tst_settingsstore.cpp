@@ -1,4 +1,4 @@
-#include "host/settingsstore.h"
+#include "host/files/settingsstore.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
@@ -21,8 +21,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +235,10 @@ private slots:
     void unwritableFolder_data();
     void unwritableFolder();
     void unreadableFile();
+    void untrustedFolder_data();
+    void untrustedFolder();
+    void leftoversBesideTheFile_data();
+    void leftoversBesideTheFile();
     void interruptedWrite_data();
     void interruptedWrite();
     void lockHeldByAnotherProcess();
@@ -686,6 +691,84 @@ void TstSettingsStore::unreadableFile()
     QVERIFY(store.GetAllSettings(QStringLiteral("A")).isEmpty());
     QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("new")));
     QCOMPARE(store.GetAllSettings(QStringLiteral("A")), (Entries{{QStringLiteral("j"), QStringLiteral("new")}}));
+}
+
+// A settings folder that is not the user's alone is not used: another user
+// could have put a link where the file goes, or a file of his own there.
+void TstSettingsStore::untrustedFolder_data()
+{
+    QTest::addColumn<QString>("how"); // "nobody" or a mode
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder of another user") << "nobody"
+                                            << "it belongs to another user";
+    QTest::newRow("folder others may write") << "0777"
+                                             << "other users may write to it";
+    QTest::newRow("folder its group may write") << "0770"
+                                                << "other users may write to it";
+    QTest::newRow("sticky folder everyone may write") << "1777"
+                                                      << "other users may write to it";
+}
+
+void TstSettingsStore::untrustedFolder()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    const passwd *nobody = ::getpwnam("nobody");
+    if (how == "nobody" && (!isRoot() || !nobody))
+        QSKIP("a folder of another user needs root and user nobody");
+
+    TestEnv env;
+    const QString victim = env.writeFile(QStringLiteral("victim.txt"), "[A]\nk=planted\n");
+    const QString folder = env.scratch(QStringLiteral("cfg"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/s.ini");
+    QVERIFY(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(path).constData()) == 0);
+    const QByteArray native = QFile::encodeName(folder);
+    if (how == "nobody")
+        QVERIFY(::chown(native.constData(), nobody->pw_uid, gid_t(-1)) == 0);
+    else
+        QVERIFY(::chmod(native.constData(), how.toUInt(nullptr, 8)) == 0);
+    const auto before = snapshot(env.scratch());
+
+    SettingsStore store = SettingsStore::atPath(path);
+    QCOMPARE(store.FolderDistrust(), reason);
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("def")),
+        QStringLiteral("def"));
+    QVERIFY(store.GetAllSettings(QStringLiteral("A")).isEmpty());
+    const HostError e = store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new"));
+    QCOMPARE(e.number, int(host::ErrPermissionDenied));
+    QCOMPARE(
+        e.description, QStringLiteral("Scrivlet does not keep its settings in %1: %2.").arg(folder, reason));
+    QCOMPARE(snapshot(env.scratch()), before);
+    QCOMPARE(TestEnv::readFile(victim), QByteArray("[A]\nk=planted\n"));
+}
+
+// Beside the settings file a save removes only what an ended save of it
+// left, of the form a save makes now; no installed copy ever made other
+// names, so a file of any other name is the user's.
+void TstSettingsStore::leftoversBesideTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("an ended save's temporary file") << ".s.ini.scrivlet-99999-abc123" << true;
+    QTest::newRow("a name of six characters after the file's") << ".s.ini.abcdef" << false;
+    QTest::newRow("another file's temporary") << ".t.ini.scrivlet-99999-abc123" << false;
+}
+
+void TstSettingsStore::leftoversBesideTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    TestEnv env;
+    const QString path = env.writeFile(QStringLiteral("cfg/s.ini"), "[A]\nk=1\n");
+    env.writeFile(QStringLiteral("cfg/") + name, "mine");
+    SettingsStore store = SettingsStore::atPath(path);
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("2"));
+    const QStringList expected = removed ? QStringList { "s.ini" } : QStringList { name, "s.ini" };
+    QCOMPARE(namesIn(env.scratch(QStringLiteral("cfg"))), expected);
+    if (!removed)
+        QCOMPARE(TestEnv::readFile(env.scratch(QStringLiteral("cfg/") + name)), QByteArray("mine"));
 }
 
 void TstSettingsStore::interruptedWrite_data()

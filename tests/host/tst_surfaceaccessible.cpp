@@ -1,4 +1,4 @@
-#include "host/richtextbox.h"
+#include "host/controls/richtextbox.h"
 
 #include <QAccessible>
 #include <QTest>

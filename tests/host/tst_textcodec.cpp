@@ -1,4 +1,4 @@
-#include "host/textcodec.h"
+#include "host/files/textcodec.h"
 
 #include <QRandomGenerator>
 #include <QStringDecoder>

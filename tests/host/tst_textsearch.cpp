@@ -1,5 +1,5 @@
-#include "host/richtextbox.h"
-#include "host/textsearch.h"
+#include "host/controls/richtextbox.h"
+#include "host/controls/textsearch.h"
 
 #include <QRandomGenerator>
 #include <QTest>

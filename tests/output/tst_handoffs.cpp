@@ -1,6 +1,6 @@
 #include "editorfixture.h"
 
-#include "host/busypointer.h"
+#include "host/system/busypointer.h"
 #include "output/frmabout.h"
 #include "output/handoffs.h"
 #include "shell/document.h"

@@ -2,7 +2,7 @@
 // print_through_cups.sh, which starts the scheduler and names the queues.
 #include "editorfixture.h"
 
-#include "host/printer.h"
+#include "host/dialogs/printer.h"
 #include "output/printing.h"
 #include "scriptedui.h"
 

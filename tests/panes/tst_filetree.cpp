@@ -1,8 +1,9 @@
 // The file viewer's tree over a drive map onto scratch folders.
 #include "../shell/editorfixture.h"
 
-#include "host/busypointer.h"
-#include "host/units.h"
+#include "host/system/busypointer.h"
+#include "host/files/names.h"
+#include "host/controls/units.h"
 #include "panes/filetree.h"
 #include "shell/document.h"
 #include "shell/layout.h"
@@ -83,6 +84,8 @@ private slots:
     void nodeClick_data();
     void nodeClick();
     void savedWhereItWasRead();
+    void unusualNames_data();
+    void unusualNames();
     void popupPlace_data();
     void popupPlace();
 };
@@ -399,6 +402,83 @@ void TestFileTree::savedWhereItWasRead()
     QVERIFY(SaveDocument(w));
     QCOMPARE(w.Caption(), "Scrivlet - c:\\A\\a.txt");
     QCOMPARE(TestEnv::readFile(f.c + "/A/a.txt"), QByteArray("changed\r\n"));
+}
+
+// Names that a key alone would not carry: a "\\" inside a name, bytes that
+// are not UTF-8 beside the name Qt would decode them as. Each node opens its
+// own file, and its recent entry reopens it.
+const QList<QByteArray> kUnusualFiles = {
+    "A/back\\slash.txt",
+    "A/caf\xe9.txt",
+    "A/caf\xef\xbf\xbd.txt",
+    "dir\xff/in.txt",
+    "x\\y/in.txt",
+    "A/q\\r/s/u/v.txt",
+};
+
+void TestFileTree::unusualNames_data()
+{
+    QTest::addColumn<int>("file"); // in kUnusualFiles
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expand");
+
+    const QStringList drive { "c:\\" };
+    QTest::newRow("backslash in a file name") << 0 << "c:\\A\\back\\slash.txt"
+                                              << "back\\slash" << drive;
+    QTest::newRow("file name not UTF-8") << 1 << "c:\\A\\caf\uF7E9.txt"
+                                         << "caf\uFFFD" << drive;
+    QTest::newRow("its U+FFFD twin") << 2 << "c:\\A\\caf\uFFFD.txt"
+                                     << "caf\uFFFD" << drive;
+    QTest::newRow("in a folder not UTF-8") << 3 << "c:\\dir\uF7FF\\in.txt"
+                                           << "in" << drive;
+    QTest::newRow("in a folder with a backslash") << 4 << "c:\\x\\y\\in.txt"
+                                                  << "in" << drive;
+    QTest::newRow("below an expanded folder with a backslash")
+        << 5 << "c:\\A\\q\\r\\s\\u\\v.txt"
+        << "v" << QStringList { "c:\\", "c:\\A", "c:\\A\\q\\r" };
+}
+
+void TestFileTree::unusualNames()
+{
+    QFETCH(int, file);
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expand);
+
+    TreeFixture f;
+    const QByteArray c = QFile::encodeName(f.c) + '/';
+    for (qsizetype i = 0; i < kUnusualFiles.size(); ++i)
+        TestEnv::writeBytesAt(c + kUnusualFiles.at(i), "file " + QByteArray::number(i) + "\r\n");
+    FrmSdi &w = f.open();
+    f.check({ 0 });
+    for (const QString &node : expand)
+        f.expand(node);
+
+    QVERIFY2(f.tree().HasNode(key), qPrintable(f.children(key.left(key.lastIndexOf('\\'))).join(' ')));
+    QCOMPARE(f.tree().NodeText(key), text);
+    QCOMPARE(f.tree().ItemOf(key)->toolTip(0), text);
+    QCOMPARE(f.tree().ItemOf("c:\\")->toolTip(0), f.tree().NodeText("c:\\"));
+
+    const QByteArray content = "file " + QByteArray::number(file) + "\r\n";
+    emit f.tree().NodeClick(key);
+    QCOMPARE(f.ui.messages.size(), 0);
+    QCOMPARE(w.txtNote->Text(), QString::fromLatin1(content));
+    const QString opened = DocumentPath(w);
+    QCOMPARE(f.stored("RecentFile1", "Recent Files"), opened);
+
+    w.txtNote->SetText("saved");
+    QVERIFY(SaveDocument(w));
+    QCOMPARE(TestEnv::readBytesAt(c + kUnusualFiles.at(file)), QByteArray("saved\r\n"));
+    for (qsizetype i = 0; i < kUnusualFiles.size(); ++i) {
+        if (i != file)
+            QCOMPARE(TestEnv::readBytesAt(c + kUnusualFiles.at(i)), "file " + QByteArray::number(i) + "\r\n");
+    }
+
+    ReadDocumentFile(w, f.env.writeFile("other.txt", "other\r\n"));
+    OpenRecentFile(w, 1);
+    QCOMPARE(w.txtNote->Text(), "saved\r\n");
+    QCOMPARE(DocumentPath(w), opened);
 }
 
 void TestFileTree::popupPlace_data()

@@ -1,8 +1,10 @@
 #include "../shell/editorfixture.h"
 
-#include "host/busypointer.h"
+#include "host/system/busypointer.h"
 #include "panes/paneswitch.h"
 #include "shell/layout.h"
+
+#include <QAccessible>
 
 #include <cmath>
 
@@ -41,6 +43,8 @@ private slots:
     void toolbarHiddenMovesOpenPane();
     void narrowEditorStaysInStep();
     void panesStartClosedAndHiddenItemsStayHidden();
+    void controlsSayWhatTheyAre_data();
+    void controlsSayWhatTheyAre();
 };
 
 void TestPaneSwitch::switching_data()
@@ -201,6 +205,42 @@ void TestPaneSwitch::panesStartClosedAndHiddenItemsStayHidden()
     w.mnuFontView->trigger();
     w.mnuFontView->setVisible(false);
     checkOnlyOpen(w, 1);
+}
+
+// What assistive technology hears of the panes' controls and the document.
+void TestPaneSwitch::controlsSayWhatTheyAre_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    auto row = [](const char *control, QAccessible::Role role, const char *name) {
+        QTest::newRow(control) << QString(control) << int(role) << QString(name);
+    };
+    row("SoftBttn6", QAccessible::Button, "Close Search Pane");
+    row("SoftBttn1", QAccessible::Button, "Close Font Viewer Pane");
+    row("SoftBttn8", QAccessible::Button, "Close File Viewer Pane");
+    row("SearchPaneBttn", QAccessible::StaticText, "Search");
+    row("FontViewBttn", QAccessible::ButtonMenu, "Fonts");
+    row("SoftBttn7", QAccessible::ButtonMenu, "Files");
+    row("TreeView2", QAccessible::Tree, "Search Pane");
+    row("TreeView1", QAccessible::List, "Font Viewer Pane");
+    row("TreeView3", QAccessible::Tree, "File Viewer Pane");
+    row("txtNote", QAccessible::EditableText, "Text");
+}
+
+void TestPaneSwitch::controlsSayWhatTheyAre()
+{
+    QFETCH(QString, control);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    auto *widget = w.findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(a);
+    QCOMPARE(int(a->role()), role);
+    QCOMPARE(a->text(QAccessible::Name), name);
 }
 
 QTEST_MAIN(TestPaneSwitch)

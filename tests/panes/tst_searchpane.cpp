@@ -1,6 +1,6 @@
 #include "panes/searchpane.h"
 
-#include "host/units.h"
+#include "host/controls/units.h"
 
 #include <QAbstractButton>
 #include <QApplication>

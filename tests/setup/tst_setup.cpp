@@ -33,6 +33,7 @@ const QStringList kKitFiles { "scrivlet", "readme.txt", "Softbttn.ocx", "Richtx3
 struct Case {
     QStringList folders;
     QStringList files; // "path=content"
+    QStringList readOnly; // files of the above without any write bit
     QStringList tools; // folders holding a recording registration tool
     QStringList kitLeftOut;
     QList<int> answers;
@@ -139,6 +140,8 @@ void TestSetup::prepare(const Case &c)
         const qsizetype eq = f.indexOf('=');
         write(at(f.left(eq)), f.mid(eq + 1).toLocal8Bit());
     }
+    for (const QString &f : c.readOnly)
+        QVERIFY(QFile::setPermissions(at(f), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     for (const QString &f : c.tools) {
         write(at(f) + "/regsvr32", tool);
         QFile::setPermissions(at(f) + "/regsvr32", QFile::permissions(at(f) + "/regsvr32") | QFile::ExeOwner);
@@ -270,6 +273,17 @@ void TestSetup::runSetup_data()
     noTool.expectFiles << "c/windows/system/regsvr32=";
     QTest::newRow("no registration tool: registrations started before it is copied") << noTool;
 
+    // Read-only for everyone, the user running setup included, whoever that is.
+    Case readOnly = standard();
+    readOnly.files << "c/program files/Varnholt/Scrivlet/scrivlet=old";
+    readOnly.readOnly << "c/program files/Varnholt/Scrivlet/scrivlet";
+    readOnly.error = 70;
+    readOnly.prompts = { "install", "error" };
+    readOnly.expectFiles = { "c/program files/Varnholt/Scrivlet/scrivlet=old" };
+    readOnly.expectMissing = { "c/program files/Varnholt/Scrivlet/readme.txt" };
+    readOnly.registered.clear();
+    QTest::newRow("a read-only installed program: the copy over it fails") << readOnly;
+
     Case noShortcut = standard();
     noShortcut.answers = { vbYes, vbNo, vbOK };
     noShortcut.kitLeftOut = { "scrivlet.lnk" };
@@ -356,6 +370,10 @@ void TestSetup::runSetup()
     }
     for (const QString &f : c.expectMissing)
         QVERIFY2(!QFileInfo::exists(at(f)), qPrintable(f));
+    for (const QString &f : c.readOnly) {
+        const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QVERIFY2(!(QFile::permissions(at(f)) & anyWrite), qPrintable(f));
+    }
 
     QStringList expected;
     for (const QString &r : c.registered)

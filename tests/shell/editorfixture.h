@@ -5,7 +5,7 @@
 #include "scriptedui.h"
 #include "testenv.h"
 
-#include "host/settingsstore.h"
+#include "host/files/settingsstore.h"
 #include "shell/frmsdi.h"
 #include "shell/startup.h"
 

@@ -2,7 +2,7 @@
 // the given settings file and notes count paths named <prefix><n>; with a
 // fourth argument it waits until that file exists before noting, so that
 // many noters start together.
-#include "host/settingsstore.h"
+#include "host/files/settingsstore.h"
 #include "shell/frmsdi.h"
 #include "shell/recentfiles.h"
 #include "shell/startup.h"

@@ -1,17 +1,22 @@
 #include "editorfixture.h"
 
-#include "host/textcodec.h"
+#include "host/files/names.h"
+#include "host/files/textcodec.h"
 #include "shell/document.h"
+#include "shell/recentfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 #include <QLineEdit>
 #include <QWindow>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace shell;
 
@@ -31,6 +36,8 @@ private slots:
     void charactersOutsideTheCodePage();
     void newLeavesModifiedUntitledDocument();
     void refusedPermissions();
+    void refusedForEveryone_data();
+    void refusedForEveryone();
     void codePages_data();
     void codePages();
     void saveAsTakesTheSystemCodePage();
@@ -38,6 +45,9 @@ private slots:
     void utf16StaysWithTheDocument();
     void captionShowsThePathExactly_data();
     void captionShowsThePathExactly();
+    void namesAsBytes_data();
+    void namesAsBytes();
+    void refusedNameKeepsTheText();
 };
 
 // What the New and Open commands do for each state and answer.
@@ -372,6 +382,67 @@ void TestDocument::refusedPermissions()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
 }
 
+// Saves refused for everyone, root too: a file without any write bit, and
+// a document another user swapped for a link in a sticky folder that
+// everyone may write. The message is the system's, the text stays in the
+// editor and nothing on disk changes.
+void TestDocument::refusedForEveryone_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("a file without any write bit") << "read-only";
+    QTest::newRow("swapped for a link to my file") << "link";
+    QTest::newRow("swapped for a link to my missing file") << "dangling link";
+}
+
+void TestDocument::refusedForEveryone()
+{
+    QFETCH(QString, fault);
+    if (fault != "read-only" && ::geteuid() != 0)
+        QSKIP("a link of another user needs root");
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    QTemporaryDir base(QStringLiteral("/tmp/scrivlet-sticky.XXXXXX"));
+    ::chmod(QFile::encodeName(base.path()).constData(), 0755);
+    const QString shared = base.path() + "/st";
+    QVERIFY(QDir().mkdir(shared) && ::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString secret = f.env.writeFile("secret.txt", "my secret");
+    const QString missing = f.env.scratch(".bash_login");
+    const QString path = shared + "/notes.txt";
+    const auto asNobody = [](const QString &command) {
+        QProcess sh;
+        sh.start("setpriv", { "--reuid=nobody", "--regid=nogroup", "--clear-groups", "sh", "-c", command });
+        return sh.waitForFinished(60000) && sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0;
+    };
+    if (fault == "read-only")
+        QVERIFY(QFile::copy(f.env.writeFile("notes.txt", "old\r\n"), path));
+    else
+        QVERIFY(asNobody(QStringLiteral("printf 'old\\r\\n' > '%1'").arg(path)));
+    ReadDocumentFile(w, path);
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+    const QString text = QStringLiteral("my new text");
+    w.txtNote->SetText(text);
+    if (fault == "read-only")
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    else
+        QVERIFY(asNobody(QStringLiteral("ln -sf '%1' '%2'").arg(fault == "link" ? secret : missing, path)));
+    const QStringList sharedBefore
+        = QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const int messages = f.ui.messages.size();
+
+    SaveDocument(w);
+    QCOMPARE(f.ui.messages.size(), messages + 1);
+    QCOMPARE(f.ui.messages.last().prompt, QString::fromLocal8Bit(strerror(EACCES)));
+    QCOMPARE(f.ui.messages.last().icon, host::MsgIcon::Exclamation);
+    QVERIFY(w.txtNote->Text() == text);
+    QVERIFY(w.state.Modified);
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+    QCOMPARE(TestEnv::readFile(secret), QByteArray("my secret"));
+    QVERIFY(!QFileInfo::exists(missing));
+    if (fault == "read-only")
+        QCOMPARE(TestEnv::readFile(path), QByteArray("old\r\n"));
+    QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), sharedBefore);
+}
+
 // Files in the code page of Windows documents, in another legacy code page,
 // in UTF-8, and files that are not text: each opened, saved unchanged, then
 // given a character its code page lacks.
@@ -542,6 +613,79 @@ void TestDocument::captionShowsThePathExactly()
     QVERIFY(SaveDocument(w));
     QCOMPARE(TestEnv::readFile(path), QByteArray("changed\r\n"));
     QVERIFY(f.ui.files.isEmpty());
+}
+
+// A name with bytes 0xff 0xfe beside its twin named with two U+FFFD: each is
+// opened, saved and reopened as itself, whichever way its name came.
+void TestDocument::namesAsBytes_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("twin");
+    QTest::addColumn<QString>("by");
+    const QByteArray bad = "bad\xff\xfename.txt";
+    const QByteArray replaced = "bad\xef\xbf\xbd\xef\xbf\xbdname.txt";
+    for (const char *by : { "command line", "open dialog", "recent item" }) {
+        QTest::addRow("0xff 0xfe, %s", by) << bad << replaced << QString::fromLatin1(by);
+        QTest::addRow("U+FFFD twin, %s", by) << replaced << bad << QString::fromLatin1(by);
+    }
+}
+
+void TestDocument::namesAsBytes()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, twin);
+    QFETCH(QString, by);
+    EditorFixture f;
+    const QByteArray folder = f.env.nativeScratch() + '/';
+    TestEnv::writeBytesAt(folder + target, "target\r\n");
+    TestEnv::writeBytesAt(folder + twin, "twin\r\n");
+    const QString path = host::decodeName(folder + target);
+
+    if (by == "recent item")
+        QVERIFY(!f.store.SaveSetting("Recent Files", "RecentFile1", path));
+    FrmSdi &w = f.start(by == "command line" ? path : QString());
+    if (by == "open dialog") {
+        f.ui.fileAnswers.enqueue(path);
+        OpenCommand(w);
+    } else if (by == "recent item") {
+        OpenRecentFile(w, 1);
+    }
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(w.txtNote->Text(), "target\r\n");
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+    QCOMPARE(w.windowHandle()->title(), TitlePrefix + host::displayName(path));
+    QCOMPARE(host::encodeName(f.stored("RecentFile1", "Recent Files")), folder + target);
+    QCOMPARE(w.mnuRecentFile[1]->text(), host::displayName(path));
+
+    w.txtNote->SetText("changed");
+    QVERIFY(SaveDocument(w));
+    QCOMPARE(TestEnv::readBytesAt(folder + target), QByteArray("changed\r\n"));
+    QCOMPARE(TestEnv::readBytesAt(folder + twin), QByteArray("twin\r\n"));
+
+    // The recent item opens the same bytes again.
+    ClearDocument(w);
+    w.state.Modified = false;
+    OpenRecentFile(w, 1);
+    QCOMPARE(w.txtNote->Text(), "changed\r\n");
+    QCOMPARE(w.Caption(), TitlePrefix + path);
+}
+
+// A text that names no file (escapes of bytes that form UTF-8) is refused;
+// nothing is written and the text stays in the editor.
+void TestDocument::refusedNameKeepsTheText()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    w.txtNote->SetText("keep me");
+    QVERIFY(w.state.Modified);
+    f.ui.fileAnswers.enqueue(f.env.scratch() + QStringLiteral("/caf\uF7C3\uF7A9.txt"));
+    QVERIFY(!SaveDocument(w));
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages.at(0).prompt, host::badFileName().description);
+    QCOMPARE(w.txtNote->Text(), "keep me");
+    QVERIFY(w.state.Modified);
+    QCOMPARE(w.Caption(), UntitledCaption);
+    QVERIFY(QDir(f.env.scratch()).isEmpty());
 }
 
 QTEST_MAIN(TestDocument)

@@ -1,6 +1,6 @@
 #include "editorfixture.h"
 
-#include "host/units.h"
+#include "host/controls/units.h"
 #include "panes/paneswitch.h"
 #include "shell/layout.h"
 

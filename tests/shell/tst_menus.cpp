@@ -1,8 +1,9 @@
 #include "editorfixture.h"
 
-#include "host/softbutton.h"
-#include "host/units.h"
+#include "host/controls/softbutton.h"
+#include "host/controls/units.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,8 @@ private slots:
     void editorKeepsNoShortcutOfItsOwn_data();
     void editorKeepsNoShortcutOfItsOwn();
     void findBoxKeepsItsEditingKeys();
+    void tabOrder_data();
+    void tabOrder();
 };
 
 void TestMenus::menuBar()
@@ -186,7 +189,12 @@ void TestMenus::toolbarButtons()
     QCOMPARE(b->geometry(), QRect(host::twipsToPixelsX(left), host::twipsToPixelsY(top), host::twipsToPixelsX(375),
                                   host::twipsToPixelsY(375)));
     QCOMPARE(!b->isHidden(), shown);
-    QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus in the document.
+    QCOMPARE(b->focusPolicy(), Qt::TabFocus);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::Button);
+    QCOMPARE(a->text(QAccessible::Name), tip);
 }
 
 // Keys that the menus own reach their commands, not the editor.
@@ -237,6 +245,64 @@ void TestMenus::findBoxKeepsItsEditingKeys()
     QCOMPARE(w.txtNote->Text(), QString("document text"));
     QCOMPARE(w.txtNote->SelStart(), 0);
     QCOMPARE(w.txtNote->SelLength(), 8);
+}
+
+// Tab and Shift+Tab go round the showing controls: the toolbar from left to
+// right, the open pane, the document. The direction buttons are one stop,
+// as a group of option buttons is. The document types Tab, so Ctrl+Tab
+// leaves it forward and Shift+Tab backward.
+void TestMenus::tabOrder_data()
+{
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<bool>("toolbar");
+    QTest::addColumn<QStringList>("order");
+    const QStringList toolbar = { "imgFileNew", "imgFileOpenButton", "imgSaveButton", "imgPrintButton",
+        "imgBrowseButton", "SoftBttn2", "imgRedo", "imgCutButton", "imgCopyButton", "imgPasteButton",
+        "SoftBttn3", "imgFontButton", "imgColorButton", "SoftBttn5" };
+    const QStringList search = { "SoftBttn6", "txtFind", "cmdFind", "chkCase", "optDirection(0)" };
+    const QStringList fonts = { "FontViewBttn", "SoftBttn1", "TreeView1" };
+    QTest::newRow("no pane") << QString() << true << toolbar + QStringList { "txtNote" };
+    QTest::newRow("search pane") << "mnuSearchFind" << true << toolbar + search + QStringList { "txtNote" };
+    QTest::newRow("font viewer pane") << "mnuFontView" << true << toolbar + fonts + QStringList { "txtNote" };
+    QTest::newRow("search pane, no toolbar")
+        << "mnuSearchFind" << false << search + QStringList { "txtNote" };
+}
+
+void TestMenus::tabOrder()
+{
+    QFETCH(QString, pane);
+    QFETCH(bool, toolbar);
+    QFETCH(QStringList, order);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    if (!pane.isEmpty())
+        f.item(pane)->trigger();
+    if (!toolbar)
+        w.mnuOptionsToolbar->trigger();
+    w.txtNote->SetText("a\tb");
+    w.txtNote->SetFocus();
+    QVERIFY(w.txtNote->hasFocus());
+
+    auto name
+        = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    QStringList forward;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    forward << name();
+    while (forward.size() <= order.size() && forward.last() != QLatin1String("txtNote")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << name();
+    }
+    QCOMPARE(forward, order);
+
+    QStringList backward;
+    do {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backward.prepend(name());
+    } while (backward.size() <= order.size() && backward.first() != QLatin1String("txtNote"));
+    QCOMPARE(backward.mid(1) + backward.mid(0, 1), order);
+    // Going round typed nothing into the document.
+    QCOMPARE(w.txtNote->Text(), QString("a\tb"));
 }
 
 QTEST_MAIN(TestMenus)

@@ -1,7 +1,7 @@
 #include "editorfixture.h"
 
-#include "host/documentfile.h"
-#include "host/units.h"
+#include "host/files/documentfile.h"
+#include "host/controls/units.h"
 #include "shell/document.h"
 #include "shell/layout.h"
 
@@ -9,13 +9,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cerrno>
 #include <cstring>
 
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace shell;
@@ -42,6 +45,8 @@ private slots:
     void failedSaveKeepsTheWindow_data();
     void failedSaveKeepsTheWindow();
     void interruptedSaveNamedAtStart();
+    void untrustedFoldersNamedAtStart_data();
+    void untrustedFoldersNamedAtStart();
 };
 
 static int px(double twips)
@@ -421,6 +426,97 @@ void TestStartup::failedSaveKeepsTheWindow()
     QVERIFY(w.state.Modified);
     QCOMPARE(TestEnv::readFile(path), QByteArray("old\r\n"));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
+}
+
+// Folders of the program's own that another user owns or may write are
+// named at the start, once, with the reason; nothing a record there names
+// is touched, settings there are not read, and a save that would need a
+// backup is refused with the folder named, the text kept in the editor.
+void TestStartup::untrustedFoldersNamedAtStart_data()
+{
+    QTest::addColumn<bool>("cacheOfNobody");
+    QTest::addColumn<bool>("settingsOpen");
+    QTest::newRow("cache folder of another user") << true << false;
+    QTest::newRow("settings folder others may write") << false << true;
+    QTest::newRow("both, in one message") << true << true;
+}
+
+void TestStartup::untrustedFoldersNamedAtStart()
+{
+    QFETCH(bool, cacheOfNobody);
+    QFETCH(bool, settingsOpen);
+    if (cacheOfNobody && ::geteuid() != 0)
+        QSKIP("a folder of another user needs root");
+    EditorFixture f;
+    QTemporaryDir base(QStringLiteral("/tmp/scrivlet-cache.XXXXXX"));
+    ::chmod(QFile::encodeName(base.path()).constData(), 0755);
+    const QString cache = base.path() + "/cache";
+    const QString victim = base.path() + "/victim.txt";
+    QVERIFY(QDir().mkdir(cache));
+    {
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly) && v.write("the victim") == 10);
+    }
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    const auto restoreCache = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", savedCache); });
+    if (cacheOfNobody) {
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        for (const char *sub : { "", "/Scrivlet", "/Scrivlet/saves", "/Scrivlet/backups" }) {
+            const QString folder = cache + QLatin1String(sub);
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), nobody->pw_uid, gid_t(-1)) == 0);
+        }
+        QFile record(cache + "/Scrivlet/saves/99999-0.save");
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write("scrivlet save 1\nI\0/x\0" + QFile::encodeName(cache)
+            + "/Scrivlet/backups/../../../victim.txt\0");
+        record.close();
+        QVERIFY(::chown(QFile::encodeName(record.fileName()).constData(), nobody->pw_uid, gid_t(-1)) == 0);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    }
+    const QString settingsFolder = QFileInfo(f.env.settingsFile()).path();
+    if (settingsOpen) {
+        QVERIFY(QDir().mkpath(settingsFolder));
+        QFile ini(f.env.settingsFile());
+        QVERIFY(ini.open(QIODevice::WriteOnly) && ini.write("[Settings]\nWidth=5000\n") > 0);
+        ini.close();
+        QVERIFY(::chmod(QFile::encodeName(settingsFolder).constData(), 0777) == 0);
+    }
+
+    FrmSdi &w = f.start();
+    QCOMPARE(f.ui.messages.size(), 1);
+    const AskedMessage &m = f.ui.messages.first();
+    QCOMPARE(m.icon, host::MsgIcon::Exclamation);
+    const QString cacheNote
+        = "Scrivlet does not use the folder " + cache + "/Scrivlet, because it belongs to another user.";
+    const QString settingsNote
+        = "Scrivlet does not use the folder " + settingsFolder + ", because other users may write to it.";
+    QCOMPARE(m.prompt.contains(cacheNote), cacheOfNobody);
+    QCOMPARE(m.prompt.contains(settingsNote), settingsOpen);
+    QCOMPARE(TestEnv::readFile(victim), QByteArray("the victim"));
+    if (settingsOpen)
+        QCOMPARE(w.frameGeometry().width(), px(7000));
+
+    if (cacheOfNobody) {
+        QCOMPARE(QDir(cache + "/Scrivlet/saves").entryList(QDir::Files), QStringList { "99999-0.save" });
+        // A hard-linked file is saved in place, which needs its backup.
+        const QString path = f.env.writeFile("doc.txt", "old\r\n");
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(f.env.scratch("second")).constData())
+            == 0);
+        ReadDocumentFile(w, path);
+        const QString text = QStringLiteral("new text");
+        w.txtNote->SetText(text);
+        SaveDocument(w);
+        QCOMPARE(f.ui.messages.size(), 2);
+        QVERIFY2(f.ui.messages.last().prompt.contains(cache + "/Scrivlet"),
+            qPrintable(f.ui.messages.last().prompt));
+        QVERIFY(w.txtNote->Text() == text);
+        QVERIFY(w.state.Modified);
+        QCOMPARE(TestEnv::readFile(path), QByteArray("old\r\n"));
+        QCOMPARE(QDir(cache + "/Scrivlet/backups").entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 // A save in place killed while it wrote: the next start names the file and

@@ -2,7 +2,7 @@
 // queued answer of its kind and records what it was asked.
 #pragma once
 
-#include "host/hostui.h"
+#include "host/dialogs/hostui.h"
 
 #include <QList>
 #include <QQueue>

@@ -1,0 +1,1007 @@
+#include "host/controls/richtextbox.h"
+#include "host/controls/textsearch.h"
+
+#include "host/system/clipboard.h"
+#include "host/controls/surfaceaccessible.h"
+#include "host/files/textcodec.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The indicator that carries text colours: its value is SC_INDICVALUEBIT
+// plus the colour, drawn as the text's foreground.
+constexpr int kColourIndicator = Sci::INDIC_CONTAINER;
+constexpr std::int64_t kMaxFontSize = 1638 * 10000;
+// Only the notices that come before a change: QScintilla answers every
+// insert or delete notice by counting characters from the start of the
+// document for accessibility, which makes typing in a large one crawl.
+constexpr int kModEvents = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE;
+
+HostError invalidCall()
+{
+    return HostError::make(ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
+}
+
+HostError invalidValue()
+{
+    return HostError::make(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+}
+
+HostError typeMismatch()
+{
+    return HostError::make(ErrTypeMismatch, QStringLiteral("Type mismatch"));
+}
+
+// The keys of a plain text box; every other Scintilla binding goes.
+struct Binding {
+    QsciCommand::Command command;
+    int key;
+    int alternateKey;
+};
+
+constexpr int Shift = Qt::SHIFT;
+constexpr int Ctrl = Qt::CTRL;
+
+const Binding kBindings[] = {
+    {QsciCommand::LineDown, Qt::Key_Down, 0},
+    {QsciCommand::LineDownExtend, Qt::Key_Down | Shift, 0},
+    {QsciCommand::LineUp, Qt::Key_Up, 0},
+    {QsciCommand::LineUpExtend, Qt::Key_Up | Shift, 0},
+    {QsciCommand::CharLeft, Qt::Key_Left, 0},
+    {QsciCommand::CharLeftExtend, Qt::Key_Left | Shift, 0},
+    {QsciCommand::CharRight, Qt::Key_Right, 0},
+    {QsciCommand::CharRightExtend, Qt::Key_Right | Shift, 0},
+    {QsciCommand::WordLeft, Qt::Key_Left | Ctrl, 0},
+    {QsciCommand::WordLeftExtend, Qt::Key_Left | Ctrl | Shift, 0},
+    {QsciCommand::WordRight, Qt::Key_Right | Ctrl, 0},
+    {QsciCommand::WordRightExtend, Qt::Key_Right | Ctrl | Shift, 0},
+    {QsciCommand::Home, Qt::Key_Home, 0},
+    {QsciCommand::HomeExtend, Qt::Key_Home | Shift, 0},
+    {QsciCommand::LineEnd, Qt::Key_End, 0},
+    {QsciCommand::LineEndExtend, Qt::Key_End | Shift, 0},
+    {QsciCommand::DocumentStart, Qt::Key_Home | Ctrl, 0},
+    {QsciCommand::DocumentStartExtend, Qt::Key_Home | Ctrl | Shift, 0},
+    {QsciCommand::DocumentEnd, Qt::Key_End | Ctrl, 0},
+    {QsciCommand::DocumentEndExtend, Qt::Key_End | Ctrl | Shift, 0},
+    {QsciCommand::PageUp, Qt::Key_PageUp, 0},
+    {QsciCommand::PageUpExtend, Qt::Key_PageUp | Shift, 0},
+    {QsciCommand::PageDown, Qt::Key_PageDown, 0},
+    {QsciCommand::PageDownExtend, Qt::Key_PageDown | Shift, 0},
+    {QsciCommand::Delete, Qt::Key_Delete, 0},
+    {QsciCommand::DeleteBack, Qt::Key_Backspace, Qt::Key_Backspace | Shift},
+    {QsciCommand::DeleteWordLeft, Qt::Key_Backspace | Ctrl, 0},
+    {QsciCommand::DeleteWordRight, Qt::Key_Delete | Ctrl, 0},
+    {QsciCommand::EditToggleOvertype, Qt::Key_Insert, 0},
+    {QsciCommand::Newline, Qt::Key_Return, Qt::Key_Return | Shift},
+    {QsciCommand::Tab, Qt::Key_Tab, 0},
+    {QsciCommand::SelectionCut, Qt::Key_Delete | Shift, 0},
+    {QsciCommand::Paste, Qt::Key_Insert | Shift, 0},
+    {QsciCommand::SelectionCopy, Qt::Key_Insert | Ctrl, 0},
+};
+
+// Bytes of the UTF-8 sequence that starts with lead.
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    std::uint64_t high = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        high |= word;
+    }
+    for (; p < end; ++p)
+        high |= std::uint8_t(*p);
+    return (high & 0x8080808080808080u) == 0;
+}
+
+int sequenceLength(unsigned char lead)
+{
+    if (lead < 0xC0)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    return 4;
+}
+
+} // namespace
+
+// Groups the notifications of one operation so Change is raised once, after
+// the document is consistent again (Scintilla refuses edits made from inside
+// its own modification notifications).
+class RichTextBox::ChangeBatch {
+public:
+    explicit ChangeBatch(RichTextBox *box) : box_(box) { ++box_->changeDepth_; }
+    ~ChangeBatch()
+    {
+        if (box_->changeDepth_ == 1)
+            box_->paintPending();
+        if (--box_->changeDepth_ == 0 && box_->changePending_) {
+            box_->changePending_ = false;
+            emit box_->Change();
+        }
+    }
+    ChangeBatch(const ChangeBatch &) = delete;
+    ChangeBatch &operator=(const ChangeBatch &) = delete;
+
+private:
+    RichTextBox *box_;
+};
+
+RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
+    : QsciScintilla(parent), place_(this, verticalUnit)
+{
+    // Installed after QScintilla's, so it is asked first.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(SurfaceAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    // A document without style bytes: colours live in an indicator, so a
+    // large text costs little more than its bytes. QScintilla's own document
+    // is kept alive and handed back on destruction.
+    originalDocument_ = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    sci(SCI_ADDREFDOCUMENT, 0, reinterpret_cast<std::intptr_t>(originalDocument_));
+    const long doc = sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
+    sci(SCI_SETDOCPOINTER, 0, doc);
+    sci(SCI_RELEASEDOCUMENT, 0, doc);
+
+    setUtf8(true);
+    setEolMode(EolWindows);
+    setWrapMode(WrapNone);
+    setBraceMatching(NoBraceMatch);
+    setAutoCompletionSource(AcsNone);
+    setAutoCompletionThreshold(-1);
+    setCallTipsStyle(CallTipsNone);
+    setAutoIndent(false);
+    setCaretLineVisible(false);
+    setIndentationGuides(false);
+    for (int m = 0; m < 5; ++m)
+        setMarginWidth(m, 0);
+    sci(SCI_SETMARGINLEFT, 0, 2);
+    sci(SCI_SETMARGINRIGHT, 0, 2);
+    setScrollWidth(1);
+    setScrollWidthTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No rectangular selections: plain text boxes have none.
+    sci(SCI_SETRECTANGULARSELECTIONMODIFIER, SCMOD_SUPER);
+    // Only text changes are of interest; indicator fills would notify too.
+    sci(SCI_SETMODEVENTMASK, kModEvents);
+
+    sci(SCI_INDICSETSTYLE, kColourIndicator, INDIC_TEXTFORE);
+    sci(SCI_INDICSETFLAGS, kColourIndicator, SC_INDICFLAG_VALUEBEFORE);
+
+    font_.Name = QStringLiteral("Arial");
+    font_.Size = Currency{97500};
+    restyle();
+    removeForeignKeyBindings();
+
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
+    blinkPeriod_ = sci(SCI_GETCARETPERIOD);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & SC_UPDATE_SELECTION) {
+            onCaretMoved();
+            tellCaret();
+        }
+        if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT))
+            steadyCaretOnLongLine();
+    });
+    // One font size for the surface: undo any zoom, by wheel or otherwise.
+    connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
+        if (sci(SCI_GETZOOM) != 0)
+            sci(SCI_SETZOOM, 0);
+    });
+}
+
+// Each blink repaints the caret's line, and the engine lays a line out whole
+// to paint it: on a very long line that costs far more than a frame, over and
+// over while the window sits idle. There the caret stays lit instead.
+void RichTextBox::steadyCaretOnLongLine()
+{
+    constexpr long kLongLineBytes = 1 << 16;
+    const long line = sci(SCI_LINEFROMPOSITION, std::uintptr_t(sci(SCI_GETCURRENTPOS)));
+    const long period = sci(SCI_LINELENGTH, std::uintptr_t(line)) > kLongLineBytes ? 0 : blinkPeriod_;
+    if (sci(SCI_GETCARETPERIOD) != period)
+        sci(SCI_SETCARETPERIOD, std::uintptr_t(period));
+}
+
+RichTextBox::~RichTextBox()
+{
+    disconnect(this, nullptr, this, nullptr);
+    sci(SCI_SETDOCPOINTER, 0, reinterpret_cast<std::intptr_t>(originalDocument_));
+    sci(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(originalDocument_));
+}
+
+long RichTextBox::sci(unsigned int message, std::uintptr_t wParam, std::intptr_t lParam) const
+{
+    return SendScintilla(message, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+}
+
+void RichTextBox::removeForeignKeyBindings()
+{
+    QsciCommandSet *commands = standardCommands();
+    commands->clearKeys();
+    commands->clearAlternateKeys();
+    // Scintilla's own table may hold keys QScintilla does not list.
+    sci(SCI_CLEARALLCMDKEYS);
+    for (const Binding &b : kBindings) {
+        QsciCommand *c = commands->find(b.command);
+        if (!c)
+            continue;
+        c->setKey(b.key);
+        if (b.alternateKey)
+            c->setAlternateKey(b.alternateKey);
+    }
+}
+
+void RichTextBox::restyle()
+{
+    const QByteArray name = font_.Name.toUtf8();
+    sci(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<std::intptr_t>(name.constData()));
+    // Hundredths of a point; Currency keeps ten-thousandths.
+    sci(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, font_.Size.scaled / 100);
+    sci(SCI_STYLESETWEIGHT, STYLE_DEFAULT, font_.Bold ? SC_WEIGHT_BOLD : SC_WEIGHT_NORMAL);
+    sci(SCI_STYLESETITALIC, STYLE_DEFAULT, font_.Italic);
+    sci(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, font_.Underline);
+    sci(SCI_STYLESETFORE, STYLE_DEFAULT, 0);
+    sci(SCI_STYLESETBACK, STYLE_DEFAULT, backColor_);
+    sci(SCI_STYLECLEARALL);
+    // A caret that shows on dark backgrounds too.
+    const int luma = int(backColor_ & 0xFF) * 3 + int((backColor_ >> 8) & 0xFF) * 6 + int(backColor_ >> 16);
+    sci(SCI_SETCARETFORE, luma < 1280 ? 0xFFFFFF : 0);
+}
+
+// --- Text -------------------------------------------------------------
+
+QString RichTextBox::Text() const
+{
+    const QByteArrayView bytes = TextBytes();
+    return QString::fromUtf8(bytes.data(), bytes.size());
+}
+
+void RichTextBox::SetText(const QString &text)
+{
+    loadBytes(normalizeLineBreaks(text.toUtf8()));
+}
+
+QByteArrayView RichTextBox::TextBytes() const
+{
+    const auto length = qsizetype(sci(SCI_GETLENGTH));
+    if (length == 0)
+        return {};
+    return QByteArrayView(static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)), length);
+}
+
+void RichTextBox::SetTextBytes(const QByteArray &utf8)
+{
+    loadBytes(utf8);
+}
+
+void RichTextBox::loadBytes(const QByteArray &utf8)
+{
+    ChangeBatch batch(this);
+    const bool same = sci(SCI_GETLENGTH) == utf8.size() && TextBytes() == QByteArrayView(utf8);
+    const std::uint32_t colour = typingColour();
+    // Only a running screen reader pays for telling it the new text.
+    const bool tell = QAccessible::isActive() && !same;
+    const QString oldText = tell ? Text() : QString();
+    loading_ = true;
+    const bool readOnly = isReadOnly();
+    if (readOnly)
+        sci(SCI_SETREADONLY, 0);
+    // No notifications while loading: QScintilla would copy the whole text
+    // for each and convert it for accessibility. Loading is no undo step.
+    // The UTF-16 index goes: keeping it up while appending costs more than
+    // building it in one pass when a position is first asked for.
+    sci(SCI_SETMODEVENTMASK, 0);
+    sci(SCI_SETUNDOCOLLECTION, 0);
+    sci(SCI_CLEARALL);
+    if (utf16Index_ == Utf16Index::Built)
+        sci(SCI_RELEASELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+    utf16Index_ = isAscii(utf8) ? Utf16Index::Ascii : Utf16Index::None;
+    if (!utf8.isEmpty()) {
+        sci(SCI_ALLOCATE, std::uintptr_t(utf8.size()) + 1);
+        sci(SCI_APPENDTEXT, std::uintptr_t(utf8.size()), reinterpret_cast<std::intptr_t>(utf8.constData()));
+    }
+    sci(SCI_EMPTYUNDOBUFFER);
+    sci(SCI_SETUNDOCOLLECTION, 1);
+    sci(SCI_SETSAVEPOINT);
+    sci(SCI_SETMODEVENTMASK, kModEvents);
+    if (readOnly)
+        sci(SCI_SETREADONLY, 1);
+    paintRange(0, utf8.size(), colour);
+    sci(SCI_SETEMPTYSELECTION, 0);
+    loading_ = false;
+    typingColor_ = colour;
+    hasExplicitColor_ = false;
+    lastWasUndo_ = false;
+    if (!same)
+        changePending_ = true;
+    if (tell) {
+        QAccessibleTextUpdateEvent event(this, 0, oldText, Text());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+std::int32_t RichTextBox::TextLength() const
+{
+    const long length = sci(SCI_GETLENGTH);
+    if (!needsUtf16Index())
+        return std::int32_t(length);
+    const long lastLine = sci(SCI_GETLINECOUNT) - 1;
+    const long lineStart = sci(SCI_POSITIONFROMLINE, lastLine);
+    return std::int32_t(sci(SCI_INDEXPOSITIONFROMLINE, lastLine, SC_LINECHARACTERINDEX_UTF16)
+                        + sci(SCI_COUNTCODEUNITS, lineStart, length));
+}
+
+// --- Positions ----------------------------------------------------------
+
+QByteArrayView RichTextBox::rangeBytes(std::int64_t bytePos, std::int64_t byteLen) const
+{
+    if constexpr (sizeof(long) >= sizeof(void *)) {
+        // Moves the engine's gap only when it lies inside the range.
+        const auto *p = reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, std::uintptr_t(bytePos), byteLen));
+        return {p, qsizetype(byteLen)};
+    } else {
+        // Where a message result cannot hold a pointer: the whole text's.
+        return TextBytes().sliced(qsizetype(bytePos), qsizetype(byteLen));
+    }
+}
+
+bool RichTextBox::needsUtf16Index() const
+{
+    if (utf16Index_ == Utf16Index::Ascii)
+        return false;
+    if (utf16Index_ == Utf16Index::None) {
+        sci(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+        utf16Index_ = Utf16Index::Built;
+    }
+    return true;
+}
+
+std::int64_t RichTextBox::bytePosition(std::int32_t utf16) const
+{
+    if (utf16 <= 0)
+        return 0;
+    if (!needsUtf16Index()) {
+        // A position never falls inside a CR LF.
+        const long pos = std::min<long>(utf16, sci(SCI_GETLENGTH));
+        return pos > 0 && sci(SCI_GETCHARAT, std::uintptr_t(pos - 1)) == '\r'
+                       && sci(SCI_GETCHARAT, std::uintptr_t(pos)) == '\n'
+                 ? pos - 1
+                 : pos;
+    }
+    const long line = sci(SCI_LINEFROMINDEXPOSITION, utf16, SC_LINECHARACTERINDEX_UTF16);
+    const long lineStart = sci(SCI_POSITIONFROMLINE, line);
+    long offset = long(utf16) - sci(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
+    if (offset <= 0)
+        return lineStart;
+    // Scintilla's relative move does not stop inside a surrogate pair, so
+    // walk this line's bytes and stop at the last whole character; a CR LF
+    // is one.
+    const long lineBytes = sci(SCI_LINELENGTH, line);
+    const auto *p = reinterpret_cast<const unsigned char *>(rangeBytes(lineStart, lineBytes).data());
+    long pos = 0;
+    while (pos < lineBytes && offset > 0) {
+        int bytes = sequenceLength(p[pos]);
+        int units = bytes == 4 ? 2 : 1;
+        if (p[pos] == '\r' && pos + 1 < lineBytes && p[pos + 1] == '\n')
+            bytes = units = 2;
+        if (units > offset)
+            break;
+        offset -= units;
+        pos += bytes;
+    }
+    return lineStart + std::min(pos, lineBytes);
+}
+
+std::int32_t RichTextBox::utf16Position(std::int64_t byte) const
+{
+    if (byte <= 0)
+        return 0;
+    byte = std::min<std::int64_t>(byte, sci(SCI_GETLENGTH));
+    if (!needsUtf16Index())
+        return std::int32_t(byte);
+    const long line = sci(SCI_LINEFROMPOSITION, byte);
+    const long lineStart = sci(SCI_POSITIONFROMLINE, line);
+    return std::int32_t(sci(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16)
+                        + sci(SCI_COUNTCODEUNITS, lineStart, byte));
+}
+
+// --- Search -------------------------------------------------------------
+
+std::int32_t RichTextBox::FindText(const TextPattern &pattern, std::int32_t from, bool forward) const
+{
+    // Pieces grow from a small one, so a match near `from` is found at once
+    // and a long search takes few steps.
+    constexpr std::int64_t kFirstPiece = 16 * 1024;
+    constexpr std::int64_t kLargestPiece = 4 * 1024 * 1024;
+    if (pattern.isEmpty() || from < 0)
+        return -1;
+    const std::int64_t length = sci(SCI_GETLENGTH);
+    const std::int64_t reach = pattern.maxMatchBytes();
+    std::int64_t piece = kFirstPiece;
+    if (forward) {
+        // Rounded down to a whole character; starts before `from` are
+        // passed over below.
+        for (std::int64_t begin = bytePosition(from); begin < length;) {
+            const std::int64_t end = std::min(length, begin + piece);
+            const QByteArrayView bytes = rangeBytes(begin, std::min(length, end + reach) - begin);
+            for (qsizetype hit = pattern.findForward(bytes, 0, end - begin); hit >= 0;
+                 hit = pattern.findForward(bytes, hit + 1, end - begin)) {
+                const std::int32_t at = utf16Position(begin + hit);
+                if (at >= from)
+                    return at;
+            }
+            begin = end;
+            piece = std::min(piece * 2, kLargestPiece);
+        }
+        return -1;
+    }
+    // A few bytes past the character at `from`, in case `from` lies inside
+    // a line break or a surrogate pair; starts beyond it are passed over.
+    for (std::int64_t end = std::min(length, bytePosition(from) + 4); end > 0;) {
+        const std::int64_t begin = std::max<std::int64_t>(0, end - piece);
+        const QByteArrayView bytes = rangeBytes(begin, std::min(length, end + reach) - begin);
+        for (qsizetype hit = pattern.findBackward(bytes, 0, end - begin); hit >= 0;
+             hit = pattern.findBackward(bytes, 0, hit)) {
+            const std::int32_t at = utf16Position(begin + hit);
+            if (at <= from)
+                return at;
+        }
+        end = begin;
+        piece = std::min(piece * 2, kLargestPiece);
+    }
+    return -1;
+}
+
+// --- Selection ----------------------------------------------------------
+
+std::int32_t RichTextBox::SelStart() const
+{
+    return utf16Position(sci(SCI_GETSELECTIONSTART));
+}
+
+HostError RichTextBox::SetSelStart(std::int32_t start)
+{
+    if (start < 0 || start > TextLength())
+        return invalidCall();
+    sci(SCI_GOTOPOS, bytePosition(start));
+    hasExplicitColor_ = false;
+    return {};
+}
+
+std::int32_t RichTextBox::SelLength() const
+{
+    const long start = sci(SCI_GETSELECTIONSTART);
+    const long end = sci(SCI_GETSELECTIONEND);
+    if (end <= start)
+        return 0;
+    return utf16Position(end) - utf16Position(start);
+}
+
+HostError RichTextBox::SetSelLength(std::int32_t length)
+{
+    if (length < 0)
+        return invalidValue();
+    const std::int32_t start = SelStart();
+    const auto end = std::int32_t(std::min<std::int64_t>(std::int64_t(start) + length, TextLength()));
+    sci(SCI_SETSEL, bytePosition(start), bytePosition(end));
+    hasExplicitColor_ = false;
+    return {};
+}
+
+QString RichTextBox::SelText() const
+{
+    const long start = sci(SCI_GETSELECTIONSTART);
+    const long end = sci(SCI_GETSELECTIONEND);
+    if (end <= start)
+        return {};
+    return QString::fromUtf8(rangeBytes(start, end - start));
+}
+
+void RichTextBox::SetSelText(const QString &text)
+{
+    ChangeBatch batch(this);
+    const QByteArray utf8 = normalizeLineBreaks(text.toUtf8());
+    // Read-only keeps the user out, not the program.
+    const bool readOnly = isReadOnly();
+    if (readOnly)
+        sci(SCI_SETREADONLY, 0);
+    // The inserted text is coloured as typed text would be (onModified).
+    sci(SCI_TARGETFROMSELECTION);
+    sci(SCI_REPLACETARGET, std::uintptr_t(utf8.size()), reinterpret_cast<std::intptr_t>(utf8.constData()));
+    sci(SCI_GOTOPOS, sci(SCI_GETTARGETEND));
+    if (readOnly)
+        sci(SCI_SETREADONLY, 1);
+    hasExplicitColor_ = false;
+}
+
+// --- Colours ------------------------------------------------------------
+
+int RichTextBox::colourIndicatorValue(std::uint32_t color) const
+{
+    return int(SC_INDICVALUEBIT | (color & SC_INDICVALUEMASK));
+}
+
+std::uint32_t RichTextBox::colourAt(std::int64_t bytePos) const
+{
+    return std::uint32_t(sci(SCI_INDICATORVALUEAT, kColourIndicator, bytePos)) & SC_INDICVALUEMASK;
+}
+
+// The colour of text at [pos, after) by its neighbours: the character
+// before, at the start the character after, in an empty text the last
+// typing colour.
+std::uint32_t RichTextBox::colourNextTo(std::int64_t pos, std::int64_t after) const
+{
+    if (pos > 0)
+        return colourAt(pos - 1);
+    if (after < sci(SCI_GETLENGTH))
+        return colourAt(after);
+    return typingColor_;
+}
+
+// What typing would insert now: the explicit colour while the caret has not
+// moved, else the colour next to where the text goes.
+std::uint32_t RichTextBox::typingColour() const
+{
+    const long start = sci(SCI_GETSELECTIONSTART);
+    const long end = sci(SCI_GETSELECTIONEND);
+    if (start == end && hasExplicitColor_ && sci(SCI_GETCURRENTPOS) == explicitCaret_)
+        return typingColor_;
+    hasExplicitColor_ = false;
+    typingColor_ = colourNextTo(start, start == end ? start : end);
+    return typingColor_;
+}
+
+void RichTextBox::paintRange(std::int64_t bytePos, std::int64_t byteLen, std::uint32_t color)
+{
+    if (byteLen <= 0)
+        return;
+    sci(SCI_SETINDICATORCURRENT, kColourIndicator);
+    if (color == 0) {
+        // Black is the style's own colour: no run at all.
+        sci(SCI_INDICATORCLEARRANGE, bytePos, byteLen);
+    } else {
+        sci(SCI_SETINDICATORVALUE, colourIndicatorValue(color));
+        sci(SCI_INDICATORFILLRANGE, bytePos, byteLen);
+    }
+}
+
+HostError RichTextBox::SelColor(std::uint32_t *color) const
+{
+    const long start = sci(SCI_GETSELECTIONSTART);
+    const long end = sci(SCI_GETSELECTIONEND);
+    if (start == end) {
+        *color = typingColour();
+        return {};
+    }
+    const std::uint32_t first = colourAt(start);
+    long pos = start;
+    while (true) {
+        const long runEnd = sci(SCI_INDICATOREND, kColourIndicator, pos);
+        if (runEnd <= pos || runEnd >= end)
+            break;
+        if (colourAt(runEnd) != first)
+            return HostError::make(ErrInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+        pos = runEnd;
+    }
+    *color = first;
+    return {};
+}
+
+HostError RichTextBox::SetSelColor(std::uint32_t color)
+{
+    if (color > 0xFFFFFF)
+        return invalidValue();
+    const long start = sci(SCI_GETSELECTIONSTART);
+    const long end = sci(SCI_GETSELECTIONEND);
+    if (start == end) {
+        hasExplicitColor_ = true;
+        explicitCaret_ = sci(SCI_GETCURRENTPOS);
+        typingColor_ = color;
+    } else {
+        paintRange(start, end - start, color);
+    }
+    return {};
+}
+
+HostError RichTextBox::SetSelColor(const QString &text)
+{
+    const auto v = toLong(text);
+    if (!v)
+        return toSingle(text) ? invalidValue() : typeMismatch(); // a number, but far out of range
+    if (*v < 0 || *v > 0xFFFFFF)
+        return invalidValue();
+    return SetSelColor(std::uint32_t(*v));
+}
+
+// --- Font ---------------------------------------------------------------
+
+HostError RichTextBox::SelFontName(QString *name) const
+{
+    *name = font_.Name;
+    return {};
+}
+
+HostError RichTextBox::SelFontSize(float *size) const
+{
+    *size = float(font_.Size.toDouble());
+    return {};
+}
+
+HostError RichTextBox::SelBold(bool *bold) const
+{
+    *bold = font_.Bold;
+    return {};
+}
+
+HostError RichTextBox::SelItalic(bool *italic) const
+{
+    *italic = font_.Italic;
+    return {};
+}
+
+HostError RichTextBox::SetFontName(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return invalidValue();
+    font_.Name = name;
+    restyle();
+    return {};
+}
+
+HostError RichTextBox::SetFontSize(Currency size)
+{
+    if (size.scaled <= 0 || size.scaled > kMaxFontSize)
+        return invalidValue();
+    font_.Size = size;
+    restyle();
+    return {};
+}
+
+HostError RichTextBox::SetFontSize(const QString &text)
+{
+    const auto v = toCurrency(text);
+    if (!v)
+        return typeMismatch();
+    return SetFontSize(*v);
+}
+
+void RichTextBox::SetFontBold(bool on)
+{
+    font_.Bold = on;
+    restyle();
+}
+
+void RichTextBox::SetFontItalic(bool on)
+{
+    font_.Italic = on;
+    restyle();
+}
+
+void RichTextBox::SetFontUnderline(bool on)
+{
+    font_.Underline = on;
+    restyle();
+}
+
+void RichTextBox::SetBackColor(std::uint32_t color)
+{
+    backColor_ = color & 0xFFFFFF;
+    restyle();
+}
+
+// --- Focus, undo, events --------------------------------------------------
+
+void RichTextBox::SetFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+void RichTextBox::UndoToggle()
+{
+    if (isReadOnly())
+        return;
+    ChangeBatch batch(this);
+    inUndoToggle_ = true;
+    if (lastWasUndo_ && sci(SCI_CANREDO)) {
+        sci(SCI_REDO);
+        lastWasUndo_ = false;
+    } else if (sci(SCI_CANUNDO)) {
+        sci(SCI_UNDO);
+        lastWasUndo_ = true;
+    }
+    inUndoToggle_ = false;
+}
+
+// The engine's own menu would undo step by step; this one offers the same
+// undo toggle as Ctrl+Z.
+void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    const bool writable = !isReadOnly();
+    const bool selected = SelLength() > 0;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("surfaceMenu"));
+    menu.addAction(tr("&Undo"), this, [this] { UndoToggle(); })->setEnabled(writable && (isUndoAvailable() || isRedoAvailable()));
+    menu.addSeparator();
+    menu.addAction(tr("Cu&t"), this, [this] { cut(); })->setEnabled(writable && selected);
+    menu.addAction(tr("&Copy"), this, [this] { copy(); })->setEnabled(selected);
+    menu.addAction(tr("&Paste"), this, [this] { paste(); })->setEnabled(writable);
+    menu.addAction(tr("De&lete"), this, [this] { removeSelectedText(); })->setEnabled(writable && selected);
+    menu.addSeparator();
+    menu.addAction(tr("Select &All"), this, [this] { selectAll(); })->setEnabled(TextLength() > 0);
+    menu.exec(event->globalPos());
+}
+
+void RichTextBox::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    ChangeBatch batch(this);
+
+    if (mods == Qt::ControlModifier) {
+        // These arrive here only when no window action claims them.
+        switch (key) {
+        case Qt::Key_Z: UndoToggle(); return;
+        case Qt::Key_X: cut(); return;
+        case Qt::Key_C: copy(); return;
+        case Qt::Key_V: paste(); return;
+        case Qt::Key_A: selectAll(); return;
+        default: break;
+        }
+    }
+    // The engine's own clipboard keys would bypass the checks above.
+    if (key == Qt::Key_Delete && mods == Qt::ShiftModifier) {
+        cut();
+        return;
+    }
+    if (key == Qt::Key_Insert && (mods == Qt::ShiftModifier || mods == Qt::ControlModifier)) {
+        mods == Qt::ShiftModifier ? paste() : copy();
+        return;
+    }
+    // A chord the surface does not bind is not text either (AltGr on
+    // Windows arrives as Ctrl+Alt with its character).
+    bool altGr = false;
+#ifdef Q_OS_WIN
+    altGr = mods == (Qt::ControlModifier | Qt::AltModifier) && !event->text().isEmpty() && event->text().at(0).isPrint();
+#endif
+    // Tab is typed, so Ctrl+Tab leaves the surface, and Shift+Tab, which
+    // types nothing, goes back.
+    if (key == Qt::Key_Tab && mods == Qt::ControlModifier) {
+        QWidget::focusNextPrevChild(true);
+        return;
+    }
+    if (key == Qt::Key_Backtab
+        && (mods == Qt::ShiftModifier || mods == (Qt::ShiftModifier | Qt::ControlModifier))) {
+        QWidget::focusNextPrevChild(false);
+        return;
+    }
+    if ((mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !altGr
+        && !standardCommands()->boundTo(key | int(mods))) {
+        event->ignore();
+        return;
+    }
+    // Tab replaces a selection over several lines instead of indenting it.
+    if (key == Qt::Key_Tab && mods == Qt::NoModifier && !isReadOnly()) {
+        const long start = sci(SCI_GETSELECTIONSTART);
+        const long end = sci(SCI_GETSELECTIONEND);
+        if (sci(SCI_LINEFROMPOSITION, start) != sci(SCI_LINEFROMPOSITION, end)) {
+            SetSelText(QStringLiteral("\t"));
+            return;
+        }
+    }
+    QsciScintilla::keyPressEvent(event);
+    onCaretMoved();
+    // Each key is told as it lands; the engine's own notice waits for the
+    // next paint.
+    tellCaret();
+}
+
+void RichTextBox::changeEvent(QEvent *event)
+{
+    QsciScintilla::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::StyleChange:
+        // QScintilla takes style colours and fonts from the widget; ours win.
+        restyle();
+        break;
+    default:
+        break;
+    }
+}
+
+void RichTextBox::onModified(int position, int modificationType, const char *text, int length, int, int, int, int,
+                             int, int)
+{
+    if (loading_ || !(modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+        return;
+    // The change announced before this one has landed by now.
+    paintPending();
+    if (modificationType & SC_MOD_BEFOREINSERT) {
+        if (utf16Index_ == Utf16Index::Ascii && (!text || !isAscii(QByteArrayView(text, length))))
+            utf16Index_ = Utf16Index::None;
+        // Typed, pasted or assigned text: the explicit colour where it was
+        // set, else that of the text it joins (the text is not in yet).
+        pendingPaint_ = {position, length,
+                         hasExplicitColor_ && position == explicitCaret_ ? typingColor_
+                                                                         : colourNextTo(position, position),
+                         QString()};
+        // Assistive technology hears of the text once it is in.
+        if (QAccessible::isActive() && text)
+            pendingPaint_.spoken = QString::fromUtf8(text, length);
+    } else if (QAccessible::isActive() && length > 0) {
+        QAccessibleTextRemoveEvent event(this, utf16Position(position),
+                                         QString::fromUtf8(rangeBytes(position, length)));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (!inUndoToggle_)
+        lastWasUndo_ = false;
+    changePending_ = true;
+    if (changeDepth_ == 0 && !flushQueued_) {
+        // A change from inside the editing engine (drag and drop, its own
+        // menu): finish it once the engine is done.
+        flushQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            flushQueued_ = false;
+            ChangeBatch batch(this);
+        }, Qt::QueuedConnection);
+    }
+}
+
+void RichTextBox::append(const QString &text)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::append(text);
+}
+
+void RichTextBox::clear()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::clear();
+}
+
+// The clipboard commands of the keyboard and the surface's menu. When
+// another program holds the clipboard the document stays as it was and a
+// beep says that nothing happened.
+void RichTextBox::copy()
+{
+    if (SetClipboardText(SelText()))
+        QApplication::beep();
+}
+
+void RichTextBox::cut()
+{
+    if (isReadOnly())
+        return;
+    // The selection goes only once the clipboard holds it.
+    if (SetClipboardText(SelText())) {
+        QApplication::beep();
+        return;
+    }
+    SetSelText(QString());
+}
+
+void RichTextBox::insert(const QString &text)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::insert(text);
+}
+
+void RichTextBox::insertAt(const QString &text, int line, int index)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::insertAt(text, line, index);
+}
+
+void RichTextBox::paste()
+{
+    if (isReadOnly())
+        return;
+    QString text;
+    if (GetClipboardText(&text)) {
+        QApplication::beep();
+        return;
+    }
+    SetSelText(text);
+}
+
+void RichTextBox::redo()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::redo();
+}
+
+void RichTextBox::removeSelectedText()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::removeSelectedText();
+}
+
+void RichTextBox::replaceSelectedText(const QString &text)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::replaceSelectedText(text);
+}
+
+void RichTextBox::setText(const QString &text)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::setText(text);
+}
+
+void RichTextBox::undo()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::undo();
+}
+
+void RichTextBox::paintPending()
+{
+    if (pendingPaint_.length <= 0)
+        return;
+    const PendingPaint p = pendingPaint_;
+    pendingPaint_ = {};
+    paintRange(p.position, p.length, p.colour);
+    if (!p.spoken.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, utf16Position(p.position), p.spoken);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void RichTextBox::onCaretMoved()
+{
+    if (hasExplicitColor_ && sci(SCI_GETCURRENTPOS) != explicitCaret_)
+        hasExplicitColor_ = false;
+}
+
+// A screen reader follows arrow keys by the caret, and Shift+arrows by the
+// selection. Each conversion stays within one line.
+void RichTextBox::tellCaret()
+{
+    if (!QAccessible::isActive())
+        return;
+    const long caret = sci(SCI_GETCURRENTPOS);
+    const long anchor = sci(SCI_GETANCHOR);
+    if (caret == toldCaret_ && anchor == toldAnchor_)
+        return;
+    const bool hadSelection = toldCaret_ != toldAnchor_;
+    const bool caretMoved = caret != toldCaret_;
+    toldCaret_ = caret;
+    toldAnchor_ = anchor;
+    const int position = utf16Position(caret);
+    if (caret != anchor || hadSelection) {
+        const int other = anchor == caret ? position : utf16Position(anchor);
+        QAccessibleTextSelectionEvent event(this, std::min(position, other), std::max(position, other));
+        event.setCursorPosition(position);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (caretMoved) {
+        QAccessibleTextCursorEvent event(this, position);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+} // namespace host

@@ -1,0 +1,87 @@
+// Reading and writing whole document files. Paths may be drive paths
+// ("c:\docs\a.txt"); drives.h maps them onto the host.
+#pragma once
+
+#include "host/base/errors.h"
+#include "host/files/textcodec.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <initializer_list>
+
+namespace host {
+
+// Files larger than this are refused with ErrTooLarge.
+constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
+
+// Opens and reads the whole file. Failures to open (missing file, folder,
+// refused permission) come back with their own numbers; a file that opens
+// but is not text in the code page gives ErrNotText, one too large to hold
+// ErrTooLarge. On success *utf8 holds the text as UTF-8 with CR LF breaks.
+// A file that starts with a UTF-16 byte order mark and reads as UTF-16 text
+// (utf16ToEditor) is taken as that, whatever codec is. A file that is not
+// text in codec is tried in fallback, where given, and taken when it reads
+// there as text without control characters. *used tells which codec read it.
+HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteArray *utf8,
+                            const TextCodec *fallback = nullptr, const TextCodec **used = nullptr);
+
+// Writes the chunks, one after another, to a temporary file beside path and
+// renames it over path only when everything reached the disk. A symbolic
+// link keeps pointing where it pointed and its target is replaced (links in
+// shared sticky folders as for writeDocumentFile); the old file's
+// permission bits are kept. On failure the old file is untouched.
+// For files of the program's own, such as its settings.
+HostError writeFileAtomically(const QString &path, std::initializer_list<QByteArrayView> chunks);
+
+// Saves a document. A file the user may not write is refused and left as it
+// is, as is one without any write bit, for root too. In a sticky folder
+// that everyone may write, a symbolic link is followed only when it belongs
+// to the user or to the folder's owner, and a link there that leads nowhere
+// is not made a new file: both are refused as "Permission denied". Where
+// the rename of writeFileAtomically would keep the file as it is (owner,
+// group, mode, hard links, symbolic links), that is how it is saved;
+// otherwise, or when the folder refuses a new file, the file is written in
+// place after its old text has been copied to a backup in the user's cache
+// folder, which is removed once the new text is on disk. A write that fails
+// part way puts the old text back from the backup. Without a trusted
+// backups folder (distrustedSaveFolder) a save in place is refused.
+HostError writeDocumentFile(const QString &path, std::initializer_list<QByteArrayView> chunks);
+
+// A save in place that did not finish: file may hold part of the new text,
+// backup holds the whole old one.
+struct InterruptedSave {
+    QString file;
+    QString backup;
+};
+
+// Cleans up after saves that are no longer running: removes their temporary
+// files, and returns the saves in place that did not finish, whose backups
+// it keeps. Each is returned once. A record that names anything but the
+// files its save makes is damaged: it is renamed NAME.damaged and nothing
+// it names is touched.
+QList<InterruptedSave> recoverInterruptedSaves();
+
+// The folder of backups and records of saves in progress.
+QString saveRecordsFolder();
+
+// One of the program's own folders that it does not use, and why.
+struct DistrustedFolder {
+    QString folder;
+    QString reason; // "it belongs to another user", "other users may write to it", ...
+};
+
+// Why folder may not hold the program's own files (it is not a folder of
+// this user's that nobody else may write), or the empty text when it may or
+// does not exist yet.
+QString folderDistrust(const QString &folder);
+
+// The first of the folders of records and backups that exists but may not
+// be trusted, or an empty folder. While there is one, saves that replace a
+// file go on without a record, a save in place is refused, and start-up
+// recovery leaves the records alone.
+DistrustedFolder distrustedSaveFolder();
+
+} // namespace host

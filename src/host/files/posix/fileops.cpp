@@ -1,0 +1,134 @@
+#include "host/files/fileops.h"
+
+#include "host/files/drives.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include "host/files/names.h"
+#include "host/files/posix/posixio.h"
+#endif
+
+namespace host {
+
+namespace {
+
+HostError named(int number, const QString &what, const QString &path)
+{
+    return HostError::make(number, what + QStringLiteral(": ") + path);
+}
+
+HostError fromCode(const std::error_code &ec, const QString &path)
+{
+    HostError e = HostError::fromErrno(ec.value());
+    e.description += QStringLiteral(": ") + path;
+    return e;
+}
+
+} // namespace
+
+HostError Dir(const QString &path, int attributes, QString *name)
+{
+    name->clear();
+    QString hostPath;
+    if (const HostError e = toHostPath(path, &hostPath))
+        return e;
+    const QFileInfo entry(hostPath);
+    if (!entry.exists())
+        return HostError::ok();
+    if ((isHiddenName(entry.fileName()) || entry.isHidden()) && !(attributes & vbHidden))
+        return HostError::ok();
+    if (entry.isDir() && !(attributes & vbDirectory))
+        return HostError::ok();
+    *name = entry.fileName();
+    return HostError::ok();
+}
+
+HostError MkDir(const QString &path)
+{
+    QString hostPath;
+    if (const HostError e = toHostPath(path, &hostPath))
+        return e;
+    const QFileInfo entry(hostPath);
+    if (entry.exists() || entry.isSymLink())
+        return named(ErrPathFileAccess, QStringLiteral("Path/File access error"), path);
+    std::error_code ec;
+    if (!std::filesystem::create_directory(encodeName(hostPath).toStdString(), ec) || ec) {
+        // Made meanwhile by someone else.
+        if (!ec)
+            return named(ErrPathFileAccess, QStringLiteral("Path/File access error"), path);
+        if (ec.value() == ENOENT || ec.value() == ENOTDIR)
+            return named(ErrPathNotFound, QStringLiteral("Path not found"), path);
+        return fromCode(ec, path);
+    }
+    return HostError::ok();
+}
+
+HostError FileCopy(const QString &source, const QString &destination)
+{
+    QString from;
+    QString to;
+    if (const HostError e = toHostPath(source, &from))
+        return e;
+    if (const HostError e = toHostPath(destination, &to))
+        return e;
+    const QFileInfo src(from);
+    if (!src.exists() || src.isDir())
+        return named(ErrFileNotFound, QStringLiteral("File not found"), source);
+    const QFileInfo dst(to);
+    if (dst.isDir())
+        return named(ErrPathFileAccess, QStringLiteral("Path/File access error"), destination);
+    if (!QFileInfo(dst.absolutePath()).isDir())
+        return named(ErrPathNotFound, QStringLiteral("Path not found"), destination);
+    // A file without any write bit is read-only for everyone, root too.
+    const QFileDevice::Permissions anyWrite
+        = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (dst.exists() && (!dst.isWritable() || !(dst.permissions() & anyWrite)))
+        return named(ErrPermissionDenied, QStringLiteral("Permission denied"), destination);
+
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return named(in.error() == QFileDevice::PermissionsError ? ErrPermissionDenied : ErrFileNotFound,
+            in.error() == QFileDevice::PermissionsError ? QStringLiteral("Permission denied")
+                                                        : QStringLiteral("File not found"),
+            source);
+    QTemporaryFile out(
+        dst.absolutePath() + QStringLiteral("/.") + dst.fileName() + QStringLiteral(".copy-XXXXXX"));
+    if (!out.open())
+        return named(ErrPermissionDenied, QStringLiteral("Permission denied"), destination);
+    constexpr qint64 kChunk = 1 << 16;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            return named(ErrDeviceIo, QStringLiteral("Device I/O error"), source);
+        if (out.write(chunk) != chunk.size())
+            return out.error() == QFileDevice::ResourceError
+                ? named(ErrDiskFull, QStringLiteral("Disk full"), destination)
+                : named(ErrDeviceIo, QStringLiteral("Device I/O error"), destination);
+    }
+    if (!out.flush())
+        return named(ErrDiskFull, QStringLiteral("Disk full"), destination);
+#ifdef Q_OS_UNIX
+    // On disk before it takes the old file's name, so a crash leaves one of the two whole.
+    if (!posix::syncRetrying(int(out.handle())))
+        return named(ErrDeviceIo, QStringLiteral("Device I/O error"), destination);
+#endif
+    out.setPermissions(src.permissions());
+    out.close();
+    std::error_code ec;
+    std::filesystem::rename(
+        encodeName(out.fileName()).toStdString(), encodeName(to).toStdString(), ec);
+    if (ec)
+        return fromCode(ec, destination);
+    out.setAutoRemove(false);
+    return HostError::ok();
+}
+
+} // namespace host

@@ -1,0 +1,131 @@
+// Small POSIX helpers shared by the file readers and writers of the host layer.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace host::posix {
+
+// The part of path before its last slash ("." when there is none).
+inline QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+inline QByteArray nameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// Makes folder and any missing folders above it with mode; 0, or the errno
+// of the failure (ENOTDIR when a name on the way is not a folder).
+inline int makeFolders(const QByteArray &folder, mode_t mode)
+{
+    struct stat st;
+    if (::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const QByteArray parent = folderOf(folder);
+    if (parent != folder && parent != ".") {
+        if (const int err = makeFolders(parent, mode))
+            return err;
+    }
+    if (::mkdir(folder.constData(), mode) == 0)
+        return 0;
+    const int err = errno;
+    // Made meanwhile by someone else.
+    if (err == EEXIST && ::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    return err;
+}
+
+// Whether folder may hold the program's own files: only a folder of the
+// effective user that nobody else may write is safe from files planted or
+// swapped by others.
+enum class FolderTrust { Trusted, Missing, NotAFolder, OtherOwner, OthersMayWrite, Unreadable };
+
+inline FolderTrust folderTrust(const QByteArray &folder)
+{
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0)
+        return errno == ENOENT ? FolderTrust::Missing : FolderTrust::Unreadable;
+    if (!S_ISDIR(st.st_mode))
+        return FolderTrust::NotAFolder;
+    if (st.st_uid != ::geteuid())
+        return FolderTrust::OtherOwner;
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return FolderTrust::OthersMayWrite;
+    return FolderTrust::Trusted;
+}
+
+inline int openRetrying(const char *path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = ::open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Writes all of bytes at the file offset, or at offset when it is not negative.
+inline bool writeAll(int fd, QByteArrayView bytes, off_t offset = -1)
+{
+    const char *p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = offset < 0 ? ::write(fd, p, size_t(left)) : ::pwrite(fd, p, size_t(left), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+        if (offset >= 0)
+            offset += n;
+    }
+    return true;
+}
+
+inline bool syncRetrying(int fd)
+{
+    int synced;
+    do
+        synced = ::fsync(fd);
+    while (synced != 0 && errno == EINTR);
+    return synced == 0;
+}
+
+// Makes a new or removed name in folder durable; best effort.
+inline void syncFolder(const QByteArray &folder)
+{
+    const int fd = openRetrying(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace host::posix
