@@ -109,17 +109,17 @@ double bareOpen(const QString &path)
     });
 }
 
-// What opening a document does: read, convert, hand to the surface.
+// What opening a document does: read and convert it into the engine beside
+// the shown text, then show it.
 void openInto(host::RichTextBox &box, const QString &path)
 {
-    QByteArray bytes;
-    const host::HostError e =
-        host::readDocumentBytes(path, host::TextCodec::system(), &bytes, host::TextCodec::fallback());
+    const std::unique_ptr<host::PendingText> text = box.NewPendingText();
+    const host::HostError e = host::readDocument(path, host::TextCodec::system(), *text, host::TextCodec::fallback());
     if (e.failed()) {
         std::fprintf(stderr, "open failed: %s\n", qPrintable(e.description));
         std::exit(1);
     }
-    box.SetTextBytes(bytes);
+    box.ShowPendingText(*text);
 }
 
 // The child process: open one file as the editor does, report the peak.
@@ -225,17 +225,18 @@ int main(int argc, char **argv)
     }
     box.SetText(QString());
 
-    // Peak memory of opening the 50 MB file, in a fresh process.
-    {
-        const QString path = folder.path() + QStringLiteral("/doc_50MB.txt");
+    // Peak memory of opening the 50 MB files, each in a fresh process.
+    for (const char *kind : { "", "_cp1252" }) {
+        const QString path = folder.path() + QStringLiteral("/doc_50MB%1.txt").arg(QLatin1String(kind));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), path});
         if (!child.waitForFinished(300000) || child.exitCode() != 0)
             return 1;
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
         const double size = double(QFileInfo(path).size()) / kMB;
-        report("peak_memory_open_50MB", figures.value(1).toDouble() / kMB, "MB", "file_size", size);
-        report("peak_before_open_50MB", figures.value(0).toDouble() / kMB, "MB", "file_size", size);
+        report(QByteArray("peak_memory_open_50MB") + kind, figures.value(1).toDouble() / kMB, "MB", "file_size", size);
+        if (!*kind)
+            report("peak_before_open_50MB", figures.value(0).toDouble() / kMB, "MB", "file_size", size);
     }
 
     // One line of 10 MB: opening it, showing it, typing at its end.

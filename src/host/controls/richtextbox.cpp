@@ -296,6 +296,113 @@ void RichTextBox::SetTextBytes(const QByteArray &utf8)
     loadBytes(utf8);
 }
 
+// --- Texts read beside the shown one ---------------------------------------
+
+// The engine's loader of a document that is not shown (SCI_CREATELOADER):
+// its interface as the engine defines it.
+class PendingText::Loader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
+    virtual void *ConvertToDocument() = 0;
+
+protected:
+    ~Loader() = default;
+};
+
+PendingText::PendingText(RichTextBox &box) : box_(box) {}
+
+PendingText::~PendingText()
+{
+    letGo();
+}
+
+void PendingText::letGo()
+{
+    if (loader_)
+        loader_->Release();
+    loader_ = nullptr;
+    length_ = 0;
+    ascii_ = true;
+}
+
+HostError PendingText::restart(qint64 sizeHint)
+{
+    letGo();
+    loader_ = reinterpret_cast<Loader *>(box_.sci(QsciScintillaBase::SCI_CREATELOADER,
+        std::uintptr_t(std::max<qint64>(sizeHint, 0)) + 1, QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
+    return loader_ ? HostError::ok() : HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
+}
+
+HostError PendingText::append(QByteArrayView utf8)
+{
+    if (!loader_) {
+        if (HostError e = restart(utf8.size()))
+            return e;
+    }
+    if (utf8.isEmpty())
+        return HostError::ok();
+    if (loader_->AddData(utf8.data(), utf8.size()) != QsciScintillaBase::SC_STATUS_OK)
+        return HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
+    length_ += utf8.size();
+    ascii_ = ascii_ && isAscii(utf8);
+    return HostError::ok();
+}
+
+std::unique_ptr<PendingText> RichTextBox::NewPendingText()
+{
+    return std::make_unique<PendingText>(*this);
+}
+
+void RichTextBox::ShowPendingText(PendingText &text)
+{
+    if (!text.loader_ && text.restart(0))
+        return;
+    ChangeBatch batch(this);
+    const std::uint32_t colour = typingColour();
+    const bool tellAny = QAccessible::isActive();
+    const QString oldText = tellAny ? Text() : QString();
+    loading_ = true;
+    const bool readOnly = isReadOnly();
+    // The shown document stays alive until the new one is compared with it.
+    const long oldLength = sci(SCI_GETLENGTH);
+    void *const old = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    sci(SCI_ADDREFDOCUMENT, 0, reinterpret_cast<std::intptr_t>(old));
+    const QByteArrayView oldBytes = TextBytes();
+
+    sci(SCI_SETMODEVENTMASK, 0);
+    void *const doc = text.loader_->ConvertToDocument();
+    text.loader_ = nullptr;
+    sci(SCI_SETDOCPOINTER, 0, reinterpret_cast<std::intptr_t>(doc));
+    sci(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(doc));
+    // What belongs to a document rather than to the view.
+    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
+    sci(SCI_SETEOLMODE, SC_EOL_CRLF);
+    utf16Index_ = text.ascii_ ? Utf16Index::Ascii : Utf16Index::None;
+    sci(SCI_EMPTYUNDOBUFFER);
+    sci(SCI_SETUNDOCOLLECTION, 1);
+    sci(SCI_SETSAVEPOINT);
+    sci(SCI_SETMODEVENTMASK, kModEvents);
+    if (readOnly)
+        sci(SCI_SETREADONLY, 1);
+    paintRange(0, text.length_, colour);
+    sci(SCI_SETEMPTYSELECTION, 0);
+
+    const bool same = oldLength == text.length_ && TextBytes() == oldBytes;
+    sci(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(old));
+    text.letGo();
+    loading_ = false;
+    typingColor_ = colour;
+    hasExplicitColor_ = false;
+    lastWasUndo_ = false;
+    if (!same)
+        changePending_ = true;
+    if (tellAny && !same) {
+        QAccessibleTextUpdateEvent event(this, 0, oldText, Text());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void RichTextBox::loadBytes(const QByteArray &utf8)
 {
     ChangeBatch batch(this);
