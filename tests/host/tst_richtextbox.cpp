@@ -70,6 +70,7 @@ private slots:
     void firstPositionCallAfterLoading_data();
     void firstPositionCallAfterLoading();
     void asciiTextTakesOtherCharacters();
+    void pendingTextReplacesOnlyWhenShown();
     void wholeTextSelection();
     void selStartBounds();
     void setSelText();
@@ -163,14 +164,18 @@ void TestRichTextBox::positionsCountUtf16()
 void TestRichTextBox::firstPositionCallAfterLoading_data()
 {
     QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("inPieces");
     for (const char *call : { "TextLength", "SelStart", "SetSelStart", "SelLength", "SetSelLength", "SelText",
-             "FindText", "utf16Position", "bytePosition", "accessible caret" })
-        QTest::newRow(call) << QString::fromLatin1(call);
+             "FindText", "utf16Position", "bytePosition", "accessible caret" }) {
+        QTest::addRow("%s", call) << QString::fromLatin1(call) << false;
+        QTest::addRow("%s, read in pieces", call) << QString::fromLatin1(call) << true;
+    }
 }
 
 void TestRichTextBox::firstPositionCallAfterLoading()
 {
     QFETCH(QString, call);
+    QFETCH(bool, inPieces);
     const QString emoji = QStringLiteral("\U0001F600");
     const QString text = QStringLiteral("ab\u00e9\r\n") + emoji + QStringLiteral("x\u6f22\r\nend ") + emoji
                        + QStringLiteral(" tail");
@@ -178,7 +183,18 @@ void TestRichTextBox::firstPositionCallAfterLoading()
     const auto bytesTo = [&text](int utf16) { return long(text.left(utf16).toUtf8().size()); };
 
     RichTextBox box;
-    box.SetTextBytes(text.toUtf8());
+    box.SetTextBytes("something else before");
+    if (inPieces) {
+        // Cut inside the pair and inside the three-byte character.
+        const QByteArray bytes = text.toUtf8();
+        const std::unique_ptr<host::PendingText> pending = box.NewPendingText();
+        QVERIFY(!pending->restart(bytes.size()).failed());
+        for (qsizetype from = 0; from < bytes.size(); from += 7)
+            QVERIFY(!pending->append(QByteArrayView(bytes).sliced(from, std::min<qsizetype>(7, bytes.size() - from))).failed());
+        box.ShowPendingText(*pending);
+    } else {
+        box.SetTextBytes(text.toUtf8());
+    }
     if (call == QLatin1String("TextLength")) {
         QCOMPARE(box.TextLength(), text.size());
     } else if (call == QLatin1String("SelStart")) {
@@ -209,6 +225,43 @@ void TestRichTextBox::firstPositionCallAfterLoading()
         QVERIFY(surface && surface->textInterface());
         QCOMPARE(surface->textInterface()->cursorPosition(), at);
     }
+}
+
+// A text read beside the shown one changes nothing until it is shown; then
+// it is the text, as SetTextBytes would have made it.
+void TestRichTextBox::pendingTextReplacesOnlyWhenShown()
+{
+    RichTextBox box;
+    box.SetTextBytes("shown");
+    QVERIFY(!box.SetSelStart(5).failed());
+    box.SetSelText(QStringLiteral(" and edited"));
+    QSignalSpy changes(&box, &RichTextBox::Change);
+    {
+        const std::unique_ptr<host::PendingText> dropped = box.NewPendingText();
+        QVERIFY(!dropped->restart(100).failed());
+        QVERIFY(!dropped->append("never shown").failed());
+    }
+    QCOMPARE(box.Text(), QStringLiteral("shown and edited"));
+    QCOMPARE(changes.size(), 0);
+
+    const std::unique_ptr<host::PendingText> read = box.NewPendingText();
+    QVERIFY(!read->restart(4).failed());
+    QVERIFY(!read->append("first try").failed());
+    QVERIFY(!read->restart(4).failed()); // started over: only what follows counts
+    QVERIFY(!read->append("r\u00e9ad\r\n").failed());
+    QVERIFY(!read->append("text").failed());
+    QCOMPARE(box.Text(), QStringLiteral("shown and edited"));
+    box.ShowPendingText(*read);
+    QCOMPARE(box.Text(), QStringLiteral("r\u00e9ad\r\ntext"));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(box.SelStart(), 0);
+    QCOMPARE(box.TextLength(), 10);
+    // No undo step back to the old text, and the new one takes edits.
+    box.UndoToggle();
+    QCOMPARE(box.Text(), QStringLiteral("r\u00e9ad\r\ntext"));
+    QTest::keyClicks(&box, QStringLiteral("z"));
+    QCOMPARE(box.Text(), QStringLiteral("zr\u00e9ad\r\ntext"));
+    QCOMPARE(box.TextBytes().toByteArray(), QByteArray("zr\xC3\xA9" "ad\r\ntext"));
 }
 
 // Pure ASCII text needs no index until other characters come in.
