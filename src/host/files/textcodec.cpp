@@ -294,6 +294,18 @@ public:
         out_.resize(3 * end + 2);
         char *o = out_.data();
         for (qsizetype i = 0; i < end; ++i) {
+            // Printable ASCII, as most text is, eight bytes at a time.
+            while (end - i >= 8) {
+                std::uint64_t v;
+                std::memcpy(&v, p + i, 8);
+                if ((((v - kOnes * 0x20) & ~v) | v | ((v & ~kHigh) + kOnes)) & kHigh)
+                    break;
+                std::memcpy(o, p + i, 8);
+                o += 8;
+                i += 8;
+            }
+            if (i == end)
+                break;
             const unsigned char c = p[i];
             if (c == '\r' || c == '\n') {
                 // A CR LF, or a bare CR or LF, becomes CR LF.
@@ -319,6 +331,11 @@ public:
     }
 
 private:
+    // Bytes below 0x20 or above 0x7E set the high bit of their byte in the
+    // test above (bytes below 0x20 through the borrow, as in a zero-byte test).
+    static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    static constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
     std::array<Entry, 256> table_;
     HostError notText_;
     QByteArray out_;
@@ -361,6 +378,10 @@ std::unique_ptr<PieceDecoder> TextCodec::pieceDecoder(bool refuseControls) const
     }
     if (table['\r'].length != 1 || table['\n'].length != 1)
         return nullptr;
+    for (int b = 0x20; b < 0x7F; ++b) {
+        if (table[b].length != 1)
+            return nullptr;
+    }
     bool failed = false;
     const char shifts[] = "\x1b$B0!\x1b(B\x0e!\x0f";
     QString alone;
