@@ -9,6 +9,8 @@
 #include "host/controls/richtextbox.h"
 #include "host/files/textcodec.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -90,24 +92,41 @@ void rawWrite(const QString &path, QByteArrayView bytes)
         std::exit(1);
 }
 
-// What opening a document does: read, convert, hand to the surface.
+// The window's default size, 7000 x 6045 twips at 96 dpi.
+constexpr int kWindowWidth = 467, kWindowHeight = 403;
+
+// The plain way to show a file: a raw read, then a bare QScintilla widget of
+// the window's default size given the bytes and drawn once.
+double bareOpen(const QString &path)
+{
+    QsciScintilla bare;
+    bare.resize(kWindowWidth, kWindowHeight);
+    bare.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+    return bestOf(3, [&] {
+        const QByteArray bytes = rawRead(path);
+        bare.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0ul, bytes.constData());
+        bare.grab();
+    });
+}
+
+// What opening a document does: read and convert it into the engine beside
+// the shown text, then show it.
 void openInto(host::RichTextBox &box, const QString &path)
 {
-    QByteArray bytes;
-    const host::HostError e =
-        host::readDocumentBytes(path, host::TextCodec::system(), &bytes, host::TextCodec::fallback());
+    const std::unique_ptr<host::PendingText> text = box.NewPendingText();
+    const host::HostError e = host::readDocument(path, host::TextCodec::system(), *text, host::TextCodec::fallback());
     if (e.failed()) {
         std::fprintf(stderr, "open failed: %s\n", qPrintable(e.description));
         std::exit(1);
     }
-    box.SetTextBytes(bytes);
+    box.ShowPendingText(*text);
 }
 
 // The child process: open one file as the editor does, report the peak.
 int peakChild(const QString &path)
 {
     host::RichTextBox box;
-    box.resize(800, 600);
+    box.resize(kWindowWidth, kWindowHeight);
     box.show();
     show(box);
     const qint64 before = statusBytes("VmHWM");
@@ -141,7 +160,12 @@ void openAndSave(const QString &folder, const QByteArray &label, qint64 size, ho
         openInto(box, path);
         show(box);
     });
-    report("open_" + label, open, "ms", "raw_read", raw);
+    // A small file is measured against showing it at all, a large one
+    // against reading it.
+    if (size <= kMB)
+        report("open_" + label, open, "ms", "bare_qscintilla_open", bareOpen(path));
+    else
+        report("open_" + label, open, "ms", "raw_read", raw);
 
     const QString out = folder + QStringLiteral("/saved_%1.txt").arg(QLatin1String(label));
     const double rawSave = bestOf(3, [&] { rawWrite(out, box.TextBytes()); });
@@ -181,7 +205,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.path() + QStringLiteral("/cache")));
 
     host::RichTextBox box;
-    box.resize(800, 600);
+    box.resize(kWindowWidth, kWindowHeight);
     box.show();
     show(box);
 
@@ -201,17 +225,18 @@ int main(int argc, char **argv)
     }
     box.SetText(QString());
 
-    // Peak memory of opening the 50 MB file, in a fresh process.
-    {
-        const QString path = folder.path() + QStringLiteral("/doc_50MB.txt");
+    // Peak memory of opening the 50 MB files, each in a fresh process.
+    for (const char *kind : { "", "_cp1252" }) {
+        const QString path = folder.path() + QStringLiteral("/doc_50MB%1.txt").arg(QLatin1String(kind));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), path});
         if (!child.waitForFinished(300000) || child.exitCode() != 0)
             return 1;
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
         const double size = double(QFileInfo(path).size()) / kMB;
-        report("peak_memory_open_50MB", figures.value(1).toDouble() / kMB, "MB", "file_size", size);
-        report("peak_before_open_50MB", figures.value(0).toDouble() / kMB, "MB", "file_size", size);
+        report(QByteArray("peak_memory_open_50MB") + kind, figures.value(1).toDouble() / kMB, "MB", "file_size", size);
+        if (!*kind)
+            report("peak_before_open_50MB", figures.value(0).toDouble() / kMB, "MB", "file_size", size);
     }
 
     // One line of 10 MB: opening it, showing it, typing at its end.

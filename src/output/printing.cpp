@@ -43,7 +43,10 @@ void PrintText(host::Printer &printer, const host::ControlFont &font, const QStr
     trap.step(printer.SetFontName(font.Name));
     trap.step(printer.SetFontSize(float(font.Size.toDouble())));
     do {
-        const QString word = SplitFirstToken(work, QLatin1Char(' ')).toString();
+        // Taken from the text itself, which a word that is all of it then
+        // shares instead of copying.
+        const qsizetype start = text.size() - work.size();
+        const QString word = text.mid(start, SplitFirstToken(work, QLatin1Char(' ')).size());
         if (!fitsOnLine(printer, word))
             trap.step(printer.EndLine());
         trap.step(printer.Print(word));

@@ -138,15 +138,16 @@ void ReadDocumentFile(FrmSdi &w, const QString &path)
 {
     w.txtFind()->clear();
     w.txtNote->SetFocus();
-    QByteArray text;
+    // Read beside the shown text, which stays as it is unless all is read.
+    const std::unique_ptr<host::PendingText> text = w.txtNote->NewPendingText();
     host::HostError e;
     const host::TextCodec &system = host::TextCodec::system();
     const host::TextCodec *codec = &system;
     {
         host::BusyPointer busy;
-        e = host::readDocumentBytes(path, system, &text, host::TextCodec::fallback(), &codec);
+        e = host::readDocument(path, system, *text, host::TextCodec::fallback(), &codec);
     }
-    if (e.number == host::ErrNotText || e.number == host::ErrTooLarge) {
+    if (e.number == host::ErrNotText || e.number == host::ErrTooLarge || e.number == host::ErrOutOfMemory) {
         // The file opened but cannot be shown: the editor keeps what it has.
         MsgBox(QStringLiteral("Scrivlet cannot read '%1' as text.\r\n%2").arg(path, e.description),
                MsgButtons::OkOnly, MsgIcon::Exclamation);
@@ -158,7 +159,7 @@ void ReadDocumentFile(FrmSdi &w, const QString &path)
     }
     host::BusyPointer busy;
     w.SetCaption(TitlePrefix + path);
-    w.txtNote->SetTextBytes(text);
+    w.txtNote->ShowPendingText(*text);
     w.state.DocumentCodec = codec == &system ? nullptr : codec;
     w.state.Modified = false;
 }

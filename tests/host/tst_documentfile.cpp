@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QTest>
 
 #include <cerrno>
+#include <functional>
 #include <csignal>
 #include <cstring>
 
@@ -65,6 +67,10 @@ private slots:
     void readUtf16BeforeTheCodePage_data();
     void readUtf16BeforeTheCodePage();
     void readWholeLargeFile();
+    void readInPieces_data();
+    void readInPieces();
+    void fileChangesWhileRead_data();
+    void fileChangesWhileRead();
     void readFileWithoutSize();
     void readTooLarge();
     void readWithoutPermission();
@@ -186,6 +192,146 @@ void TstDocumentFile::readUtf16BeforeTheCodePage()
         QCOMPARE(used, &latin1);
     else
         QCOMPARE(used, bytes.startsWith('\xFF') ? &TextCodec::utf16Le() : &TextCodec::utf16Be());
+}
+
+namespace {
+
+constexpr qsizetype kPieceBytes = qsizetype(4) << 20; // the reader's piece
+
+// Records what a reader hands on, and how often it starts over.
+struct RecordingSink : TextSink {
+    QByteArray text;
+    int restarts = 0;
+    std::function<void(qsizetype)> onAppend;
+    HostError restart(qint64) override
+    {
+        text.clear();
+        ++restarts;
+        return {};
+    }
+    HostError append(QByteArrayView utf8) override
+    {
+        text.append(utf8);
+        if (onAppend)
+            onAppend(text.size());
+        return {};
+    }
+};
+
+// ASCII filler up to at, then tail: tail starts exactly at byte at.
+QByteArray at(qsizetype at, const QByteArray &tail)
+{
+    QByteArray bytes;
+    bytes.reserve(at + tail.size());
+    while (bytes.size() + 64 <= at)
+        bytes += "filler text on a line of its own, with breaks of all kinds:\r\n";
+    bytes += QByteArray(at - bytes.size(), 'x');
+    return bytes + tail;
+}
+
+QByteArray windows1252(const QByteArray &bytes)
+{
+    QStringDecoder decode("windows-1252");
+    return normalizeLineBreaks(QString(decode(bytes)).toUtf8());
+}
+
+} // namespace
+
+// Files of more than one piece, with what matters at the borders between
+// pieces: each reads as the whole file would.
+void TstDocumentFile::readInPieces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("legacy");
+    const qsizetype b = kPieceBytes;
+    const auto utf8 = [](const QByteArray &bytes) { return normalizeLineBreaks(bytes); };
+    const auto row = [](const char *name, const QByteArray &bytes, int error, const QByteArray &text, bool legacy) {
+        QTest::newRow(name) << bytes << error << text << legacy;
+    };
+    for (const QByteArray &character : { QByteArray("\xC3\xA9"), QByteArray("\xE6\xBC\xA2"), QByteArray("\xF0\x9F\x98\x80") }) {
+        for (qsizetype cut = 1; cut < character.size(); ++cut) {
+            const QByteArray bytes = at(b - cut, character + " after\n");
+            QTest::addRow("%d-byte character, %d byte(s) before the border", int(character.size()), int(cut))
+                << bytes << 0 << utf8(bytes) << false;
+        }
+    }
+    const QByteArray crlf = at(b - 1, "\r\nnext");
+    row("CR LF across the border", crlf, 0, crlf, false);
+    const QByteArray cr = at(b - 1, "\rnext\r");
+    row("lone CR before the border", cr, 0, utf8(cr), false);
+    const QByteArray lf = at(b, "\nnext\n");
+    row("lone LF after the border", lf, 0, utf8(lf), false);
+    const QByteArray twoBorders = at(2 * b - 1, "\r\n\xE6\xBC\xA2\n");
+    row("third piece", twoBorders, 0, utf8(twoBorders), false);
+    const QByteArray legacy = at(2 * b + 100, "caf\xE9 \x80\r\n");
+    row("code page found in the last piece", legacy, 0, windows1252(legacy), true);
+    const QByteArray legacyCr = at(b - 1, "\r\ncaf\xE9");
+    row("code page after a CR LF across the border", legacyCr, 0, windows1252(legacyCr), true);
+    row("NUL in the last piece", at(b + 10, QByteArray("a\0b", 3)), int(ErrNotText), QByteArray(), false);
+    row("character cut off at the end", at(b + 10, "\xE6\xBC"), 0, windows1252(at(b + 10, "\xE6\xBC")), true);
+    row("empty", QByteArray(), 0, QByteArray(), false);
+}
+
+void TstDocumentFile::readInPieces()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, legacy);
+    const QString path = env_.writeFile("pieces.txt", bytes);
+    const TextCodec windows("windows-1252");
+    const TextCodec utf8(QStringConverter::Utf8);
+    RecordingSink sink;
+    const TextCodec *used = nullptr;
+    QCOMPARE(readDocument(path, utf8, sink, &windows, &used).number, error);
+    if (error)
+        return;
+    QCOMPARE(sink.text.size(), text.size());
+    QVERIFY(sink.text == text);
+    QCOMPARE(used, legacy ? &windows : &utf8);
+    QCOMPARE(sink.restarts, legacy ? 2 : 1);
+    // The whole-file reader gives the same.
+    QByteArray whole;
+    QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &whole, &windows));
+    QVERIFY(whole == text);
+}
+
+// A file that grows or shrinks while it is read is taken as far as it
+// reads, whole characters and line breaks included.
+void TstDocumentFile::fileChangesWhileRead_data()
+{
+    QTest::addColumn<qint64>("newSize");
+    QTest::newRow("grows") << qint64(3 * kPieceBytes);
+    QTest::newRow("shrinks") << qint64(kPieceBytes + 1000);
+}
+
+void TstDocumentFile::fileChangesWhileRead()
+{
+    QFETCH(qint64, newSize);
+    const QByteArray start = at(2 * kPieceBytes, "end\r\n");
+    const QString path = env_.writeFile("changing.txt", start);
+    RecordingSink sink;
+    bool changed = false;
+    sink.onAppend = [&](qsizetype) {
+        if (changed)
+            return;
+        changed = true;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (newSize > f.size()) {
+            f.seek(f.size());
+            f.write(QByteArray(newSize - f.size(), 'g'));
+        } else {
+            f.resize(newSize);
+        }
+    };
+    const TextCodec *used = nullptr;
+    QVERIFY(!readDocument(path, TextCodec(QStringConverter::Utf8), sink, nullptr, &used));
+    QByteArray now = TestEnv::readFile(path);
+    QCOMPARE(sink.text.size(), normalizeLineBreaks(now).size());
+    QVERIFY(sink.text == normalizeLineBreaks(now));
 }
 
 void TstDocumentFile::readWholeLargeFile()

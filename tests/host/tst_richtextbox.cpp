@@ -1,6 +1,8 @@
 #include "host/controls/richtextbox.h"
+#include "host/controls/textsearch.h"
 #include "host/controls/units.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -65,6 +67,10 @@ private slots:
 
     void positionsCountUtf16_data();
     void positionsCountUtf16();
+    void firstPositionCallAfterLoading_data();
+    void firstPositionCallAfterLoading();
+    void asciiTextTakesOtherCharacters();
+    void pendingTextReplacesOnlyWhenShown();
     void wholeTextSelection();
     void selStartBounds();
     void setSelText();
@@ -95,6 +101,7 @@ private slots:
     void editingKeysStay();
     void readOnlyStillAssignable();
     void tenMegabyteLine();
+    void caretStaysLitOnLongLines();
 };
 
 void TestRichTextBox::positionsCountUtf16_data()
@@ -150,6 +157,129 @@ void TestRichTextBox::positionsCountUtf16()
         QCOMPARE(box.utf16Position(box.bytePosition(i)), i);
         QCOMPARE(box.bytePosition(i), text.left(i).toUtf8().size());
     }
+}
+
+// The index of UTF-16 positions is built only when first needed: each way
+// of asking for a position must be exact as the first call after a load.
+void TestRichTextBox::firstPositionCallAfterLoading_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("inPieces");
+    for (const char *call : { "TextLength", "SelStart", "SetSelStart", "SelLength", "SetSelLength", "SelText",
+             "FindText", "utf16Position", "bytePosition", "accessible caret" }) {
+        QTest::addRow("%s", call) << QString::fromLatin1(call) << false;
+        QTest::addRow("%s, read in pieces", call) << QString::fromLatin1(call) << true;
+    }
+}
+
+void TestRichTextBox::firstPositionCallAfterLoading()
+{
+    QFETCH(QString, call);
+    QFETCH(bool, inPieces);
+    const QString emoji = QStringLiteral("\U0001F600");
+    const QString text = QStringLiteral("ab\u00e9\r\n") + emoji + QStringLiteral("x\u6f22\r\nend ") + emoji
+                       + QStringLiteral(" tail");
+    const int at = text.indexOf(QStringLiteral("end")); // after a pair and a three-byte character
+    const auto bytesTo = [&text](int utf16) { return long(text.left(utf16).toUtf8().size()); };
+
+    RichTextBox box;
+    box.SetTextBytes("something else before");
+    if (inPieces) {
+        // Cut inside the pair and inside the three-byte character.
+        const QByteArray bytes = text.toUtf8();
+        const std::unique_ptr<host::PendingText> pending = box.NewPendingText();
+        QVERIFY(!pending->restart(bytes.size()).failed());
+        for (qsizetype from = 0; from < bytes.size(); from += 7)
+            QVERIFY(!pending->append(QByteArrayView(bytes).sliced(from, std::min<qsizetype>(7, bytes.size() - from))).failed());
+        box.ShowPendingText(*pending);
+    } else {
+        box.SetTextBytes(text.toUtf8());
+    }
+    if (call == QLatin1String("TextLength")) {
+        QCOMPARE(box.TextLength(), text.size());
+    } else if (call == QLatin1String("SelStart")) {
+        box.SendScintilla(QsciScintillaBase::SCI_SETSEL, bytesTo(at), bytesTo(at + 5));
+        QCOMPARE(box.SelStart(), at);
+    } else if (call == QLatin1String("SetSelStart")) {
+        QVERIFY(!box.SetSelStart(at).failed());
+        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), bytesTo(at));
+    } else if (call == QLatin1String("SelLength")) {
+        box.SendScintilla(QsciScintillaBase::SCI_SETSEL, bytesTo(3), bytesTo(at + 6));
+        QCOMPARE(box.SelLength(), at + 3);
+    } else if (call == QLatin1String("SetSelLength")) {
+        box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, bytesTo(2));
+        QVERIFY(!box.SetSelLength(at + 2).failed());
+        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND), bytesTo(at + 4));
+    } else if (call == QLatin1String("SelText")) {
+        box.SendScintilla(QsciScintillaBase::SCI_SETSEL, bytesTo(5), bytesTo(at + 6));
+        QCOMPARE(box.SelText(), text.mid(5, at + 1));
+    } else if (call == QLatin1String("FindText")) {
+        QCOMPARE(box.FindText(host::TextPattern(QStringLiteral("tail"), true), 0, true), text.indexOf(QStringLiteral("tail")));
+    } else if (call == QLatin1String("utf16Position")) {
+        QCOMPARE(box.utf16Position(bytesTo(at)), at);
+    } else if (call == QLatin1String("bytePosition")) {
+        QCOMPARE(box.bytePosition(at), bytesTo(at));
+    } else {
+        box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, bytesTo(at));
+        QAccessibleInterface *surface = QAccessible::queryAccessibleInterface(&box);
+        QVERIFY(surface && surface->textInterface());
+        QCOMPARE(surface->textInterface()->cursorPosition(), at);
+    }
+}
+
+// A text read beside the shown one changes nothing until it is shown; then
+// it is the text, as SetTextBytes would have made it.
+void TestRichTextBox::pendingTextReplacesOnlyWhenShown()
+{
+    RichTextBox box;
+    box.SetTextBytes("shown");
+    QVERIFY(!box.SetSelStart(5).failed());
+    box.SetSelText(QStringLiteral(" and edited"));
+    QSignalSpy changes(&box, &RichTextBox::Change);
+    {
+        const std::unique_ptr<host::PendingText> dropped = box.NewPendingText();
+        QVERIFY(!dropped->restart(100).failed());
+        QVERIFY(!dropped->append("never shown").failed());
+    }
+    QCOMPARE(box.Text(), QStringLiteral("shown and edited"));
+    QCOMPARE(changes.size(), 0);
+
+    const std::unique_ptr<host::PendingText> read = box.NewPendingText();
+    QVERIFY(!read->restart(4).failed());
+    QVERIFY(!read->append("first try").failed());
+    QVERIFY(!read->restart(4).failed()); // started over: only what follows counts
+    QVERIFY(!read->append("r\u00e9ad\r\n").failed());
+    QVERIFY(!read->append("text").failed());
+    QCOMPARE(box.Text(), QStringLiteral("shown and edited"));
+    box.ShowPendingText(*read);
+    QCOMPARE(box.Text(), QStringLiteral("r\u00e9ad\r\ntext"));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(box.SelStart(), 0);
+    QCOMPARE(box.TextLength(), 10);
+    // No undo step back to the old text, and the new one takes edits.
+    box.UndoToggle();
+    QCOMPARE(box.Text(), QStringLiteral("r\u00e9ad\r\ntext"));
+    QTest::keyClicks(&box, QStringLiteral("z"));
+    QCOMPARE(box.Text(), QStringLiteral("zr\u00e9ad\r\ntext"));
+    QCOMPARE(box.TextBytes().toByteArray(), QByteArray("zr\xC3\xA9" "ad\r\ntext"));
+}
+
+// Pure ASCII text needs no index until other characters come in.
+void TestRichTextBox::asciiTextTakesOtherCharacters()
+{
+    RichTextBox box;
+    box.SetTextBytes("plain\r\nascii");
+    QCOMPARE(box.TextLength(), 12);
+    QVERIFY(!box.SetSelStart(6).failed()); // inside the CR LF: before it
+    QCOMPARE(box.SelStart(), 5);
+    box.SetSelText(QStringLiteral("\U0001F600\u00e9"));
+    QCOMPARE(box.TextLength(), 15);
+    QCOMPARE(box.SelStart(), 8);
+    QVERIFY(!box.SetSelStart(10).failed());
+    QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 5L + 4 + 2 + 2);
+    QTest::keyClicks(&box, QStringLiteral("z"));
+    QCOMPARE(box.Text(), QStringLiteral("plain\U0001F600\u00e9\r\nzascii"));
+    QCOMPARE(box.SelStart(), 11);
 }
 
 void TestRichTextBox::wholeTextSelection()
@@ -796,6 +926,35 @@ void TestRichTextBox::tenMegabyteLine()
     box.SetSelStart(middle);
     box.SetSelLength(6);
     QCOMPARE(box.SelText(), asText.mid(box.SelStart(), 6));
+}
+
+// A blink repaints the caret's line whole; on a very long line the caret
+// stays lit, so an idle window costs nothing.
+void TestRichTextBox::caretStaysLitOnLongLines()
+{
+    RichTextBox box;
+    box.resize(400, 200);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const auto period = [&box] {
+        box.repaint();
+        QCoreApplication::processEvents();
+        return box.SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD);
+    };
+    const long blink = period();
+    QVERIFY(blink > 0);
+
+    box.SetTextBytes("short\r\n" + QByteArray(200000, 'x') + "\r\nshort");
+    QCOMPARE(period(), blink);
+    QVERIFY(!box.SetSelStart(10).failed());
+    QCOMPARE(period(), 0L);
+    QVERIFY(!box.SetSelStart(box.TextLength()).failed());
+    QCOMPARE(period(), blink);
+    // A document loaded with the caret on a long line.
+    box.SetTextBytes(QByteArray(70000, 'y'));
+    QCOMPARE(period(), 0L);
+    box.SetTextBytes("y");
+    QCOMPARE(period(), blink);
 }
 
 QTEST_MAIN(TestRichTextBox)

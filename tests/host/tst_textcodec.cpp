@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <memory>
+
 using namespace host;
 
 namespace {
@@ -47,6 +49,8 @@ class TstTextCodec : public QObject {
     Q_OBJECT
 
 private slots:
+    void piecesAgreeWithWholeDecoding_data();
+    void piecesAgreeWithWholeDecoding();
     void utf8Validation_data();
     void utf8Validation();
     void utf8FastPath_data();
@@ -429,6 +433,65 @@ void TstTextCodec::utf16RoundTrip()
     QCOMPARE(TextCodec(QStringConverter::Utf8).lineBreak(), QByteArray("\r\n"));
     QCOMPARE(TextCodec::legacy().lineBreak(), QByteArray("\r\n"));
     QVERIFY(TextCodec::legacy().byteOrderMark().isEmpty());
+}
+
+namespace {
+struct Collect : host::TextSink {
+    QByteArray text;
+    host::HostError restart(qint64) override
+    {
+        text.clear();
+        return {};
+    }
+    host::HostError append(QByteArrayView utf8) override
+    {
+        text.append(utf8);
+        return {};
+    }
+};
+} // namespace
+
+// Decoding in pieces takes and refuses exactly what decoding the whole
+// bytes does: every byte, at every place in a run of printable ASCII, and
+// with the piece cut anywhere.
+void TstTextCodec::piecesAgreeWithWholeDecoding_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<bool>("refuseControls");
+    QTest::newRow("windows-1252, as a fallback") << QByteArray("windows-1252") << true;
+    QTest::newRow("windows-1252, as the system's") << QByteArray("windows-1252") << false;
+    QTest::newRow("ISO-8859-5") << QByteArray("ISO-8859-5") << true;
+    QTest::newRow("KOI8-R") << QByteArray("KOI8-R") << false;
+}
+
+void TstTextCodec::piecesAgreeWithWholeDecoding()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(bool, refuseControls);
+    const host::TextCodec code(codec);
+    QVERIFY(code.isValid());
+    const std::unique_ptr<host::PieceDecoder> decoder = code.pieceDecoder(refuseControls);
+    QVERIFY(decoder);
+    const QByteArray ascii = "printable ascii text, twenty-four bytes";
+    for (int b = 0; b < 256; ++b) {
+        for (int at = 0; at < 12; ++at) {
+            const QByteArray bytes = ascii.left(at) + char(b) + ascii.mid(at) + "\r";
+            QByteArray whole;
+            const bool wholeOk = refuseControls ? !code.textToEditor(bytes, &whole).failed()
+                                                : !code.toEditor(bytes, &whole).failed();
+            const int cut = (b + at) % bytes.size();
+            Collect sink;
+            QByteArray piece = bytes.left(cut);
+            bool ok = !decoder->decode(piece, false, sink).failed();
+            piece += bytes.mid(cut);
+            ok = ok && !decoder->decode(piece, true, sink).failed();
+            QVERIFY2(ok == wholeOk, qPrintable(QStringLiteral("byte %1 at %2").arg(b).arg(at)));
+            if (ok)
+                QVERIFY2(sink.text == whole, qPrintable(QStringLiteral("byte %1 at %2").arg(b).arg(at)));
+        }
+    }
+    // Shift_JIS has two bytes a character: decoded whole.
+    QVERIFY(!host::TextCodec(QByteArray("Shift_JIS")).pieceDecoder(true));
 }
 
 QTEST_GUILESS_MAIN(TstTextCodec)

@@ -155,6 +155,7 @@ private slots:
     void tabsAndControls_data();
     void tabsAndControls();
     void noPrinter();
+    void wordWiderThanManyPages();
 };
 
 void TestPrintText::splitFirstToken_data()
@@ -430,6 +431,37 @@ void TestPrintText::tabsAndControls()
         QVERIFY2(qAbs(start - want) < 0.6,
             qPrintable(QStringLiteral("%1 starts at %2, not %3").arg(printed[i].text).arg(start).arg(want)));
     }
+}
+
+// A word far wider than the page: it starts at the margin, is measured
+// whole, and the word after it starts the next line.
+void TestPrintText::wordWiderThanManyPages()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext missing");
+    TestEnv env;
+    host::Printer p;
+    const QString pdf = env.scratch("long.pdf");
+    p.device().setOutputFileName(pdf);
+    const host::ControlFont font { QStringLiteral("Liberation Sans"), host::Currency::fromDouble(12) };
+    const QString word = QStringLiteral("Start") + QString(300000, QLatin1Char('x'));
+    PrintText(p, font, word + QStringLiteral(" next"));
+
+    const QList<Word> words = pdfWords(pdf);
+    QVERIFY(words.size() >= 2);
+    QVERIFY(words.first().text.startsWith(QStringLiteral("Startxxx")));
+    QCOMPARE(words.last().text, QStringLiteral("next"));
+    QCOMPARE(words.last().xMin, words.first().xMin);
+    QVERIFY(words.last().yMin > words.first().yMax - 1);
+
+    float whole = 0, start = 0, x = 0;
+    p.SetFontName(font.Name);
+    p.SetFontSize(12);
+    QCOMPARE(p.TextWidth(word, &whole).number, 0);
+    p.TextWidth(QStringLiteral("Start"), &start);
+    p.TextWidth(QStringLiteral("x"), &x);
+    p.EndDoc();
+    QVERIFY2(qAbs(whole - (start + 300000 * x)) < whole * 1e-4, qPrintable(QString::number(whole)));
 }
 
 void TestPrintText::noPrinter()

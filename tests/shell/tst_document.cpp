@@ -237,6 +237,10 @@ void TestDocument::unreadableFiles_data()
     QTest::newRow("folder") << "folder" << "Scrivlet cannot open: ";
     QTest::newRow("nul bytes") << "binary" << "Scrivlet cannot read '";
     QTest::newRow("not UTF-8, with a control character") << "latin1" << "Scrivlet cannot read '";
+    // Read in pieces: refused only in the last one, after most of the file
+    // went into the engine.
+    QTest::newRow("large, NUL in the last piece") << "large binary" << "Scrivlet cannot read '";
+    QTest::newRow("large, a control character in the last piece") << "large latin1" << "Scrivlet cannot read '";
 }
 
 void TestDocument::unreadableFiles()
@@ -248,13 +252,20 @@ void TestDocument::unreadableFiles()
     const QString before = f.env.writeFile("before.txt", "previous\r\n");
     ReadDocumentFile(w, before);
     w.txtNote->SetText("unsaved");
+    QVERIFY(!w.txtNote->SetSelStart(7).failed());
+    w.txtNote->SetSelText("!");
     QString path = f.env.scratch(kind);
+    const QByteArray large = QByteArray("many lines of text\r\n").repeated(500000);
     if (kind == "folder")
         QDir().mkpath(path);
     else if (kind == "binary")
         f.env.writeFile(kind, QByteArray("ab\0cd", 5));
     else if (kind == "latin1")
         f.env.writeFile(kind, "caf\xe9\x01\r\n");
+    else if (kind == "large binary")
+        f.env.writeFile(kind, large + QByteArray("ab\0cd", 5));
+    else if (kind == "large latin1")
+        f.env.writeFile(kind, large + "caf\xe9\x01\r\n");
     w.txtFind()->setText("query");
 
     ReadDocumentFile(w, path);
@@ -262,10 +273,13 @@ void TestDocument::unreadableFiles()
     QVERIFY2(f.ui.messages.at(0).prompt.startsWith(messageStart), qPrintable(f.ui.messages.at(0).prompt));
     QVERIFY(f.ui.messages.at(0).prompt.contains(path));
     QCOMPARE(f.ui.messages.at(0).buttons, host::MsgButtons::OkOnly);
-    QCOMPARE(w.txtNote->Text(), QString("unsaved"));
+    QCOMPARE(w.txtNote->Text(), QString("unsaved!"));
     QCOMPARE(w.Caption(), TitlePrefix + before);
     QVERIFY(w.state.Modified);
     QCOMPARE(w.txtFind()->text(), QString());
+    // The document itself stayed, its undo history with it.
+    w.txtNote->UndoToggle();
+    QCOMPARE(w.txtNote->Text(), QString("unsaved"));
 }
 
 void TestDocument::relativeUntitledCountsAsUntitled()

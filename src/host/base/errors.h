@@ -13,6 +13,7 @@ enum ErrorNumber : int {
     ErrNone = 0,
     ErrInvalidCall = 5,          // invalid procedure call or argument
     ErrOverflow = 6,
+    ErrOutOfMemory = 7,
     ErrTypeMismatch = 13,        // a text that does not convert
     ErrBadFileName = 52,
     ErrFileNotFound = 53,

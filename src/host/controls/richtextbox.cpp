@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <cstring>
 
 namespace host {
 
@@ -95,6 +96,21 @@ const Binding kBindings[] = {
 };
 
 // Bytes of the UTF-8 sequence that starts with lead.
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    std::uint64_t high = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        high |= word;
+    }
+    for (; p < end; ++p)
+        high |= std::uint8_t(*p);
+    return (high & 0x8080808080808080u) == 0;
+}
+
 int sequenceLength(unsigned char lead)
 {
     if (lead < 0xC0)
@@ -150,7 +166,6 @@ RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
 
     setUtf8(true);
     setEolMode(EolWindows);
-    sci(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     setWrapMode(WrapNone);
     setBraceMatching(NoBraceMatch);
     setAutoCompletionSource(AcsNone);
@@ -181,17 +196,32 @@ RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
     removeForeignKeyBindings();
 
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
+    blinkPeriod_ = sci(SCI_GETCARETPERIOD);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & SC_UPDATE_SELECTION) {
             onCaretMoved();
             tellCaret();
         }
+        if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT))
+            steadyCaretOnLongLine();
     });
     // One font size for the surface: undo any zoom, by wheel or otherwise.
     connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
         if (sci(SCI_GETZOOM) != 0)
             sci(SCI_SETZOOM, 0);
     });
+}
+
+// Each blink repaints the caret's line, and the engine lays a line out whole
+// to paint it: on a very long line that costs far more than a frame, over and
+// over while the window sits idle. There the caret stays lit instead.
+void RichTextBox::steadyCaretOnLongLine()
+{
+    constexpr long kLongLineBytes = 1 << 16;
+    const long line = sci(SCI_LINEFROMPOSITION, std::uintptr_t(sci(SCI_GETCURRENTPOS)));
+    const long period = sci(SCI_LINELENGTH, std::uintptr_t(line)) > kLongLineBytes ? 0 : blinkPeriod_;
+    if (sci(SCI_GETCARETPERIOD) != period)
+        sci(SCI_SETCARETPERIOD, std::uintptr_t(period));
 }
 
 RichTextBox::~RichTextBox()
@@ -266,6 +296,113 @@ void RichTextBox::SetTextBytes(const QByteArray &utf8)
     loadBytes(utf8);
 }
 
+// --- Texts read beside the shown one ---------------------------------------
+
+// The engine's loader of a document that is not shown (SCI_CREATELOADER):
+// its interface as the engine defines it.
+class PendingText::Loader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
+    virtual void *ConvertToDocument() = 0;
+
+protected:
+    ~Loader() = default;
+};
+
+PendingText::PendingText(RichTextBox &box) : box_(box) {}
+
+PendingText::~PendingText()
+{
+    letGo();
+}
+
+void PendingText::letGo()
+{
+    if (loader_)
+        loader_->Release();
+    loader_ = nullptr;
+    length_ = 0;
+    ascii_ = true;
+}
+
+HostError PendingText::restart(qint64 sizeHint)
+{
+    letGo();
+    loader_ = reinterpret_cast<Loader *>(box_.sci(QsciScintillaBase::SCI_CREATELOADER,
+        std::uintptr_t(std::max<qint64>(sizeHint, 0)) + 1, QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
+    return loader_ ? HostError::ok() : HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
+}
+
+HostError PendingText::append(QByteArrayView utf8)
+{
+    if (!loader_) {
+        if (HostError e = restart(utf8.size()))
+            return e;
+    }
+    if (utf8.isEmpty())
+        return HostError::ok();
+    if (loader_->AddData(utf8.data(), utf8.size()) != QsciScintillaBase::SC_STATUS_OK)
+        return HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
+    length_ += utf8.size();
+    ascii_ = ascii_ && isAscii(utf8);
+    return HostError::ok();
+}
+
+std::unique_ptr<PendingText> RichTextBox::NewPendingText()
+{
+    return std::make_unique<PendingText>(*this);
+}
+
+void RichTextBox::ShowPendingText(PendingText &text)
+{
+    if (!text.loader_ && text.restart(0))
+        return;
+    ChangeBatch batch(this);
+    const std::uint32_t colour = typingColour();
+    const bool tellAny = QAccessible::isActive();
+    const QString oldText = tellAny ? Text() : QString();
+    loading_ = true;
+    const bool readOnly = isReadOnly();
+    // The shown document stays alive until the new one is compared with it.
+    const long oldLength = sci(SCI_GETLENGTH);
+    void *const old = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    sci(SCI_ADDREFDOCUMENT, 0, reinterpret_cast<std::intptr_t>(old));
+    const QByteArrayView oldBytes = TextBytes();
+
+    sci(SCI_SETMODEVENTMASK, 0);
+    void *const doc = text.loader_->ConvertToDocument();
+    text.loader_ = nullptr;
+    sci(SCI_SETDOCPOINTER, 0, reinterpret_cast<std::intptr_t>(doc));
+    sci(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(doc));
+    // What belongs to a document rather than to the view.
+    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
+    sci(SCI_SETEOLMODE, SC_EOL_CRLF);
+    utf16Index_ = text.ascii_ ? Utf16Index::Ascii : Utf16Index::None;
+    sci(SCI_EMPTYUNDOBUFFER);
+    sci(SCI_SETUNDOCOLLECTION, 1);
+    sci(SCI_SETSAVEPOINT);
+    sci(SCI_SETMODEVENTMASK, kModEvents);
+    if (readOnly)
+        sci(SCI_SETREADONLY, 1);
+    paintRange(0, text.length_, colour);
+    sci(SCI_SETEMPTYSELECTION, 0);
+
+    const bool same = oldLength == text.length_ && TextBytes() == oldBytes;
+    sci(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(old));
+    text.letGo();
+    loading_ = false;
+    typingColor_ = colour;
+    hasExplicitColor_ = false;
+    lastWasUndo_ = false;
+    if (!same)
+        changePending_ = true;
+    if (tellAny && !same) {
+        QAccessibleTextUpdateEvent event(this, 0, oldText, Text());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void RichTextBox::loadBytes(const QByteArray &utf8)
 {
     ChangeBatch batch(this);
@@ -279,17 +416,19 @@ void RichTextBox::loadBytes(const QByteArray &utf8)
     if (readOnly)
         sci(SCI_SETREADONLY, 0);
     // No notifications while loading: QScintilla would copy the whole text
-    // for each and convert it for accessibility. Loading is no undo step;
-    // the UTF-16 index is rebuilt in one pass, which beats keeping it up.
+    // for each and convert it for accessibility. Loading is no undo step.
+    // The UTF-16 index goes: keeping it up while appending costs more than
+    // building it in one pass when a position is first asked for.
     sci(SCI_SETMODEVENTMASK, 0);
     sci(SCI_SETUNDOCOLLECTION, 0);
     sci(SCI_CLEARALL);
-    sci(SCI_RELEASELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+    if (utf16Index_ == Utf16Index::Built)
+        sci(SCI_RELEASELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+    utf16Index_ = isAscii(utf8) ? Utf16Index::Ascii : Utf16Index::None;
     if (!utf8.isEmpty()) {
         sci(SCI_ALLOCATE, std::uintptr_t(utf8.size()) + 1);
         sci(SCI_APPENDTEXT, std::uintptr_t(utf8.size()), reinterpret_cast<std::intptr_t>(utf8.constData()));
     }
-    sci(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     sci(SCI_EMPTYUNDOBUFFER);
     sci(SCI_SETUNDOCOLLECTION, 1);
     sci(SCI_SETSAVEPOINT);
@@ -313,6 +452,8 @@ void RichTextBox::loadBytes(const QByteArray &utf8)
 std::int32_t RichTextBox::TextLength() const
 {
     const long length = sci(SCI_GETLENGTH);
+    if (!needsUtf16Index())
+        return std::int32_t(length);
     const long lastLine = sci(SCI_GETLINECOUNT) - 1;
     const long lineStart = sci(SCI_POSITIONFROMLINE, lastLine);
     return std::int32_t(sci(SCI_INDEXPOSITIONFROMLINE, lastLine, SC_LINECHARACTERINDEX_UTF16)
@@ -333,10 +474,29 @@ QByteArrayView RichTextBox::rangeBytes(std::int64_t bytePos, std::int64_t byteLe
     }
 }
 
+bool RichTextBox::needsUtf16Index() const
+{
+    if (utf16Index_ == Utf16Index::Ascii)
+        return false;
+    if (utf16Index_ == Utf16Index::None) {
+        sci(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+        utf16Index_ = Utf16Index::Built;
+    }
+    return true;
+}
+
 std::int64_t RichTextBox::bytePosition(std::int32_t utf16) const
 {
     if (utf16 <= 0)
         return 0;
+    if (!needsUtf16Index()) {
+        // A position never falls inside a CR LF.
+        const long pos = std::min<long>(utf16, sci(SCI_GETLENGTH));
+        return pos > 0 && sci(SCI_GETCHARAT, std::uintptr_t(pos - 1)) == '\r'
+                       && sci(SCI_GETCHARAT, std::uintptr_t(pos)) == '\n'
+                 ? pos - 1
+                 : pos;
+    }
     const long line = sci(SCI_LINEFROMINDEXPOSITION, utf16, SC_LINECHARACTERINDEX_UTF16);
     const long lineStart = sci(SCI_POSITIONFROMLINE, line);
     long offset = long(utf16) - sci(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
@@ -366,6 +526,8 @@ std::int32_t RichTextBox::utf16Position(std::int64_t byte) const
     if (byte <= 0)
         return 0;
     byte = std::min<std::int64_t>(byte, sci(SCI_GETLENGTH));
+    if (!needsUtf16Index())
+        return std::int32_t(byte);
     const long line = sci(SCI_LINEFROMPOSITION, byte);
     const long lineStart = sci(SCI_POSITIONFROMLINE, line);
     return std::int32_t(sci(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16)
@@ -786,6 +948,8 @@ void RichTextBox::onModified(int position, int modificationType, const char *tex
     // The change announced before this one has landed by now.
     paintPending();
     if (modificationType & SC_MOD_BEFOREINSERT) {
+        if (utf16Index_ == Utf16Index::Ascii && (!text || !isAscii(QByteArrayView(text, length))))
+            utf16Index_ = Utf16Index::None;
         // Typed, pasted or assigned text: the explicit colour where it was
         // set, else that of the text it joins (the text is not in yet).
         pendingPaint_ = {position, length,

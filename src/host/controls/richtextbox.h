@@ -10,6 +10,7 @@
 #include "host/base/convert.h"
 #include "host/base/errors.h"
 #include "host/controls/units.h"
+#include "host/files/textcodec.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -18,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace host {
 
@@ -29,6 +31,33 @@ struct ControlFont {
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
+};
+
+class RichTextBox;
+
+// A text read into the engine beside the shown one, piece by piece; it
+// replaces the shown text only through RichTextBox::ShowPendingText, and one
+// never shown is let go with nothing shown changed.
+class PendingText final : public TextSink {
+public:
+    explicit PendingText(RichTextBox &box);
+    ~PendingText() override;
+    PendingText(const PendingText &) = delete;
+    PendingText &operator=(const PendingText &) = delete;
+
+    HostError restart(qint64 sizeHint) override;
+    HostError append(QByteArrayView utf8) override;
+
+private:
+    friend class RichTextBox;
+    class Loader;
+
+    void letGo();
+
+    RichTextBox &box_;
+    Loader *loader_ = nullptr;
+    qint64 length_ = 0;
+    bool ascii_ = true;
 };
 
 class RichTextBox : public QsciScintilla {
@@ -47,6 +76,10 @@ public:
     QByteArrayView TextBytes() const;
     // Replaces the content with UTF-8 bytes that already have CR LF breaks.
     void SetTextBytes(const QByteArray &utf8);
+    // A new text to read into, and putting it in place of the text: as
+    // SetTextBytes, without a second copy of a large file in memory.
+    std::unique_ptr<PendingText> NewPendingText();
+    void ShowPendingText(PendingText &text);
     // Length of Text() in UTF-16 code units.
     std::int32_t TextLength() const;
 
@@ -139,6 +172,7 @@ protected:
 
 private:
     class ChangeBatch;
+    friend class PendingText;
 
     void removeForeignKeyBindings();
     void restyle();
@@ -147,6 +181,7 @@ private:
     void onModified(int position, int modificationType, const char *text, int length, int linesAdded,
         int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
     void onCaretMoved();
+    void steadyCaretOnLongLine();
     // Tells assistive technology where the caret and the selection went.
     void tellCaret();
     long sci(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
@@ -183,6 +218,14 @@ private:
     PendingPaint pendingPaint_;
     void paintPending();
     void *originalDocument_ = nullptr;
+    // The engine's UTF-16 line index costs a pass over the text and memory
+    // beside it, so it is built when a position in characters is first
+    // asked for; pure ASCII text, where positions are bytes, needs none.
+    enum class Utf16Index { Ascii, None, Built };
+    mutable Utf16Index utf16Index_ = Utf16Index::Ascii;
+    // Builds the index where needed; false when positions are bytes.
+    bool needsUtf16Index() const;
+    long blinkPeriod_ = 0; // the caret's blink period on ordinary lines, in ms
 };
 
 } // namespace host

@@ -67,6 +67,24 @@ void walkItem(const QString &item, Piece piece, Tab tab, Break lineBreak)
     piece(stretch);
 }
 
+// Qt lays a text out whole, at dozens of bytes a character: a longer word
+// is measured and laid out in pieces of this many characters, and only the
+// pieces that start on the paper are laid out for drawing at all.
+constexpr qsizetype kPiece = 2048;
+
+// Calls f for each piece of text, never splitting a surrogate pair.
+template <typename F>
+void forEachPiece(const QString &text, F f)
+{
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype n = std::min(kPiece, text.size() - at);
+        if (at + n < text.size() && text.at(at + n).isLowSurrogate())
+            --n;
+        f(text.mid(at, n));
+        at += n;
+    }
+}
+
 // Qt decides whether a printer is valid when it is named; the print
 // system's list of printers says whether it is still there.
 bool printerExists(const QString &name)
@@ -124,6 +142,7 @@ HostError Printer::ready()
         sessionError_ = unavailable(QStringLiteral("The printer %1 is not available.").arg(p.printerName()));
     resolution_ = p.resolution() > 0 ? p.resolution() : 1200;
     pageHeight_ = p.pageRect(QPrinter::DevicePixel).height();
+    printableWidth_ = p.pageRect(QPrinter::DevicePixel).width();
     pageWidth_ = std::int32_t(std::lround(p.pageLayout().fullRect(QPageLayout::Point).width() * 20));
     // The printer may differ from the last job's, and measures for itself.
     metrics_.reset();
@@ -162,6 +181,11 @@ const QFontMetricsF &Printer::metrics()
 double Printer::advance(const QString &text)
 {
     constexpr qsizetype kMaxRemembered = 1 << 16;
+    if (text.size() > kPiece) {
+        double width = 0;
+        forEachPiece(text, [&](const QString &piece) { width += advance(piece); });
+        return width;
+    }
     if (const auto found = advances_.constFind(text); found != advances_.cend())
         return *found;
     if (advances_.size() >= kMaxRemembered)
@@ -329,6 +353,16 @@ void Printer::drawSegment(const QString &segment)
     }
     if (segment.isEmpty())
         return;
+    if (segment.size() > kPiece) {
+        forEachPiece(segment, [&](const QString &piece) {
+            if (x_ < printableWidth_) {
+                for (const QGlyphRun &run : glyphs(piece))
+                    line_.push_back({ run, x_ });
+            }
+            x_ += advance(piece);
+        });
+        return;
+    }
     for (const QGlyphRun &run : glyphs(segment))
         line_.push_back({ run, x_ });
     x_ += advance(segment);

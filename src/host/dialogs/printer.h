@@ -109,6 +109,7 @@ private:
     double resolution_ = 1200;
     double x_ = 0, y_ = 0; // device pixels inside the printable area
     double pageHeight_ = 0; // printable height, device pixels
+    double printableWidth_ = 0; // device pixels
     std::int32_t pageWidth_ = 0; // the paper's width, twips
     int pages_ = 0;
 };

@@ -17,7 +17,31 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <memory>
+
 namespace host {
+
+// Where a document's text goes while it is read: the editor's UTF-8 with CR
+// LF breaks, piece by piece, each piece whole characters.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    // Drops what was appended, for a reader that starts over in another code
+    // page; sizeHint is about the size the text will have.
+    virtual HostError restart(qint64 sizeHint) = 0;
+    virtual HostError append(QByteArrayView utf8) = 0;
+};
+
+// Decodes a file piece by piece as it is read, so no reader holds the whole
+// file: each piece is checked and handed on at once. A character, or a CR
+// that may start a CR LF, cut off at the end of a piece waits for the next.
+class PieceDecoder {
+public:
+    virtual ~PieceDecoder() = default;
+    // piece holds what the last call held back, then the new bytes; on
+    // return it holds what this call holds back. last: nothing follows.
+    virtual HostError decode(QByteArray &piece, bool last, TextSink &sink) = 0;
+};
 
 class TextCodec {
 public:
@@ -64,6 +88,11 @@ public:
     // Editor UTF-8 to file bytes, without the byte order mark; *lossy is set
     // when characters could not be represented and were replaced.
     QByteArray fromEditor(QByteArrayView utf8, bool *lossy) const;
+
+    // A decoder in pieces with the rules of toEditor, or with refuseControls
+    // those of textToEditor; nullptr for a code page that has to be decoded
+    // whole (more than one byte a character, or shifting states).
+    std::unique_ptr<PieceDecoder> pieceDecoder(bool refuseControls) const;
 
 private:
     QStringDecoder decoder() const;
