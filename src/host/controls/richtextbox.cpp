@@ -342,7 +342,8 @@ HostError PendingText::append(QByteArrayView utf8)
     if (utf8.isEmpty())
         return HostError::ok();
     loader_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
-    if (loader_->SendScintilla(Sci::SCI_GETSTATUS) >= Sci::SC_STATUS_FAILURE) {
+    const long status = loader_->SendScintilla(Sci::SCI_GETSTATUS);
+    if (status >= Sci::SC_STATUS_FAILURE && status < Sci::SC_STATUS_WARN_START) {
         loader_->SendScintilla(Sci::SCI_SETSTATUS, 0ul);
         return HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
     }
