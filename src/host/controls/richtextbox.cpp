@@ -298,18 +298,6 @@ void RichTextBox::SetTextBytes(const QByteArray &utf8)
 
 // --- Texts read beside the shown one ---------------------------------------
 
-// The engine's loader of a document that is not shown (SCI_CREATELOADER):
-// its interface as the engine defines it.
-class PendingText::Loader {
-public:
-    virtual int Release() = 0;
-    virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
-    virtual void *ConvertToDocument() = 0;
-
-protected:
-    ~Loader() = default;
-};
-
 PendingText::PendingText(RichTextBox &box) : box_(box) {}
 
 PendingText::~PendingText()
@@ -319,31 +307,46 @@ PendingText::~PendingText()
 
 void PendingText::letGo()
 {
-    if (loader_)
-        loader_->Release();
-    loader_ = nullptr;
+    if (document_)
+        loader_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0ul, document_);
+    loader_.reset();
+    document_ = nullptr;
     length_ = 0;
     ascii_ = true;
 }
 
 HostError PendingText::restart(qint64 sizeHint)
 {
+    using Sci = QsciScintillaBase;
     letGo();
-    loader_ = reinterpret_cast<Loader *>(box_.sci(QsciScintillaBase::SCI_CREATELOADER,
-        std::uintptr_t(std::max<qint64>(sizeHint, 0)) + 1, QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
-    return loader_ ? HostError::ok() : HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
+    loader_ = std::make_unique<QsciScintillaBase>();
+    loader_->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0ul);
+    // Made with the options of the shown documents: no style bytes.
+    document_ = reinterpret_cast<void *>(loader_->SendScintilla(
+        Sci::SCI_CREATEDOCUMENT, std::max<qint64>(sizeHint, 0) + 1, long(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
+    if (!document_)
+        return HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
+    loader_->SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, document_);
+    loader_->SendScintilla(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    loader_->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0ul);
+    return HostError::ok();
 }
 
 HostError PendingText::append(QByteArrayView utf8)
 {
+    using Sci = QsciScintillaBase;
     if (!loader_) {
         if (HostError e = restart(utf8.size()))
             return e;
     }
     if (utf8.isEmpty())
         return HostError::ok();
-    if (loader_->AddData(utf8.data(), utf8.size()) != QsciScintillaBase::SC_STATUS_OK)
+    loader_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+    const long status = loader_->SendScintilla(Sci::SCI_GETSTATUS);
+    if (status >= Sci::SC_STATUS_FAILURE && status < Sci::SC_STATUS_WARN_START) {
+        loader_->SendScintilla(Sci::SCI_SETSTATUS, 0ul);
         return HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
+    }
     length_ += utf8.size();
     ascii_ = ascii_ && isAscii(utf8);
     return HostError::ok();
@@ -356,7 +359,7 @@ std::unique_ptr<PendingText> RichTextBox::NewPendingText()
 
 void RichTextBox::ShowPendingText(PendingText &text)
 {
-    if (!text.loader_ && text.restart(0))
+    if (!text.document_ && text.restart(0))
         return;
     ChangeBatch batch(this);
     const std::uint32_t colour = typingColour();
@@ -371,10 +374,7 @@ void RichTextBox::ShowPendingText(PendingText &text)
     const QByteArrayView oldBytes = TextBytes();
 
     sci(SCI_SETMODEVENTMASK, 0);
-    void *const doc = text.loader_->ConvertToDocument();
-    text.loader_ = nullptr;
-    sci(SCI_SETDOCPOINTER, 0, reinterpret_cast<std::intptr_t>(doc));
-    sci(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(doc));
+    sci(SCI_SETDOCPOINTER, 0, reinterpret_cast<std::intptr_t>(text.document_));
     // What belongs to a document rather than to the view.
     sci(SCI_SETCODEPAGE, SC_CP_UTF8);
     sci(SCI_SETEOLMODE, SC_EOL_CRLF);

@@ -50,12 +50,14 @@ public:
 
 private:
     friend class RichTextBox;
-    class Loader;
 
     void letGo();
 
     RichTextBox &box_;
-    Loader *loader_ = nullptr;
+    // An engine view that is never shown, holding the new document while
+    // it is filled; the document then moves to the shown view.
+    std::unique_ptr<QsciScintillaBase> loader_;
+    void *document_ = nullptr;
     qint64 length_ = 0;
     bool ascii_ = true;
 };
