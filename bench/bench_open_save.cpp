@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,18 +137,23 @@ int peakChild(const QString &path)
     return 0;
 }
 
-// One typed character at the end of the text, shown.
-double typeAtEnd(host::RichTextBox &box)
+// One typed character at the end of the text, shown: the median of keys.
+double typeAtEnd(host::RichTextBox &box, int keys = 21)
 {
     box.SetSelStart(box.TextLength());
     show(box);
-    return bestOf(3, [&] {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QCoreApplication::sendEvent(&box, &press);
-        QCoreApplication::sendEvent(&box, &release);
-        show(box);
-    });
+    std::vector<double> times;
+    for (int i = 0; i < keys; ++i) {
+        times.push_back(bestOf(1, [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QCoreApplication::sendEvent(&box, &press);
+            QCoreApplication::sendEvent(&box, &release);
+            show(box);
+        }));
+    }
+    std::nth_element(times.begin(), times.begin() + keys / 2, times.end());
+    return times[keys / 2];
 }
 
 void openAndSave(const QString &folder, const QByteArray &label, qint64 size, host::RichTextBox &box)
@@ -256,7 +262,7 @@ int main(int argc, char **argv)
         }
         report("open_10MB_line", open, "ms", "raw_read", raw);
         report("first_paint_10MB_line", paint, "ms", "raw_read", raw);
-        report("type_at_end_10MB_line", typeAtEnd(box), "ms", "raw_read", raw);
+        report("type_at_end_10MB_line", typeAtEnd(box, 1), "ms", "raw_read", raw);
     }
     return 0;
 }
