@@ -40,7 +40,7 @@ HostError dir(const QString &path, int attributes, QString *name)
 HostError exists(const QString &path, bool *found)
 {
     QString name;
-    const HostError e = dir(path, host::vbDirectory, &name);
+    const HostError e = dir(path, host::AttrDirectory, &name);
     *found = !name.isEmpty();
     return e;
 }
@@ -50,7 +50,7 @@ HostError exists(const QString &path, bool *found)
 HostError present(const QString &path, bool *found)
 {
     QString name;
-    const HostError e = dir(path, host::vbNormal, &name);
+    const HostError e = dir(path, host::AttrNormal, &name);
     *found = !name.isEmpty();
     return e;
 }
@@ -114,7 +114,7 @@ HostError RunSetup(Form1 &form)
 
     // No ends the run before anything has changed.
     if (answered(host::MsgBox(InstallQuestion(), host::MsgButtons::YesNo, host::MsgIcon::None, SetupTitle()),
-            host::vbNo))
+            host::AnswerNo))
         return HostError::ok();
 
     // Exactly one of the two folders decides; both or neither ask, and the
@@ -182,7 +182,7 @@ HostError RunSetup(Form1 &form)
 
     // The shortcut file is needed only when it is asked for.
     if (answered(host::MsgBox(ShortcutQuestion(), host::MsgButtons::YesNo, host::MsgIcon::None, SetupTitle()),
-            host::vbYes)) {
+            host::AnswerYes)) {
         if (const HostError e = copyFile(QStringLiteral("scrivlet.lnk"),
                 form.WindowsFolder + QStringLiteral("\\Start Menu\\Programs\\Scrivlet.lnk")))
             return e;

@@ -242,7 +242,7 @@ void FrmSdi::changeEvent(QEvent *event)
     if ((change->oldState() & other) && !(windowState() & other) && isVisible()) {
         // The window manager changes the frame some time after the state.
         settling_ = true;
-        leftFrame_ = liveFrame();
+        frameBeingLeft_ = liveFrame();
     }
 }
 
@@ -256,7 +256,7 @@ void FrmSdi::noteFrame()
     if (!isVisible() || WindowState() != 0)
         return;
     const QMargins live = liveFrame();
-    if (live.isNull() || (settling_ && live == leftFrame_))
+    if (live.isNull() || (settling_ && live == frameBeingLeft_))
         return;
     const bool reapply = !normalFrame_ || appliedWhileSettling_;
     normalFrame_ = live;

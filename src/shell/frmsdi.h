@@ -146,7 +146,7 @@ private:
     void noteFrame();
     float reqLeft_ = 1590, reqTop_ = 1050, reqWidth_ = 8535, reqHeight_ = 5355;
     std::optional<QMargins> normalFrame_;
-    QMargins leftFrame_;               // the frame of the state being left
+    QMargins frameBeingLeft_;
     bool settling_ = false;             // left another state; the frame may still be the old one
     bool appliedWhileSettling_ = false;
     QTimer settleTimer_;

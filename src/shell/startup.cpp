@@ -239,9 +239,9 @@ bool QueryUnload(FrmSdi &w)
     if (w.state.Modified) {
         switch (host::MsgBox(SaveQuestion(w), host::MsgButtons::YesNoCancel, host::MsgIcon::Question,
                              QStringLiteral("Save Dialog"))) {
-        case host::vbCancel: cancel = true; break;
+        case host::AnswerCancel: cancel = true; break;
         // A save that did not happen keeps the window and its text, as Cancel does.
-        case host::vbYes: cancel = !SaveDocument(w); break;
+        case host::AnswerYes: cancel = !SaveDocument(w); break;
         default: break;
         }
     }

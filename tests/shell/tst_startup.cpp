@@ -200,11 +200,11 @@ void TestStartup::closeQuestion_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("saveTo"); // "" the save dialog cancelled, "bad" a write that fails
     QTest::addColumn<bool>("staysOpen");
-    QTest::newRow("Cancel keeps the window, settings still stored") << int(host::vbCancel) << "" << true;
-    QTest::newRow("Yes with a cancelled save dialog keeps the text") << int(host::vbYes) << "" << true;
-    QTest::newRow("Yes with a failed write keeps the text") << int(host::vbYes) << "bad" << true;
-    QTest::newRow("Yes with a save closes") << int(host::vbYes) << "saved.txt" << false;
-    QTest::newRow("No closes without saving") << int(host::vbNo) << "" << false;
+    QTest::newRow("Cancel keeps the window, settings still stored") << int(host::AnswerCancel) << "" << true;
+    QTest::newRow("Yes with a cancelled save dialog keeps the text") << int(host::AnswerYes) << "" << true;
+    QTest::newRow("Yes with a failed write keeps the text") << int(host::AnswerYes) << "bad" << true;
+    QTest::newRow("Yes with a save closes") << int(host::AnswerYes) << "saved.txt" << false;
+    QTest::newRow("No closes without saving") << int(host::AnswerNo) << "" << false;
 }
 
 void TestStartup::closeQuestion()
@@ -223,14 +223,14 @@ void TestStartup::closeQuestion()
     QCOMPARE(f.ui.messages.size(), saveTo == "bad" ? 2 : 1);
     QCOMPARE(f.ui.messages.at(0).prompt,
              QString("The text in 'Untitled' has changed.\r\nDo you want to save the changes?"));
-    QCOMPARE(f.ui.files.size(), answer == host::vbYes ? 1 : 0);
+    QCOMPARE(f.ui.files.size(), answer == host::AnswerYes ? 1 : 0);
     QCOMPARE(f.stored("SaveSettings"), QString("True"));
     QCOMPARE(w.isVisible(), staysOpen);
     if (staysOpen) {
         QCOMPARE(w.txtNote->Text(), QString("typed"));
         QVERIFY(w.state.Modified);
     }
-    if (answer == host::vbYes && !staysOpen)
+    if (answer == host::AnswerYes && !staysOpen)
         QCOMPARE(TestEnv::readFile(path), QByteArray("typed\r\n"));
 }
 
@@ -415,8 +415,8 @@ void TestStartup::failedSaveKeepsTheWindow()
         limit.rlim_cur = 64 * 1024;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
     }
-    f.ui.messageAnswers.enqueue(host::vbYes);
-    f.ui.messageAnswers.enqueue(host::vbOK);
+    f.ui.messageAnswers.enqueue(host::AnswerYes);
+    f.ui.messageAnswers.enqueue(host::AnswerOK);
     QVERIFY(!w.close());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     QCOMPARE(f.ui.messages.size(), 2);
