@@ -35,6 +35,8 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void closeStoresThirteenValuesInOrder();
+    void settingsFileWrittenAtClose_data();
+    void settingsFileWrittenAtClose();
     void saveSettingsOffStoresNothing();
     void maximizedRoundTrip();
     void restoreDefaultsKeepsModified_data();
@@ -267,6 +269,45 @@ void TestStartup::closeStoresThirteenValuesInOrder()
     QVERIFY(again.txtNote->Font().Bold);
     QCOMPARE(again.txtNote->BackColor(), 0x00FF00u);
     QVERIFY(again.picToolbar->isHidden());
+}
+
+// The file users have: every stored text and the order of the keys, byte for
+// byte, after a start from it (or from nothing) and a close.
+void TestStartup::settingsFileWrittenAtClose_data()
+{
+    QTest::addColumn<QStringList>("before"); // key=value, stored before the start
+    QTest::addColumn<bool>("restoreDefaults");
+    QTest::addColumn<QByteArray>("after");
+    const QStringList stored = {"Top=840", "Left=1500", "Height=4500", "Width=6000", "Font=Liberation Serif",
+                                "Size=9.75", "BG=65280", "Color=255", "SaveSettings=True", "Max=0",
+                                "Toolbar=False", "Bold=True", "Italic=True"};
+    // The defaults, as the offscreen screen rounds them to whole pixels.
+    const QByteArray defaults = "[Settings]\nTop=420\nLeft=1530\nHeight=6045\nWidth=7005\nFont=Arial\nSize=10\nBG=16777215\nColor=1\n"
+                              "SaveSettings=True\nMax=0\nToolbar=True\nBold=False\nItalic=False\n";
+    QTest::newRow("empty store") << QStringList() << false << defaults;
+    QTest::newRow("stored values") << stored << false
+                                   << QByteArray("[Settings]\nTop=840\nLeft=1500\nHeight=4500\nWidth=6000\n"
+                                                 "Font=Liberation Serif\nSize=9.75\nBG=65280\nColor=255\n"
+                                                 "SaveSettings=True\nMax=0\nToolbar=False\nBold=True\nItalic=True\n");
+    QTest::newRow("stored values, then Restore Default Settings") << stored << true << defaults;
+}
+
+void TestStartup::settingsFileWrittenAtClose()
+{
+    QFETCH(QStringList, before);
+    QFETCH(bool, restoreDefaults);
+    QFETCH(QByteArray, after);
+    EditorFixture f;
+    QList<host::SettingEntry> entries;
+    for (const QString &line : before)
+        entries.append({line.section('=', 0, 0), line.section('=', 1)});
+    if (!entries.isEmpty())
+        QVERIFY(!f.store.SaveSettings("Settings", entries));
+    FrmSdi &w = f.start();
+    if (restoreDefaults)
+        RestoreDefaultSettings(w);
+    QVERIFY(w.close());
+    QCOMPARE(TestEnv::readFile(f.env.settingsFile()), after);
 }
 
 void TestStartup::saveSettingsOffStoresNothing()
