@@ -46,13 +46,9 @@ done
 
 # The installed program, through its link, reads the readme beside it.
 start_x
-"$root/usr/bin/scrivlet" >"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window '^Scrivlet - Untitled$')
+start_program "$work/scrivlet.log" '^Scrivlet - Untitled$' "$root/usr/bin/scrivlet"
 focus "$win"
-xdotool key alt+h
-sleep 1
+open_menu alt+h
 xdotool key Down Down Return
 about=$(wait_window '^About Scrivlet 1.0$')
 focus "$about"
@@ -74,8 +70,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 focus "$win"
-xdotool key alt+f
-sleep 1
+open_menu alt+f
 xdotool key x
 wait_exit "$pid"
 echo "ok"
