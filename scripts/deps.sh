@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libqscintilla2-qt6-dev fonts-liberation)
+          libqscintilla2-qt6-dev qt6-svg-dev fonts-liberation)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth xdotool x11-utils util-linux openbox xclip cups printer-driver-cups-pdf poppler-utils
               python3 desktop-file-utils)

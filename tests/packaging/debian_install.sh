@@ -42,7 +42,8 @@ for soname in $(objdump -p "$program" | awk '$1 == "NEEDED" {print $2}'); do
     [[ ", $depends" == *", $package "* || ", $depends," == *", $package,"* ]] \
         || fail "$package ($soname) missing from Depends: $depends"
 done
-[[ "$depends" == *libqscintilla2-qt6* && "$depends" == *libqt6widgets6* ]] || fail "Depends: $depends"
+[[ "$depends" == *libqscintilla2-qt6* && "$depends" == *libqt6widgets6* && "$depends" == *libqt6svg6* ]] \
+    || fail "Depends: $depends"
 
 # The installed program, through its link, reads the readme beside it.
 start_x
