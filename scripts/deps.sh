@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
           libqscintilla2-qt6-dev qt6-svg-dev fonts-liberation)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth xdotool x11-utils util-linux openbox xclip cups printer-driver-cups-pdf poppler-utils
-              python3 desktop-file-utils)
+              python3 desktop-file-utils imagemagick)
 fi
 
 missing=()
