@@ -345,7 +345,7 @@ std::uint32_t textColour(host::RichTextBox &note)
 void StoreSettings(FrmSdi &w)
 {
     host::RichTextBox &note = *w.txtNote;
-    const Closing closing {w, note.Font(), textColour(note)};
+    const Closing closing{w, note.Font(), textColour(note)};
     QList<host::SettingEntry> entries;
     for (const Setting &s : kSettingTable)
         entries.append({key(s), s.store(closing)});
@@ -374,7 +374,7 @@ bool QueryUnload(FrmSdi &w)
 void RestoreDefaultSettings(FrmSdi &w)
 {
     const bool modified = w.state.Modified;
-    Loading loading {w, w.RequestedGeometry()};
+    Loading loading{w, w.RequestedGeometry()};
     const auto restore = [&](const Setting &s) {
         s.load(loading, QString::fromLatin1(s.restored ? s.restored : s.missing));
     };
