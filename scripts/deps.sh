@@ -6,14 +6,14 @@ set -euo pipefail
 # fonts-symbola has the control pictures that printing shows for control
 # characters, which the Liberation faces lack.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libqscintilla2-qt6-dev libxcb1-dev fonts-liberation fonts-symbola)
+          libqscintilla2-qt6-dev libxcb1-dev qt6-svg-dev fonts-liberation fonts-symbola)
 # The idle-window benchmark runs the program under a private X server.
 if [[ "${1:-}" == "--test" || "${1:-}" == "--bench" ]]; then
     packages+=(xvfb xauth xdotool x11-utils openbox)
 fi
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth xdotool x11-utils util-linux openbox icewm xclip cups printer-driver-cups-pdf poppler-utils
-              python3 desktop-file-utils python3-pyatspi at-spi2-core dbus-daemon dbus-bin)
+              python3 desktop-file-utils python3-pyatspi at-spi2-core dbus-daemon dbus-bin imagemagick)
 fi
 
 missing=()

@@ -8,7 +8,8 @@
 #include "host/controls/richtextbox.h"
 #include "host/files/textcodec.h"
 #include "host/controls/units.h"
-#include "host/system/windowframe.h"
+#include "host/system/framehints.h"
+#include "host/controls/wordwrap.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,7 +48,7 @@ void FrmAbout::createControls()
     text1->SetFontSize(host::Currency::fromDouble(8.5));
     text1->SetBackColor(host::fromQColor(palette().color(QPalette::Button)));
     text1->setReadOnly(true);
-    text1->setWrapMode(QsciScintilla::WrapWord);
+    host::WrapAtWords(*text1);
     text1->installEventFilter(this);
     text1->viewport()->installEventFilter(this);
     host::placeTwips(text1, 120, 960, 6495, 3015);

@@ -4,8 +4,6 @@
 #include "host/dialogs/hostui.h"
 #include "host/system/shellopen.h"
 
-#include <QFileInfo>
-
 namespace output {
 
 namespace {
@@ -46,7 +44,7 @@ void PreviewInBrowser(const QString &caption, const QString &documentPath)
             host::MsgIcon::Exclamation);
         return;
     }
-    open(QUrl::fromLocalFile(QFileInfo(hostPath).absoluteFilePath()));
+    open(host::fileUrl(hostPath));
 }
 
 void OpenHomePage()

@@ -240,10 +240,10 @@ void FileTreeNodeClick(FileTree &t, const QString &key)
     if (doc.Modified) {
         switch (host::MsgBox(doc.saveQuestion(), host::MsgButtons::YesNoCancel, host::MsgIcon::Question,
             QStringLiteral("Save Dialog"))) {
-        case host::vbCancel:
+        case host::AnswerCancel:
             doc.PromptCancelled = true;
             return;
-        case host::vbYes:
+        case host::AnswerYes:
             // Reading over text whose save did not happen would lose it.
             if (!doc.saveDocument())
                 return;

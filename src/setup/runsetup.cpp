@@ -3,8 +3,11 @@
 #include "form1.h"
 #include "setuppaths.h"
 
-#include "host/files/fileops.h"
 #include "host/dialogs/hostui.h"
+#include "host/files/fileops.h"
+
+#include <functional>
+#include <initializer_list>
 
 namespace setup {
 
@@ -40,7 +43,7 @@ HostError dir(const QString &path, int attributes, QString *name)
 HostError exists(const QString &path, bool *found)
 {
     QString name;
-    const HostError e = dir(path, host::vbDirectory, &name);
+    const HostError e = dir(path, host::AttrDirectory, &name);
     *found = !name.isEmpty();
     return e;
 }
@@ -50,7 +53,7 @@ HostError exists(const QString &path, bool *found)
 HostError present(const QString &path, bool *found)
 {
     QString name;
-    const HostError e = dir(path, host::vbNormal, &name);
+    const HostError e = dir(path, host::AttrNormal, &name);
     *found = !name.isEmpty();
     return e;
 }
@@ -78,6 +81,113 @@ HostError copyFile(const QString &source, const QString &destination)
 bool answered(int answer, int code)
 {
     return QString::number(answer).toInt() == code;
+}
+
+// Runs steps in order; the first that fails ends the run, and the ones done
+// before it stay done.
+HostError inOrder(std::initializer_list<std::function<HostError()>> steps)
+{
+    for (const auto &step : steps)
+        if (const HostError e = step())
+            return e;
+    return HostError::ok();
+}
+
+// Exactly one of the two folders decides; both or neither ask, and the
+// answer is taken as typed.
+HostError chooseWindowsFolder(Form1 &form)
+{
+    bool win95 = false;
+    bool windows = false;
+    if (const HostError e = exists(QStringLiteral("c:\\win95"), &win95))
+        return e;
+    if (win95)
+        form.WindowsFolder = QStringLiteral("c:\\win95");
+    if (const HostError e = exists(QStringLiteral("c:\\windows"), &windows))
+        return e;
+    if (windows)
+        form.WindowsFolder = QStringLiteral("c:\\windows");
+    if (win95 == windows)
+        form.WindowsFolder = host::InputBox(WindowsFolderPrompt(), QStringLiteral("Setup"));
+    return HostError::ok();
+}
+
+HostError makeFolderIfMissing(const QString &path)
+{
+    bool folderExists = false;
+    if (const HostError e = exists(path, &folderExists))
+        return e;
+    return folderExists ? HostError::ok() : makeFolder(path);
+}
+
+// A file of the system folder that is present is not copied; true in
+// *copied when it was.
+HostError copyIfMissing(const QString &system, const QString &testName, const QString &source, bool *copied)
+{
+    bool isPresent = false;
+    *copied = false;
+    if (const HostError e = present(system + testName, &isPresent))
+        return e;
+    if (isPresent)
+        return HostError::ok();
+    if (const HostError e = copyFile(source, system + source))
+        return e;
+    *copied = true;
+    return HostError::ok();
+}
+
+// "c:\program files" itself is never made.
+HostError makeProgramFolder()
+{
+    return inOrder({
+        [] { return makeFolderIfMissing(kVarnholtFolder); },
+        [] { return makeFolderIfMissing(kInstallFolder); },
+    });
+}
+
+// The editor and its readme, over any earlier copies.
+HostError copyProgramFiles()
+{
+    return inOrder({
+        [] { return copyFile(EditorFileName(), kInstallFolder + QLatin1Char('\\') + EditorFileName()); },
+        [] {
+            return copyFile(QStringLiteral("readme.txt"), kInstallFolder + QStringLiteral("\\readme.txt"));
+        },
+    });
+}
+
+// A control that is present is neither copied nor registered.
+HostError installControls(Form1 &form, const QString &system)
+{
+    for (const Control &control : kControls) {
+        const QString source = QString::fromLatin1(control.source);
+        bool copied = false;
+        if (const HostError e = copyIfMissing(system, QString::fromLatin1(control.testName), source, &copied))
+            return e;
+        if (copied)
+            form.Register(source);
+    }
+    return HostError::ok();
+}
+
+// After the controls, so their registrations may start before the tool is
+// there.
+HostError installRegistrationTool(const QString &system)
+{
+    const QString tool = RegistrationToolName();
+    bool copied = false;
+    return copyIfMissing(system, tool, tool, &copied);
+}
+
+// The shortcut file is needed only when it is asked for.
+HostError offerShortcut(const Form1 &form)
+{
+    if (!answered(
+            host::MsgBox(ShortcutQuestion(), host::MsgButtons::YesNo, host::MsgIcon::None, SetupTitle()),
+            host::AnswerYes))
+        return HostError::ok();
+    return copyFile(QStringLiteral("scrivlet.lnk"),
+        form.WindowsFolder + QStringLiteral("\\Start Menu\\Programs\\Scrivlet.lnk"));
 }
 
 } // namespace
@@ -114,79 +224,18 @@ HostError RunSetup(Form1 &form)
 
     // No ends the run before anything has changed.
     if (answered(host::MsgBox(InstallQuestion(), host::MsgButtons::YesNo, host::MsgIcon::None, SetupTitle()),
-            host::vbNo))
+            host::AnswerNo))
         return HostError::ok();
 
-    // Exactly one of the two folders decides; both or neither ask, and the
-    // answer is taken as typed.
-    bool found = false;
-    bool is = false;
-    if (const HostError e = exists(QStringLiteral("c:\\win95"), &is))
+    if (const HostError e = inOrder({
+            [&] { return chooseWindowsFolder(form); },
+            [] { return makeProgramFolder(); },
+            [] { return copyProgramFiles(); },
+            [&] { return installControls(form, form.WindowsFolder + QStringLiteral("\\system\\")); },
+            [&] { return installRegistrationTool(form.WindowsFolder + QStringLiteral("\\system\\")); },
+            [&] { return offerShortcut(form); },
+        }))
         return e;
-    if (is) {
-        form.WindowsFolder = QStringLiteral("c:\\win95");
-        found = true;
-    }
-    if (const HostError e = exists(QStringLiteral("c:\\windows"), &is))
-        return e;
-    if (is) {
-        form.WindowsFolder = QStringLiteral("c:\\windows");
-        found = !found;
-    }
-    if (!found)
-        form.WindowsFolder = host::InputBox(WindowsFolderPrompt(), QStringLiteral("Setup"));
-    const QString system = form.WindowsFolder + QStringLiteral("\\system\\");
-
-    // "c:\program files" itself is never made.
-    if (const HostError e = exists(kVarnholtFolder, &is))
-        return e;
-    if (!is) {
-        if (const HostError e = makeFolder(kVarnholtFolder))
-            return e;
-    }
-    if (const HostError e = exists(kInstallFolder, &is))
-        return e;
-    if (!is) {
-        if (const HostError e = makeFolder(kInstallFolder))
-            return e;
-    }
-
-    // The editor and its readme, over any earlier copies.
-    if (const HostError e = copyFile(EditorFileName(), kInstallFolder + QLatin1Char('\\') + EditorFileName()))
-        return e;
-    if (const HostError e
-        = copyFile(QStringLiteral("readme.txt"), kInstallFolder + QStringLiteral("\\readme.txt")))
-        return e;
-
-    // A control that is present is neither copied nor registered.
-    for (const Control &control : kControls) {
-        const QString source = QString::fromLatin1(control.source);
-        if (const HostError e = present(system + QString::fromLatin1(control.testName), &is))
-            return e;
-        if (is)
-            continue;
-        if (const HostError e = copyFile(source, system + source))
-            return e;
-        form.Register(source);
-    }
-
-    // After the controls, so their registrations may start before the
-    // tool is there.
-    const QString tool = RegistrationToolName();
-    if (const HostError e = present(system + tool, &is))
-        return e;
-    if (!is) {
-        if (const HostError e = copyFile(tool, system + tool))
-            return e;
-    }
-
-    // The shortcut file is needed only when it is asked for.
-    if (answered(host::MsgBox(ShortcutQuestion(), host::MsgButtons::YesNo, host::MsgIcon::None, SetupTitle()),
-            host::vbYes)) {
-        if (const HostError e = copyFile(QStringLiteral("scrivlet.lnk"),
-                form.WindowsFolder + QStringLiteral("\\Start Menu\\Programs\\Scrivlet.lnk")))
-            return e;
-    }
 
     // OK, the only answer this box has, ends the run.
     host::MsgBox(QStringLiteral("Setup is complete"), host::MsgButtons::OkOnly, host::MsgIcon::Information,

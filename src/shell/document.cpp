@@ -38,9 +38,9 @@ void PromptSaveChanges(FrmSdi &w)
     if (!w.state.Modified)
         return;
     switch (MsgBox(SaveQuestion(w), MsgButtons::YesNoCancel, MsgIcon::Question, QStringLiteral("Save Dialog"))) {
-    case host::vbCancel: w.state.PromptCancelled = true; break;
-    case host::vbYes: SaveDocument(w); break;
-    case host::vbNo: w.state.Modified = false; break;
+    case host::AnswerCancel: w.state.PromptCancelled = true; break;
+    case host::AnswerYes: SaveDocument(w); break;
+    case host::AnswerNo: w.state.Modified = false; break;
     default: break;
     }
 }
@@ -114,7 +114,7 @@ bool WriteDocumentFile(FrmSdi &w, const QString &path, const host::TextCodec *co
                                      "and will be lost.\r\nSave '%2' anyway?")
                           .arg(codec.name(), path),
                       MsgButtons::OkCancel, MsgIcon::Exclamation)
-                != host::vbOK)
+                != host::AnswerOK)
             return false;
         body = converted;
     }

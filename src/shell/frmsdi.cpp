@@ -11,13 +11,10 @@
 #include "host/controls/units.h"
 
 #include <QCloseEvent>
-#include <QWindowStateChangeEvent>
 #include <QMoveEvent>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
-#include <QWindow>
 
 #include <cmath>
 #include <iterator>
@@ -50,12 +47,6 @@ FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
         "Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|*.htm;*.html|MS-DOS Batch Files (*.bat)|*.bat|"
         "Windows System Files (*.ini,*.inf)|*.ini;*.inf|LOG Files (*.log)|*.log|Registry Files (*.reg)|*.reg|"
         "All Files (*.*)|*.*");
-    settleTimer_.setInterval(50);
-    connect(&settleTimer_, &QTimer::timeout, this, [this] {
-        if (--settleChecks_ <= 0)
-            settleTimer_.stop();
-        noteFrame();
-    });
     applyOuterGeometry();
     if (qEnvironmentVariable("SCRIVLET_SHOW_HIDDEN_PANES") == QLatin1String("1"))
         ShowHiddenPanes(*this);
@@ -120,29 +111,14 @@ QLineEdit *FrmSdi::txtFind() const
     return searchPane->txtFind;
 }
 
-QMargins FrmSdi::liveFrame() const
-{
-    if (!isWindow() || !windowHandle())
-        return {};
-    const QRect f = frameGeometry(), g = geometry();
-    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
-}
-
-QMargins FrmSdi::outerFrame() const
-{
-    if (WindowState() == 0 && normalFrame_)
-        return *normalFrame_;
-    return liveFrame();
-}
-
 QRect FrmSdi::outerGeometry() const
 {
-    return geometry().marginsAdded(outerFrame());
+    return geometry().marginsAdded(frame_.outer());
 }
 
 void FrmSdi::applyOuterGeometry()
 {
-    const QMargins frame = outerFrame();
+    const QMargins frame = frame_.outer();
     const int w = std::max(1, host::twipsToPixelsX(reqWidth_, this) - frame.left() - frame.right());
     const int h = std::max(1, host::twipsToPixelsY(reqHeight_, this) - frame.top() - frame.bottom());
     if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
@@ -150,15 +126,9 @@ void FrmSdi::applyOuterGeometry()
         setGeometry(QRect(geometry().topLeft(), QSize(w, h)));
         return;
     }
-    if (settling_ && !appliedWhileSettling_) {
-        appliedWhileSettling_ = true;
-        // The new frame comes without an event of its own: look for it a
-        // few times a second, for a while.
-        settleChecks_ = 40;
-        settleTimer_.start();
-    }
+    frame_.geometryApplied();
     const QPoint outer(host::twipsToPixelsX(reqLeft_, this), host::twipsToPixelsY(reqTop_, this));
-    if (!normalFrame_) {
+    if (!frame_.known()) {
         // Frame unknown: the window manager places the frame there.
         move(outer);
         resize(w, h);
@@ -236,55 +206,26 @@ host::HostError FrmSdi::SetWindowState(std::int16_t value)
 void FrmSdi::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    noteFrame();
+    frame_.note();
     LayoutEditor(*this);
 }
 
 void FrmSdi::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    noteFrame();
+    frame_.note();
 }
 
 void FrmSdi::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    QTimer::singleShot(0, this, [this] { noteFrame(); });
+    frame_.shown();
 }
 
 void FrmSdi::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    const Qt::WindowStates other = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
-    if ((change->oldState() & other) && !(windowState() & other) && isVisible()) {
-        // The window manager changes the frame some time after the state.
-        settling_ = true;
-        leftFrame_ = liveFrame();
-    }
-}
-
-// The window manager adds its frame only after the window is shown, and the
-// stored size is the outer one: once the frame of a normal window is known,
-// the inner geometry is set again so that the window does not grow by a
-// frame at every start. A geometry set while the window was leaving another
-// state is set again once the normal frame shows.
-void FrmSdi::noteFrame()
-{
-    if (!isVisible() || WindowState() != 0)
-        return;
-    const QMargins live = liveFrame();
-    if (live.isNull() || (settling_ && live == leftFrame_))
-        return;
-    const bool reapply = !normalFrame_ || appliedWhileSettling_;
-    normalFrame_ = live;
-    settling_ = false;
-    appliedWhileSettling_ = false;
-    settleTimer_.stop();
-    if (reapply)
-        applyOuterGeometry();
+    frame_.stateChanged(event);
 }
 
 void FrmSdi::closeEvent(QCloseEvent *event)

@@ -12,13 +12,12 @@
 #include "host/files/listers.h"
 #include "host/controls/richtextbox.h"
 #include "host/controls/treeview.h"
+#include "host/controls/windowframe.h"
 #include "panes/filetree.h"
 #include "panes/paneswitch.h"
 
 #include <QMainWindow>
-#include <QMargins>
 #include <QRectF>
-#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -138,20 +137,11 @@ private:
     // to the handler.
     void onClick(QAction *item, std::function<void()> handler);
 
-    // The frame as Qt reports it now, and as this window reckons with it:
-    // the frame of a normal window, once seen, while the window is normal.
-    QMargins liveFrame() const;
-    QMargins outerFrame() const;
     QRect outerGeometry() const;
     void applyOuterGeometry();
-    void noteFrame();
     float reqLeft_ = 1590, reqTop_ = 1050, reqWidth_ = 8535, reqHeight_ = 5355;
-    std::optional<QMargins> normalFrame_;
-    QMargins leftFrame_;               // the frame of the state being left
-    bool settling_ = false;             // left another state; the frame may still be the old one
-    bool appliedWhileSettling_ = false;
-    QTimer settleTimer_;
-    int settleChecks_ = 0;
+    // Sets the inner geometry again once the normal frame shows.
+    host::WindowFrame frame_{this, [this] { applyOuterGeometry(); }};
 };
 
 } // namespace shell

@@ -61,33 +61,177 @@ HostError typeMismatch()
     return {host::ErrTypeMismatch, QStringLiteral("Type mismatch")};
 }
 
-// A step that converts a stored text and applies it; a text that does not
-// convert leaves the property as it was (for the geometry, its design value).
+// Converts a stored text and applies it; a text that does not convert leaves
+// what it applies to as it was (for the geometry, its design value).
 template <typename T, typename Apply>
 HostError applyConverted(std::optional<T> value, Apply apply)
 {
     if (!value)
         return typeMismatch();
-    return apply(*value);
+    apply(*value);
+    return {};
 }
-constexpr float kDefaultTop = 420, kDefaultLeft = 1525, kDefaultHeight = 6045, kDefaultWidth = 7000;
+
+// What the stored texts are applied to while the window loads.
+struct Loading {
+    FrmSdi &w;
+    QRectF geometry;          // set as a whole once gathered
+    bool showToolbar = false; // a text that does not convert hides the band
+};
+
+// What the close stores, read once.
+struct Closing {
+    FrmSdi &w;
+    host::ControlFont font;
+    std::uint32_t color = 0;
+};
+
+// How a setting reaches the window, in the order of the start.
+enum class Reach {
+    Geometry,  // gathered, kept usable, then set as a whole
+    Property,  // set directly
+    Selection, // set on the selection: at the start the whole text, after the recent files
+};
+
+// One key of the "Settings" section: the text read when it is missing, how
+// a stored text is applied, and the text the close stores. The table is in
+// the order in which the close stores the keys.
+struct Setting {
+    const char *key;
+    const char *missing;
+    Reach reach;
+    HostError (*load)(Loading &, const QString &);
+    QString (*store)(const Closing &);
+    // What Restore Default Settings applies instead of the missing text;
+    // restores false leaves the setting as it is.
+    const char *restored = nullptr;
+    bool restores = true;
+    // The window's state goes first on restoring, so that the geometry
+    // reaches a normal window.
+    bool restoredFirst = false;
+};
+
+// Applies a stored text as a single-precision number or as a boolean.
+template <typename Apply>
+HostError asSingle(const QString &text, Apply apply)
+{
+    return applyConverted(host::toSingle(text), apply);
+}
+template <typename Apply>
+HostError asBoolean(const QString &text, Apply apply)
+{
+    return applyConverted(host::toBoolean(text), apply);
+}
+
+HostError loadBackColor(Loading &l, const QString &text)
+{
+    const std::optional<std::int32_t> v = host::toLong(text);
+    if (!v)
+        return typeMismatch();
+    if (*v < 0 || *v > 0xFFFFFF)
+        return {host::ErrInvalidPropertyValue, QStringLiteral("Invalid property value")};
+    l.w.txtNote->SetBackColor(std::uint32_t(*v));
+    return {};
+}
+
+HostError loadWindowState(Loading &l, const QString &text)
+{
+    const std::optional<std::int16_t> v = host::toInteger(text);
+    return v ? l.w.SetWindowState(*v) : typeMismatch();
+}
+
+// clang-format off
+const Setting kSettingTable[] = {
+    {.key = "Top", .missing = "420", .reach = Reach::Geometry,
+     .load = [](auto &l, auto &t) { return asSingle(t, [&](float v) { l.geometry.moveTop(v); }); },
+     .store = [](auto &c) { return host::singleText(c.w.Top()); }},
+    {.key = "Left", .missing = "1525", .reach = Reach::Geometry,
+     .load = [](auto &l, auto &t) { return asSingle(t, [&](float v) { l.geometry.moveLeft(v); }); },
+     .store = [](auto &c) { return host::singleText(c.w.Left()); }},
+    {.key = "Height", .missing = "6045", .reach = Reach::Geometry,
+     .load = [](auto &l, auto &t) { return asSingle(t, [&](float v) { l.geometry.setHeight(v); }); },
+     .store = [](auto &c) { return host::singleText(c.w.Height()); }},
+    {.key = "Width", .missing = "7000", .reach = Reach::Geometry,
+     .load = [](auto &l, auto &t) { return asSingle(t, [&](float v) { l.geometry.setWidth(v); }); },
+     .store = [](auto &c) { return host::singleText(c.w.Width()); }},
+    // The empty text names no font, so the editor keeps its design font.
+    {.key = "Font", .missing = "", .reach = Reach::Property,
+     .load = [](auto &l, auto &t) { return l.w.txtNote->SetFontName(t); },
+     .store = [](auto &c) { return c.font.Name; },
+     .restored = "Arial"},
+    {.key = "Size", .missing = "10", .reach = Reach::Property,
+     .load = [](auto &l, auto &t) { return l.w.txtNote->SetFontSize(t); },
+     .store = [](auto &c) { return host::currencyText(c.font.Size); }},
+    {.key = "BG", .missing = "16777215", .reach = Reach::Property,
+     .load = loadBackColor,
+     .store = [](auto &c) { return host::longText(std::int32_t(c.w.txtNote->BackColor())); }},
+    {.key = "Color", .missing = "1", .reach = Reach::Selection,
+     .load = [](auto &l, auto &t) { return l.w.txtNote->SetSelColor(t); },
+     .store = [](auto &c) { return host::longText(std::int32_t(c.color)); }},
+    // Only written while ticked.
+    {.key = "SaveSettings", .missing = "True", .reach = Reach::Property,
+     .load = [](auto &l, auto &t) {
+         return asBoolean(t, [&](bool v) { l.w.mnuSaveOptions->setChecked(v); });
+     },
+     .store = [](auto &) { return host::booleanText(true); },
+     .restores = false},
+    {.key = "Max", .missing = "0", .reach = Reach::Property,
+     .load = loadWindowState,
+     .store = [](auto &c) { return host::longText(c.w.WindowState()); },
+     .restoredFirst = true},
+    {.key = "Toolbar", .missing = "True", .reach = Reach::Property,
+     .load = [](auto &l, auto &t) { return asBoolean(t, [&](bool v) { l.showToolbar = v; }); },
+     .store = [](auto &c) { return host::booleanText(c.w.mnuOptionsToolbar->isChecked()); }},
+    {.key = "Bold", .missing = "False", .reach = Reach::Property,
+     .load = [](auto &l, auto &t) { return asBoolean(t, [&](bool v) { l.w.txtNote->SetFontBold(v); }); },
+     .store = [](auto &c) { return host::booleanText(c.font.Bold); }},
+    {.key = "Italic", .missing = "False", .reach = Reach::Property,
+     .load = [](auto &l, auto &t) { return asBoolean(t, [&](bool v) { l.w.txtNote->SetFontItalic(v); }); },
+     .store = [](auto &c) { return host::booleanText(c.font.Italic); }},
+};
+// clang-format on
+
+QString key(const Setting &s)
+{
+    return QString::fromLatin1(s.key);
+}
+
+// Applies the stored text of every setting that reaches the window that way,
+// in the table's order; each failure is skipped.
+void loadSettings(ErrorTrap &trap, Loading &loading, Reach reach)
+{
+    for (const Setting &s : kSettingTable)
+        if (s.reach == reach)
+            trap.step(s.load(loading, setting(s.key, QString::fromLatin1(s.missing))));
+}
+
+// The geometry that the missing texts give.
+QRectF defaultGeometry(FrmSdi &w)
+{
+    Loading loading{w, {}};
+    for (const Setting &s : kSettingTable)
+        if (s.reach == Reach::Geometry)
+            s.load(loading, QString::fromLatin1(s.missing));
+    return loading.geometry;
+}
 
 // A stored geometry can leave the window a sliver or put it out of reach (a
 // truncated or hand-edited file), and it would be stored back at close. The
 // values at fault take the defaults: a size below a usable minimum, or a
 // place where the title bar would show on no screen; so does a size beyond
 // what any window can have.
-void keepUsable(const QWidget &w, QRectF &g)
+void keepUsable(FrmSdi &w, QRectF &g)
 {
     constexpr int MinWidth = 200, MinHeight = 100, MinGrip = 100;
     // Beyond the largest window there can be.
     constexpr int MaxSide = QWIDGETSIZE_MAX;
+    const QRectF defaults = defaultGeometry(w);
     const int width = host::twipsToPixelsX(g.width(), &w);
     const int height = host::twipsToPixelsY(g.height(), &w);
     if (width < MinWidth || width > MaxSide)
-        g.setWidth(kDefaultWidth);
+        g.setWidth(defaults.width());
     if (height < MinHeight || height > MaxSide)
-        g.setHeight(kDefaultHeight);
+        g.setHeight(defaults.height());
     const QRect titleBar(host::twipsToPixelsX(g.left(), &w), host::twipsToPixelsY(g.top(), &w),
                          host::twipsToPixelsX(g.width(), &w), std::max(1, host::twipsToPixelsY(300, &w)));
     const auto shows = [&](const QScreen *screen) {
@@ -96,7 +240,57 @@ void keepUsable(const QWidget &w, QRectF &g)
     };
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (!screens.isEmpty() && std::none_of(screens.begin(), screens.end(), shows))
-        g.moveTo(kDefaultLeft, kDefaultTop);
+        g.moveTo(defaults.topLeft());
+}
+
+void setGeometry(FrmSdi &w, const QRectF &g)
+{
+    w.SetTop(float(g.top()));
+    w.SetLeft(float(g.left()));
+    w.SetHeight(float(g.height()));
+    w.SetWidth(float(g.width()));
+}
+
+void loadGeometry(ErrorTrap &trap, Loading &loading)
+{
+    loading.geometry = loading.w.RequestedGeometry();
+    loadSettings(trap, loading, Reach::Geometry);
+    keepUsable(loading.w, loading.geometry);
+    setGeometry(loading.w, loading.geometry);
+}
+
+// The whole text, and the text typed afterwards, takes the stored colour.
+void loadTextColour(ErrorTrap &trap, Loading &loading)
+{
+    host::RichTextBox &note = *loading.w.txtNote;
+    trap.step(note.SetSelStart(0));
+    trap.step(note.SetSelLength(note.TextLength()));
+    loadSettings(trap, loading, Reach::Selection);
+    trap.step(note.SetSelStart(0));
+    trap.step(note.SetSelLength(0));
+}
+
+// A damaged settings file that the store moved aside on reading.
+void ReportSettingsNotice()
+{
+    if (const QString notice = host::settings().TakeNotice(); !notice.isEmpty())
+        host::MsgBox(notice, host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
+}
+
+void ReadCommandLineFile(FrmSdi &w, const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    ReadDocumentFile(w, path);
+    NoteRecentFile(w, path);
+}
+
+void SetStartValues(FrmSdi &w)
+{
+    w.state.Modified = false;
+    w.FontListLoaded = false;
+    w.FileTreeBuilt = false;
+    w.FontSizeIndex = 1;
 }
 } // namespace
 
@@ -108,85 +302,25 @@ QString CommandLineText(const QStringList &arguments)
 void FormLoad(FrmSdi &w, const QString &commandLineText)
 {
     ErrorTrap trap;
-    host::RichTextBox &note = *w.txtNote;
-    QRectF g = w.RequestedGeometry();
-    trap.step(applyConverted(host::toSingle(setting("Top", QString::number(kDefaultTop))), [&](float v) {
-        g.moveTop(v);
-        return HostError{};
-    }));
-    trap.step(applyConverted(host::toSingle(setting("Left", QString::number(kDefaultLeft))), [&](float v) {
-        g.moveLeft(v);
-        return HostError{};
-    }));
-    trap.step(applyConverted(host::toSingle(setting("Height", QString::number(kDefaultHeight))), [&](float v) {
-        g.setHeight(v);
-        return HostError{};
-    }));
-    trap.step(applyConverted(host::toSingle(setting("Width", QString::number(kDefaultWidth))), [&](float v) {
-        g.setWidth(v);
-        return HostError{};
-    }));
-    keepUsable(w, g);
-    w.SetTop(float(g.top()));
-    w.SetLeft(float(g.left()));
-    w.SetHeight(float(g.height()));
-    w.SetWidth(float(g.width()));
-    trap.step(note.SetFontName(setting("Font", QString())));
-    trap.step(note.SetFontSize(setting("Size", QStringLiteral("10"))));
-    trap.step(applyConverted(host::toBoolean(setting("Bold", host::booleanText(false))), [&](bool v) {
-        note.SetFontBold(v);
-        return HostError{};
-    }));
-    trap.step(applyConverted(host::toBoolean(setting("Italic", host::booleanText(false))), [&](bool v) {
-        note.SetFontItalic(v);
-        return HostError{};
-    }));
-    trap.step(applyConverted(host::toLong(setting("BG", QStringLiteral("16777215"))), [&](std::int32_t v) {
-        if (v < 0 || v > 0xFFFFFF)
-            return HostError{host::ErrInvalidPropertyValue, QStringLiteral("Invalid property value")};
-        note.SetBackColor(std::uint32_t(v));
-        return HostError{};
-    }));
-    trap.step(applyConverted(host::toInteger(setting("Max", QStringLiteral("0"))),
-                             [&](std::int16_t v) { return w.SetWindowState(v); }));
-    trap.step(applyConverted(host::toBoolean(setting("SaveSettings", host::booleanText(true))), [&](bool v) {
-        w.mnuSaveOptions->setChecked(v);
-        return HostError{};
-    }));
-    bool showToolbar = false;
-    trap.step(applyConverted(host::toBoolean(setting("Toolbar", host::booleanText(true))), [&](bool v) {
-        showToolbar = v;
-        return HostError{};
-    }));
+    Loading loading{w, {}};
+    loadGeometry(trap, loading);
+    loadSettings(trap, loading, Reach::Property);
 
     const QString commandLine = host::CommandLinePath(commandLineText, host::currentFolder());
-    QDir::setCurrent(host::programFolder());
+    trap.step(host::ChDir(host::programFolder()));
     LoadRecentFilesMenu(w);
     w.state.SearchDirection = editing::SearchDown;
-
-    trap.step(note.SetSelStart(0));
-    trap.step(note.SetSelLength(note.TextLength()));
-    trap.step(note.SetSelColor(setting("Color", QStringLiteral("1"))));
-    trap.step(note.SetSelStart(0));
-    trap.step(note.SetSelLength(0));
+    loadTextColour(trap, loading);
 
     w.show();
-    // A damaged settings file that the store moved aside on reading.
-    if (const QString notice = host::settings().TakeNotice(); !notice.isEmpty())
-        host::MsgBox(notice, host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
-    if (!showToolbar)
+    ReportSettingsNotice();
+    if (!loading.showToolbar)
         ToggleToolbar(w);
     ReportDistrustedFolders();
     ReportInterruptedSaves();
-    if (!commandLine.isEmpty()) {
-        ReadDocumentFile(w, commandLine);
-        NoteRecentFile(w, commandLine);
-    }
-    note.SetFocus();
-    w.state.Modified = false;
-    w.FontListLoaded = false;
-    w.FileTreeBuilt = false;
-    w.FontSizeIndex = 1;
+    ReadCommandLineFile(w, commandLine);
+    w.txtNote->SetFocus();
+    SetStartValues(w);
 }
 
 namespace {
@@ -211,26 +345,13 @@ std::uint32_t textColour(host::RichTextBox &note)
 void StoreSettings(FrmSdi &w)
 {
     host::RichTextBox &note = *w.txtNote;
-    const host::ControlFont font = note.Font();
-    const std::uint32_t color = textColour(note);
-    const QList<host::SettingEntry> entries = {
-        {QStringLiteral("Top"), host::singleText(w.Top())},
-        {QStringLiteral("Left"), host::singleText(w.Left())},
-        {QStringLiteral("Height"), host::singleText(w.Height())},
-        {QStringLiteral("Width"), host::singleText(w.Width())},
-        {QStringLiteral("Font"), font.Name},
-        {QStringLiteral("Size"), host::currencyText(font.Size)},
-        {QStringLiteral("BG"), host::longText(std::int32_t(note.BackColor()))},
-        {QStringLiteral("Color"), host::longText(std::int32_t(color))},
-        {QStringLiteral("SaveSettings"), host::booleanText(true)},
-        {QStringLiteral("Max"), host::longText(w.WindowState())},
-        {QStringLiteral("Toolbar"), host::booleanText(w.mnuOptionsToolbar->isChecked())},
-        {QStringLiteral("Bold"), host::booleanText(font.Bold)},
-        {QStringLiteral("Italic"), host::booleanText(font.Italic)},
-    };
+    const Closing closing{w, note.Font(), textColour(note)};
+    QList<host::SettingEntry> entries;
+    for (const Setting &s : kSettingTable)
+        entries.append({key(s), s.store(closing)});
     if (const HostError e = host::settings().SaveSettings(kSettings, entries))
         host::MsgBox(QStringLiteral("Scrivlet cannot store its settings.\r\n") + e.description,
-                     host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
+            host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
 }
 
 bool QueryUnload(FrmSdi &w)
@@ -238,10 +359,10 @@ bool QueryUnload(FrmSdi &w)
     bool cancel = false;
     if (w.state.Modified) {
         switch (host::MsgBox(SaveQuestion(w), host::MsgButtons::YesNoCancel, host::MsgIcon::Question,
-                             QStringLiteral("Save Dialog"))) {
-        case host::vbCancel: cancel = true; break;
+            QStringLiteral("Save Dialog"))) {
+        case host::AnswerCancel: cancel = true; break;
         // A save that did not happen keeps the window and its text, as Cancel does.
-        case host::vbYes: cancel = !SaveDocument(w); break;
+        case host::AnswerYes: cancel = !SaveDocument(w); break;
         default: break;
         }
     }
@@ -253,19 +374,26 @@ bool QueryUnload(FrmSdi &w)
 void RestoreDefaultSettings(FrmSdi &w)
 {
     const bool modified = w.state.Modified;
-    w.SetWindowState(0);
-    w.SetTop(kDefaultTop);
-    w.SetLeft(kDefaultLeft);
-    w.SetHeight(kDefaultHeight);
-    w.SetWidth(kDefaultWidth);
-    w.txtNote->SetFontName(QStringLiteral("Arial"));
-    w.txtNote->SetFontSize(host::Currency::fromDouble(10));
-    w.txtNote->SetBackColor(0xFFFFFF);
-    w.txtNote->SetFocus();
-    w.txtNote->SetSelColor(std::uint32_t(1));
-    w.txtNote->SetFontBold(false);
-    w.txtNote->SetFontItalic(false);
-    if (!w.mnuOptionsToolbar->isChecked())
+    Loading loading{w, w.RequestedGeometry()};
+    const auto restore = [&](const Setting &s) {
+        s.load(loading, QString::fromLatin1(s.restored ? s.restored : s.missing));
+    };
+    for (const Setting &s : kSettingTable)
+        if (s.restoredFirst)
+            restore(s);
+    for (const Setting &s : kSettingTable)
+        if (s.reach == Reach::Geometry)
+            restore(s);
+    setGeometry(w, loading.geometry);
+    for (const Setting &s : kSettingTable) {
+        if (!s.restores || s.restoredFirst || s.reach == Reach::Geometry)
+            continue;
+        if (s.reach == Reach::Selection)
+            // Only the selection, or the text typed next at the caret.
+            w.txtNote->SetFocus();
+        restore(s);
+    }
+    if (loading.showToolbar && !w.mnuOptionsToolbar->isChecked())
         ToggleToolbar(w);
     w.state.Modified = modified;
 }
@@ -276,7 +404,7 @@ void NewWindow(FrmSdi &w)
     const QString program = host::programFolder() + QLatin1Char('/') + host::programBaseName();
     if (const HostError e = host::StartProgram(program))
         host::MsgBox(QStringLiteral("Scrivlet cannot start a new window.\r\n") + e.description,
-                     host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
+            host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
 }
 
 } // namespace shell

@@ -20,11 +20,8 @@ ini=$(settings_file)
 open_from_notes() {
     local expected=$1
     shift
-    (cd "$notes" && exec "$scrivlet" "$@") >"$work/run.log" 2>&1 &
-    local pid=$!
-    pids+=("$pid")
-    local win
-    win=$(wait_window "^Scrivlet - ${expected//./\\.}\$")
+    local pid win
+    start_program "$work/run.log" "^Scrivlet - ${expected//./\\.}\$" in_folder "$notes" "$scrivlet" "$@"
     grep -qxF "RecentFile1=$expected" "$ini" || fail "recent file: $(grep RecentFile1 "$ini")"
     xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
     xdotool key alt+f
@@ -46,10 +43,7 @@ bad=$'bad\xff\xfename.txt'
 twin=$'bad\xef\xbf\xbd\xef\xbf\xbdname.txt'
 printf 'target\r\n' >"$notes/$bad"
 printf 'twin\r\n' >"$notes/$twin"
-(cd "$notes" && exec "$scrivlet" "$bad") >"$work/run.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window $'^Scrivlet - .*/bad\xef\xbf\xbd\xef\xbf\xbdname\\.txt$')
+start_program "$work/run.log" $'^Scrivlet - .*/bad\xef\xbf\xbd\xef\xbf\xbdname\\.txt$' in_folder "$notes" "$scrivlet" "$bad"
 grep -qxF "RecentFile1=$notes/"$'bad\xef\x9f\xbf\xef\x9f\xbename.txt' "$ini" \
     || fail "recent file not kept as bytes: $(grep RecentFile1 "$ini" | od -c | head -3)"
 xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
@@ -73,10 +67,7 @@ odd="$work/"$'dir\xff'
 mkdir -p "$odd"
 printf 'inside\r\n' >"$odd/in.txt"
 run_in_odd_folder() {
-    (cd "$odd" && exec "$scrivlet" in.txt) >"$work/run.log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
-    win=$(wait_window $'^Scrivlet - .*/dir\xef\xbf\xbd/in\\.txt$')
+    start_program "$work/run.log" $'^Scrivlet - .*/dir\xef\xbf\xbd/in\\.txt$' in_folder "$odd" "$scrivlet" in.txt
     grep -qxF "RecentFile1=$work/"$'dir\xef\x9f\xbf/in.txt' "$ini" \
         || fail "recent file from a folder not UTF-8: $(grep RecentFile1 "$ini" | od -c | head -3)"
     xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"

@@ -11,10 +11,7 @@ start_wm
 mkdir -p "$work/c/docs"
 printf 'hello from the tree\r\n' >"$work/c/docs/notes.txt"
 export SCRIVLET_DRIVES="c=$work/c" SCRIVLET_SHOW_HIDDEN_PANES=1
-"$scrivlet" >"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window '^Scrivlet - Untitled$')
+start_program "$work/scrivlet.log" '^Scrivlet - Untitled$' "$scrivlet"
 xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
 sleep 0.5
 
@@ -42,7 +39,7 @@ xdotool key alt+v
 menu=$(popup) || fail "the View menu did not open"
 read -r _ cy < <(corner "$menu")
 xdotool key Down Return
-sleep 1
+wait_unmapped "$menu"
 
 # At 96 dpi a pixel is 15 twips; vertical window units are 1.153333 twips.
 # SoftBttn7 lies at 60,30 in the pane, the pane at 20,430 units.
@@ -99,12 +96,15 @@ h=$((row1 - row0))
 center() { echo $((ty + row0 + $1 * h + h / 2)); }
 
 # Expand the drive by its button (depth 1), then the folder (depth 2).
+tree_area=("$tx" "$ty" 180 200)
+before=$(screen_sum "${tree_area[@]}")
 xdotool mousemove $((tx + 20 + 10)) "$(center 1)" click 1
-sleep 1
+wait_repainted "${tree_area[@]}" "$before"
 click_node $((tx + 90)) "$(center 2)"
 [[ "$(recent)" == 'c:\docs' ]] || fail "after expanding c: row 2 is '$(recent)'"
+before=$(screen_sum "${tree_area[@]}")
 xdotool mousemove $((tx + 40 + 10)) "$(center 2)" click 1
-sleep 1
+wait_repainted "${tree_area[@]}" "$before"
 xdotool mousemove $((tx + 90)) "$(center 3)" click 1
 wait_window '^Scrivlet - c:\\docs\\notes\.txt$' >/dev/null
 

@@ -9,10 +9,7 @@ start_x
 ini=$(settings_file)
 stored() { sed -n "s/^$1=//p" "$ini"; }
 
-"$scrivlet" >"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window '^Scrivlet - Untitled$')
+start_program "$work/scrivlet.log" '^Scrivlet - Untitled$' "$scrivlet"
 focus "$win"
 xdotool key ctrl+n
 
@@ -33,8 +30,7 @@ done
 [[ $(count_windows '^Font$') -eq 0 ]] || fail "the font dialog stayed open"
 
 focus "$win"
-xdotool key alt+f
-sleep 1
+open_menu alt+f
 xdotool key x
 wait_exit "$pid"
 
@@ -47,13 +43,9 @@ wait_exit "$pid"
 # stores them again from the editor.
 note="$work/note.txt"
 printf 'In the chosen font\r\n' >"$note"
-"$scrivlet" "$note" >"$work/scrivlet2.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window "^Scrivlet - $note\$")
+start_program "$work/scrivlet2.log" "^Scrivlet - $note\$" "$scrivlet" "$note"
 focus "$win"
-xdotool key alt+f
-sleep 1
+open_menu alt+f
 xdotool key x
 wait_exit "$pid"
 [[ "$(stored Font)" == "Liberation Serif" ]] || fail "font after the next start: $(stored Font)"

@@ -12,14 +12,10 @@ near() { (( $1 - $2 <= 15 && $2 - $1 <= 15 )); }
 
 runs=()
 for run in 1 2 3; do
-    "$scrivlet" >"$work/run$run.log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
-    win=$(wait_window '^Scrivlet - Untitled$')
+    start_program "$work/run$run.log" '^Scrivlet - Untitled$' "$scrivlet"
     xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
     sleep 0.5
-    xdotool key alt+f
-    sleep 1
+    open_menu alt+f
     xdotool key x
     wait_exit "$pid"
     runs+=("$(geometry)")

@@ -7,10 +7,7 @@ start_x
 
 doc="$work/from windows.txt"
 printf 'caf\xe9 \x80 \x93quoted\x94\r\n' >"$doc"
-"$scrivlet" "$doc" >"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window "^Scrivlet - $doc\$")
+start_program "$work/scrivlet.log" "^Scrivlet - $doc\$" "$scrivlet" "$doc"
 focus "$win"
 xdotool key ctrl+a
 xdotool key ctrl+c
@@ -20,8 +17,5 @@ expected=$(printf 'caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d\r\n' 
 [[ "$text" == "$expected" ]] || fail "the editor holds $text"
 
 xdotool key ctrl+s
-sleep 1
-expected=$(printf 'caf\xe9 \x80 \x93quoted\x94\r\n\r\n' | od -An -tx1)
-actual=$(od -An -tx1 <"$doc")
-[[ "$actual" == "$expected" ]] || fail "saved bytes: $actual"
+wait_bytes "$doc" "$(printf 'caf\xe9 \x80 \x93quoted\x94\r\n\r\n' | od -An -tx1)"
 echo "ok"

@@ -108,3 +108,100 @@ wait_program_windows() {
     done
     return 1
 }
+
+# start_program LOG TITLE COMMAND...: starts COMMAND (the editor, or a
+# function such as in_folder that ends in it) with its output added to LOG,
+# and waits for its window named TITLE (a regex). Sets pid and win.
+start_program() {
+    local log=$1 title=$2
+    shift 2
+    "$@" >>"$log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    win=$(wait_window "$title")
+}
+
+# in_folder FOLDER COMMAND...: runs COMMAND from FOLDER.
+in_folder() {
+    cd "$1" || exit 1
+    shift
+    exec "$@"
+}
+
+# open_menu KEY: presses the key of a menu and waits until the menu shows.
+open_menu() {
+    local before
+    before=$(count_program_windows)
+    xdotool key "$1"
+    for _ in $(seq 100); do
+        [[ $(count_program_windows) -gt $before ]] && return 0
+        sleep 0.1
+    done
+    fail "$1 opened no menu"
+}
+
+# wait_unmapped ID: waits until the window ID (a menu, a box) no longer shows.
+wait_unmapped() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --class scrivlet 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.1
+    done
+    fail "window $1 stays shown"
+}
+
+# wait_bytes FILE EXPECTED: waits until FILE holds the bytes that
+# od -An -tx1 shows as EXPECTED.
+wait_bytes() {
+    local actual=""
+    for _ in $(seq 100); do
+        actual=$(od -An -tx1 <"$1" 2>/dev/null || true)
+        [[ "$actual" == "$2" ]] && return 0
+        sleep 0.1
+    done
+    fail "$1 holds $actual"
+}
+
+# screen_sum X Y W H: a checksum of what the screen shows there.
+screen_sum() {
+    import -window root -crop "$3x$4+$1+$2" +repage rgb:- 2>/dev/null | md5sum
+}
+
+# wait_repainted X Y W H BEFORE: waits until the screen there differs from
+# the checksum BEFORE: the program has drawn the change it was asked for.
+wait_repainted() {
+    for _ in $(seq 100); do
+        [[ "$(screen_sum "$1" "$2" "$3" "$4")" != "$5" ]] && return 0
+        sleep 0.1
+    done
+    fail "nothing changed at $3x$4+$1+$2"
+}
+
+# wait_steady WIN: waits until the window stays where it is, seen three
+# times in a row, after the window manager has acted on a change.
+wait_steady() {
+    local last="" now same=0
+    for _ in $(seq 100); do
+        now=$(xwininfo -id "$1" 2>/dev/null | grep -E 'Absolute|Width|Height' | tr -d ' \n')
+        if [[ "$now" == "$last" ]]; then
+            same=$((same + 1))
+            ((same >= 3)) && return 0
+        else
+            same=0
+            last=$now
+        fi
+        sleep 0.1
+    done
+    fail "window $1 keeps moving"
+}
+
+# window_corner WIN: the screen position of the window's inside, "X Y".
+window_corner() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}'
+}
+
+# limit_file_size BLOCKS COMMAND...: runs COMMAND under ulimit -f BLOCKS.
+limit_file_size() {
+    ulimit -f "$1"
+    shift
+    exec "$@"
+}

@@ -8,10 +8,7 @@ start_x
 start_wm
 
 cd "$work"
-"$scrivlet" >"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window '^Scrivlet - Untitled$')
+start_program "$work/scrivlet.log" '^Scrivlet - Untitled$' "$scrivlet"
 xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
 wait_program_windows 1 || fail "the main window is not alone at start"
 xdotool type --delay 30 'text'
@@ -69,8 +66,12 @@ file_menu_opens_at_once "File clicked, Save As and Escape, a second time"
 # run New (which would ask the save question).
 after_dialog "File > Exit and Escape, then typing" alt+f x '^Save Dialog$'
 xdotool key Return
+# The typed letter shows at the start of the text.
+read -r wx wy < <(window_corner "$win")
+text_start=($((wx + 2)) $((wy + 48)) 200 24)
+before=$(screen_sum "${text_start[@]}")
 xdotool type --delay 30 'n'
-sleep 1
+wait_repainted "${text_start[@]}" "$before"
 [[ $(count_windows '^Save Dialog$') -eq 0 ]] || fail "typing after the dialog ran a menu item"
 wait_program_windows 1 || fail "typing after the dialog opened a menu"
 

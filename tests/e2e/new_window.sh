@@ -4,13 +4,9 @@ source "$(dirname "$0")/lib.sh"
 scrivlet=$1
 start_x
 
-"$scrivlet" >"$work/first.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window '^Scrivlet - Untitled$')
+start_program "$work/first.log" '^Scrivlet - Untitled$' "$scrivlet"
 focus "$win"
-xdotool key alt+f
-sleep 1
+open_menu alt+f
 xdotool key w
 for _ in $(seq 100); do
     [[ $(count_windows '^Scrivlet - Untitled$') -ge 2 ]] && break
@@ -24,16 +20,14 @@ pids+=("$second")
 # Hide the toolbar in the first window and close it; then close the second.
 focus "$win"
 xdotool key ctrl+t
-xdotool key alt+f
-sleep 1
+open_menu alt+f
 xdotool key x
 wait_exit "$pid"
 grep -q '^Toolbar=False$' "$(settings_file)" || fail "first instance did not store its settings"
 
 other=$(wait_window '^Scrivlet - Untitled$')
 focus "$other"
-xdotool key alt+f
-sleep 1
+open_menu alt+f
 xdotool key x
 wait_exit "$second"
 # The instance closed last decides the stored values.

@@ -35,10 +35,7 @@ wait_inside() {
 }
 
 start() {
-    "$scrivlet" >"$work/run.log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
-    win=$(wait_window '^Scrivlet - Untitled$')
+    start_program "$work/run.log" '^Scrivlet - Untitled$' "$scrivlet"
     xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
     sleep 0.5
 }
@@ -59,7 +56,7 @@ close_window() {
 # From a normal window.
 start
 restore_defaults
-sleep 1
+wait_steady "$win"
 normal=$(inside "$win")
 close_window
 stored=$(geometry)

@@ -5,10 +5,7 @@ source "$(dirname "$0")/lib.sh"
 scrivlet=$1
 start_x
 
-"$scrivlet" >"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window '^Scrivlet - Untitled$')
+start_program "$work/scrivlet.log" '^Scrivlet - Untitled$' "$scrivlet"
 focus "$win"
 xdotool type --delay 30 'Hello, e2e'
 xdotool key Return
@@ -29,8 +26,7 @@ actual=$(od -An -tx1 <"$out")
 
 # Close through the File menu: Alt+F, then E&xit.
 focus "$win"
-xdotool key alt+f
-sleep 1
+open_menu alt+f
 xdotool key x
 wait_exit "$pid"
 

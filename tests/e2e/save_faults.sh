@@ -18,11 +18,8 @@ size() { stat -c %s "$1"; }
 
 # Starts the editor on FILE, types a character and presses Ctrl+S; prints the pid.
 start_save() {
-    "$scrivlet" "$1" >>"$work/scrivlet.log" 2>&1 &
-    local pid=$!
-    pids+=("$pid")
-    local win
-    win=$(wait_window "^Scrivlet - $1\$")
+    local pid win
+    start_program "$work/scrivlet.log" "^Scrivlet - $1\$" "$scrivlet" "$1"
     focus "$win"
     xdotool type --delay 20 'x'
     sleep 0.3
@@ -73,10 +70,7 @@ wait_exit "$pid"
 small="$folder/small.txt"
 head -c 700000 "$big" >"$small"
 cp "$small" "$work/small.orig"
-(ulimit -f 512; exec "$scrivlet" "$small") >>"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window "^Scrivlet - $small\$")
+start_program "$work/scrivlet.log" "^Scrivlet - $small\$" limit_file_size 512 "$scrivlet" "$small"
 focus "$win"
 xdotool type --delay 20 'x'
 sleep 0.3
@@ -108,10 +102,8 @@ if [[ $(id -u) == 0 ]]; then
     as_nobody "mkdir -p '$cache/Scrivlet/saves' '$cache/Scrivlet/backups' &&
         printf 'scrivlet save 1\nI\0/x\0%s\0' '$cache/Scrivlet/backups/../../../victim.txt' \
             >'$cache/Scrivlet/saves/99999-0.save'"
-    XDG_CACHE_HOME="$cache" "$scrivlet" >>"$work/scrivlet.log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
-    box=$(wait_window '^Scrivlet$')
+    start_program "$work/scrivlet.log" '^Scrivlet$' env XDG_CACHE_HOME="$cache" "$scrivlet"
+    box=$win
     [[ $(cat "$shared/victim.txt") == "the victim" ]] || fail "the start deleted or changed the victim file"
     [[ -f "$cache/Scrivlet/saves/99999-0.save" ]] || fail "the start touched the other user's record"
     focus "$box"
@@ -126,10 +118,7 @@ if [[ $(id -u) == 0 ]]; then
     printf 'my secret' >"$work/secret.txt"
     notes="$shared/st/notes.txt"
     as_nobody "printf 'shared notes\r\n' >'$notes'"
-    "$scrivlet" "$notes" >>"$work/scrivlet.log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
-    win=$(wait_window "^Scrivlet - $notes\$")
+    start_program "$work/scrivlet.log" "^Scrivlet - $notes\$" "$scrivlet" "$notes"
     as_nobody "ln -sf '$work/secret.txt' '$notes'"
     focus "$win"
     xdotool type --delay 20 'x'

@@ -9,10 +9,7 @@ start_wm
 
 doc="$work/notes.txt"
 printf 'alpha needle beta\r\nneedle gamma' >"$doc"
-"$scrivlet" "$doc" >"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window "^Scrivlet - $doc\$")
+start_program "$work/scrivlet.log" "^Scrivlet - $doc\$" "$scrivlet" "$doc"
 xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
 sleep 0.5
 
@@ -23,28 +20,25 @@ sleep 0.5
 find_box=(94 160)
 find_button=(89 185)
 
+# The pane shows where the find box is; the text ends above it.
+read -r wx wy < <(window_corner "$win")
+pane_area=($((wx + 20)) $((wy + 140)) 150 60)
+before=$(screen_sum "${pane_area[@]}")
 xdotool key ctrl+f
-sleep 1
+wait_repainted "${pane_area[@]}" "$before"
 xdotool mousemove --window "$win" "${find_box[@]}" click 1
 sleep 0.5
 xdotool type --delay 30 'NEEDLE'
+text_line=($((wx + 200)) $((wy + 52)) 300 20)
+before=$(screen_sum "${text_line[@]}")
 xdotool mousemove --window "$win" "${find_button[@]}" click 1
-sleep 1
+wait_repainted "${text_line[@]}" "$before"
 # The match has the focus and is selected: typing replaces it.
 xdotool type --delay 30 'X'
 xdotool key ctrl+s
-sleep 1
+wait_bytes "$doc" "$(printf 'alpha X beta\r\nneedle gamma\r\n' | od -An -tx1)"
 
-expected=$(printf 'alpha X beta\r\nneedle gamma\r\n' | od -An -tx1)
-for _ in $(seq 50); do
-    actual=$(od -An -tx1 <"$doc")
-    [[ "$expected" == "$actual" ]] && break
-    sleep 0.1
-done
-[[ "$expected" == "$actual" ]] || fail "saved bytes differ: $(cat -A "$doc")"
-
-xdotool key alt+f
-sleep 1
+open_menu alt+f
 xdotool key x
 wait_exit "$pid"
 echo "ok"

@@ -370,31 +370,31 @@ void TestCommonDialog::realMessageBox_data()
     const QString t = QStringLiteral("Own title");
 
     QTest::newRow("yes") << MsgButtons::YesNoCancel << MsgIcon::Exclamation << t << int(QMessageBox::Yes) << 0
-                         << int(vbYes) << ync << int(QMessageBox::Warning);
+                         << int(AnswerYes) << ync << int(QMessageBox::Warning);
     QTest::newRow("no") << MsgButtons::YesNoCancel << MsgIcon::Question << t << int(QMessageBox::No) << 0
-                        << int(vbNo) << ync << int(QMessageBox::Question);
+                        << int(AnswerNo) << ync << int(QMessageBox::Question);
     QTest::newRow("cancel") << MsgButtons::YesNoCancel << MsgIcon::Information << t
-                            << int(QMessageBox::Cancel) << 0 << int(vbCancel) << ync
+                            << int(QMessageBox::Cancel) << 0 << int(AnswerCancel) << ync
                             << int(QMessageBox::Information);
     QTest::newRow("escape on yes/no/cancel")
-        << MsgButtons::YesNoCancel << MsgIcon::None << t << 0 << int(Qt::Key_Escape) << int(vbCancel) << ync
+        << MsgButtons::YesNoCancel << MsgIcon::None << t << 0 << int(Qt::Key_Escape) << int(AnswerCancel) << ync
         << int(QMessageBox::NoIcon);
     QTest::newRow("enter takes the first button")
-        << MsgButtons::YesNoCancel << MsgIcon::Exclamation << t << 0 << int(Qt::Key_Return) << int(vbYes)
+        << MsgButtons::YesNoCancel << MsgIcon::Exclamation << t << 0 << int(Qt::Key_Return) << int(AnswerYes)
         << ync << int(QMessageBox::Warning);
     QTest::newRow("no of yes/no") << MsgButtons::YesNo << MsgIcon::Question << t << int(QMessageBox::No) << 0
-                                  << int(vbNo) << yn << int(QMessageBox::Question);
+                                  << int(AnswerNo) << yn << int(QMessageBox::Question);
     QTest::newRow("cancel of ok/cancel")
-        << MsgButtons::OkCancel << MsgIcon::Exclamation << t << int(QMessageBox::Cancel) << 0 << int(vbCancel)
+        << MsgButtons::OkCancel << MsgIcon::Exclamation << t << int(QMessageBox::Cancel) << 0 << int(AnswerCancel)
         << okc << int(QMessageBox::Warning);
     QTest::newRow("escape on ok/cancel")
-        << MsgButtons::OkCancel << MsgIcon::None << t << 0 << int(Qt::Key_Escape) << int(vbCancel) << okc
+        << MsgButtons::OkCancel << MsgIcon::None << t << 0 << int(Qt::Key_Escape) << int(AnswerCancel) << okc
         << int(QMessageBox::NoIcon);
     QTest::newRow("ok, application title")
-        << MsgButtons::OkOnly << MsgIcon::Information << QString() << int(QMessageBox::Ok) << 0 << int(vbOK)
+        << MsgButtons::OkOnly << MsgIcon::Information << QString() << int(QMessageBox::Ok) << 0 << int(AnswerOK)
         << ok << int(QMessageBox::Information);
     QTest::newRow("escape on ok") << MsgButtons::OkOnly << MsgIcon::Exclamation << t << 0
-                                  << int(Qt::Key_Escape) << int(vbOK) << ok << int(QMessageBox::Warning);
+                                  << int(Qt::Key_Escape) << int(AnswerOK) << ok << int(QMessageBox::Warning);
 }
 
 void TestCommonDialog::realMessageBox()

@@ -59,6 +59,8 @@ private slots:
     void fileListerReadsOncePerFolderStep();
     void listersCarryEveryName_data();
     void listersCarryEveryName();
+    void changeFolder_data();
+    void changeFolder();
 };
 
 void TestDrives::driveMapText_data()
@@ -280,6 +282,30 @@ void TestDrives::listersCarryEveryName()
     QVERIFY(!dir1.SetPathAt("c:\\Odd\\" + name, decodeName(odd + folder)));
     QVERIFY(!file1.SetPath(dir1.Path()));
     QCOMPARE(encodeName(file1.HostPathOf(0)), odd + folder + '/' + file);
+}
+
+// A folder that cannot become the current one leaves the current folder.
+void TestDrives::changeFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::newRow("a folder becomes the current one") << "there" << 0;
+    QTest::newRow("a missing folder gives 76") << "missing" << int(ErrPathNotFound);
+    QTest::newRow("a file gives 76") << "file.txt" << int(ErrPathNotFound);
+}
+
+void TestDrives::changeFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    TestEnv env;
+    QVERIFY(QDir().mkpath(env.scratch("there")));
+    env.writeFile("file.txt", "text");
+    const QString before = QDir::currentPath();
+    const HostError e = ChDir(env.scratch(name));
+    QCOMPARE(e.number, error);
+    QCOMPARE(QDir::currentPath(), error ? before : QDir(env.scratch(name)).canonicalPath());
+    QDir::setCurrent(before);
 }
 
 QTEST_GUILESS_MAIN(TestDrives)

@@ -49,18 +49,18 @@ void TestFileOps::dir_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("error");
     QTest::newRow("a file, as spelled on disk")
-        << "c:\\sys\\SOFTBTTN.OCX" << int(vbNormal) << "Softbttn.ocx" << 0;
+        << "c:\\sys\\SOFTBTTN.OCX" << int(AttrNormal) << "Softbttn.ocx" << 0;
     QTest::newRow("a file, folders asked for too")
-        << "c:\\Sys\\Softbttn.ocx" << int(vbDirectory) << "Softbttn.ocx" << 0;
-    QTest::newRow("a folder, ordinary files only") << "c:\\Sys\\Sub" << int(vbNormal) << "" << 0;
-    QTest::newRow("a folder, folders asked for") << "c:\\sys\\sub" << int(vbDirectory) << "Sub" << 0;
+        << "c:\\Sys\\Softbttn.ocx" << int(AttrDirectory) << "Softbttn.ocx" << 0;
+    QTest::newRow("a folder, ordinary files only") << "c:\\Sys\\Sub" << int(AttrNormal) << "" << 0;
+    QTest::newRow("a folder, folders asked for") << "c:\\sys\\sub" << int(AttrDirectory) << "Sub" << 0;
     QTest::newRow("a plain file where a folder is asked for")
-        << "c:\\windows" << int(vbDirectory) << "windows" << 0;
-    QTest::newRow("a hidden file, ordinary files only") << "c:\\Sys\\.hidden" << int(vbNormal) << "" << 0;
-    QTest::newRow("a hidden file, hidden asked for") << "c:\\Sys\\.hidden" << int(vbHidden) << ".hidden" << 0;
-    QTest::newRow("nothing there") << "c:\\Sys\\none.ocx" << int(vbDirectory) << "" << 0;
-    QTest::newRow("under a missing folder") << "c:\\gone\\none.ocx" << int(vbDirectory) << "" << 0;
-    QTest::newRow("a drive with no folder") << "q:\\x" << int(vbDirectory) << "" << 68;
+        << "c:\\windows" << int(AttrDirectory) << "windows" << 0;
+    QTest::newRow("a hidden file, ordinary files only") << "c:\\Sys\\.hidden" << int(AttrNormal) << "" << 0;
+    QTest::newRow("a hidden file, hidden asked for") << "c:\\Sys\\.hidden" << int(AttrHidden) << ".hidden" << 0;
+    QTest::newRow("nothing there") << "c:\\Sys\\none.ocx" << int(AttrDirectory) << "" << 0;
+    QTest::newRow("under a missing folder") << "c:\\gone\\none.ocx" << int(AttrDirectory) << "" << 0;
+    QTest::newRow("a drive with no folder") << "q:\\x" << int(AttrDirectory) << "" << 68;
 }
 
 void TestFileOps::dir()

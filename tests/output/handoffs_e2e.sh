@@ -29,28 +29,22 @@ wait_opened() {
     fail "the opener got $(opened) item(s), not $1"
 }
 
-"$scrivlet" "$page" >"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window "^Scrivlet - ")
+start_program "$work/scrivlet.log" "^Scrivlet - " "$scrivlet" "$page"
 focus "$win"
 xdotool type --delay 30 'edited'
 
 # File menu: New, Open, Save, Save As, Print, Printer Setup, Preview in Browser.
-xdotool key alt+f
-sleep 1
+open_menu alt+f
 xdotool key Down Down Down Down Down Down Return
 wait_opened 1
 url=$(sed -n 1p "$work/opened.log")
 path=$(python3 -c 'import sys, urllib.parse as u; p = u.urlparse(sys.argv[1]); print(p.scheme + " " + u.unquote(p.path))' "$url")
 [[ "$path" == "file $page" ]] || fail "preview opened $url"
 
-xdotool key alt+h
-sleep 1
+open_menu alt+h
 xdotool key Return
 wait_opened 2
-xdotool key alt+h
-sleep 1
+open_menu alt+h
 xdotool key Down Return
 wait_opened 3
 [[ "$(sed -n 2p "$work/opened.log")" == https://* ]] || fail "home page: $(sed -n 2p "$work/opened.log")"
@@ -58,8 +52,7 @@ wait_opened 3
     || fail "mail link: $(sed -n 3p "$work/opened.log")"
 
 # Help menu: the home page, the mail link, a separator, About.
-xdotool key alt+h
-sleep 1
+open_menu alt+h
 xdotool key Down Down Return
 about=$(wait_window '^About Scrivlet 1.0$')
 focus "$about"
@@ -74,8 +67,7 @@ done
 
 # Nothing of the document changed: closing still asks about the edit.
 focus "$win"
-xdotool key alt+f
-sleep 1
+open_menu alt+f
 xdotool key x
 question=$(wait_window '^Save Dialog$')
 focus "$question"

@@ -32,15 +32,16 @@ doc="$work/to print.txt"
 } >"$doc"
 
 start_x
-"$scrivlet" "$doc" >"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window "^Scrivlet - $work/to print.txt\$")
+start_program "$work/scrivlet.log" "^Scrivlet - $work/to print.txt\$" "$scrivlet" "$doc"
 focus "$win"
 xdotool key ctrl+p
 wait_pdf ScrivletPDF 1 || fail "nothing was printed"
 pdf=$(find "$PDF_OUT/ScrivletPDF" -name '*.pdf' | head -n 1)
-sleep 1
+# A PDF reads only once its last part is written.
+for _ in $(seq 100); do
+    pdfinfo "$pdf" >/dev/null 2>&1 && break
+    sleep 0.1
+done
 
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
 [[ "$pages" -ge 2 ]] || fail "a long text printed on $pages page(s)"

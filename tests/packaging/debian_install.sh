@@ -42,17 +42,14 @@ for soname in $(objdump -p "$program" | awk '$1 == "NEEDED" {print $2}'); do
     [[ ", $depends" == *", $package "* || ", $depends," == *", $package,"* ]] \
         || fail "$package ($soname) missing from Depends: $depends"
 done
-[[ "$depends" == *libqscintilla2-qt6* && "$depends" == *libqt6widgets6* ]] || fail "Depends: $depends"
+[[ "$depends" == *libqscintilla2-qt6* && "$depends" == *libqt6widgets6* && "$depends" == *libqt6svg6* ]] \
+    || fail "Depends: $depends"
 
 # The installed program, through its link, reads the readme beside it.
 start_x
-"$root/usr/bin/scrivlet" >"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window '^Scrivlet - Untitled$')
+start_program "$work/scrivlet.log" '^Scrivlet - Untitled$' "$root/usr/bin/scrivlet"
 focus "$win"
-xdotool key alt+h
-sleep 1
+open_menu alt+h
 xdotool key Down Down Return
 about=$(wait_window '^About Scrivlet 1.0$')
 focus "$about"
@@ -74,8 +71,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 focus "$win"
-xdotool key alt+f
-sleep 1
+open_menu alt+f
 xdotool key x
 wait_exit "$pid"
 echo "ok"

@@ -312,17 +312,17 @@ void TestFileTree::nodeClick_data()
     QTest::newRow("folder") << "c:\\A" << false << true << 0 << "" << false << true;
     QTest::newRow("drive") << "c:\\" << false << true << 0 << "" << false << true;
     QTest::newRow("root") << "My Computer" << false << true << 0 << "" << false << true;
-    QTest::newRow("modified, Cancel") << file << true << true << int(host::vbCancel) << "" << false << false;
-    QTest::newRow("modified, No") << file << true << true << int(host::vbNo) << "" << true << true;
-    QTest::newRow("modified, Yes, saved") << file << true << true << int(host::vbYes) << "" << true << true;
+    QTest::newRow("modified, Cancel") << file << true << true << int(host::AnswerCancel) << "" << false << false;
+    QTest::newRow("modified, No") << file << true << true << int(host::AnswerNo) << "" << true << true;
+    QTest::newRow("modified, Yes, saved") << file << true << true << int(host::AnswerYes) << "" << true << true;
     QTest::newRow("untitled, Yes, saved")
-        << file << true << false << int(host::vbYes) << "ok" << true << true;
+        << file << true << false << int(host::AnswerYes) << "ok" << true << true;
     QTest::newRow("untitled, Yes, save cancelled")
-        << file << true << false << int(host::vbYes) << "cancel" << false << false;
+        << file << true << false << int(host::AnswerYes) << "cancel" << false << false;
     QTest::newRow("titled, Yes, write fails")
-        << file << true << true << int(host::vbYes) << "fail" << false << false;
+        << file << true << true << int(host::AnswerYes) << "fail" << false << false;
     QTest::newRow("folder, modified, No")
-        << "c:\\B" << true << true << int(host::vbNo) << "" << false << true;
+        << "c:\\B" << true << true << int(host::AnswerNo) << "" << false << true;
 }
 
 void TestFileTree::nodeClick()
@@ -363,7 +363,7 @@ void TestFileTree::nodeClick()
         asked = 1;
     }
     const bool isFile = node.endsWith(".txt");
-    if (answer == host::vbCancel) {
+    if (answer == host::AnswerCancel) {
         QVERIFY(w.state.PromptCancelled);
     }
     if (read) {
@@ -373,7 +373,7 @@ void TestFileTree::nodeClick()
         QCOMPARE(f.ui.messages.size(), asked);
     } else {
         QCOMPARE(w.txtNote->Text(), "edited");
-        if (answer == int(host::vbYes) && (save == "cancel" || save == "fail")) {
+        if (answer == int(host::AnswerYes) && (save == "cancel" || save == "fail")) {
             QVERIFY(w.state.Modified);
             QCOMPARE(w.Caption(), before);
         }
@@ -382,7 +382,7 @@ void TestFileTree::nodeClick()
             QCOMPARE(w.state.Modified, modified);
         }
     }
-    if (answer == int(host::vbYes) && save != "cancel" && save != "fail")
+    if (answer == int(host::AnswerYes) && save != "cancel" && save != "fail")
         QCOMPARE(TestEnv::readFile(titled ? doc : f.env.scratch("saved.txt")), QByteArray("edited\r\n"));
     QCOMPARE(IsRecentFile(w, node), recent);
     if (recent)

@@ -1,31 +1,55 @@
-#include "../shell/editorfixture.h"
+// The pane toggles on the panes, the editor and the ticks they are given,
+// without the main window.
 
+#include "host/controls/units.h"
 #include "host/system/busypointer.h"
 #include "panes/paneswitch.h"
-#include "shell/layout.h"
 
-#include <QAccessible>
+#include <QApplication>
+#include <QTest>
 
-#include <cmath>
+#include <memory>
 
-using namespace shell;
 using panes::PaneSwitch;
 
 namespace {
 using Toggle = void (*)(PaneSwitch &);
-const Toggle kToggles[] = {panes::ToggleSearchPane, panes::ToggleFontPane, panes::ToggleFileViewerPane};
+const Toggle kToggles[] = { panes::ToggleSearchPane, panes::ToggleFontPane, panes::ToggleFileViewerPane };
 
-QAction *mark(FrmSdi &w, int pane)
-{
-    QAction *marks[] = {w.mnuSearchFind, w.mnuFontView, w.mnuFileViewer};
-    return marks[pane];
-}
+// The editor, the three panes and their View-menu ticks in a client area,
+// placed as the main window places them.
+struct PaneRig {
+    QWidget client;
+    host::RichTextBox *txtNote = new host::RichTextBox(&client, host::kMainWindowVerticalUnit);
+    panes::SearchPane *searchPane = new panes::SearchPane(&client, host::kMainWindowVerticalUnit);
+    panes::FontPane *fontPane = new panes::FontPane(&client, host::kMainWindowVerticalUnit);
+    panes::FileViewerPane *fileViewerPane = new panes::FileViewerPane(&client, host::kMainWindowVerticalUnit);
+    QAction mnuSearchFind, mnuFontView, mnuFileViewer;
+    bool FontListLoaded = false;
+    bool FileTreeBuilt = false;
+    PaneSwitch p { *txtNote, *searchPane, *fontPane, *fileViewerPane, mnuSearchFind, mnuFontView,
+        mnuFileViewer, FontListLoaded, FileTreeBuilt, {}, [] { return QStringList(); } };
 
-void checkOnlyOpen(FrmSdi &w, int open)
+    PaneRig()
+    {
+        client.resize(640, 480);
+        txtNote->SetGeometry(0, 400, 7575, float(4695 / host::kMainWindowVerticalUnit));
+        for (QAction *a : { &mnuSearchFind, &mnuFontView, &mnuFileViewer })
+            a->setCheckable(true);
+        for (panes::PaneFrame *frame : { static_cast<panes::PaneFrame *>(searchPane),
+                 static_cast<panes::PaneFrame *>(fontPane), static_cast<panes::PaneFrame *>(fileViewerPane) })
+            frame->setVisible(false);
+        client.show();
+    }
+};
+
+void checkOnlyOpen(PaneRig &r, int open)
 {
+    QAction *marks[] = { &r.mnuSearchFind, &r.mnuFontView, &r.mnuFileViewer };
+    panes::PaneFrame *frames[] = { r.searchPane, r.fontPane, r.fileViewerPane };
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(mark(w, i)->isChecked(), i == open);
-        QCOMPARE(!w.Frame3[i]->isHidden(), i == open);
+        QCOMPARE(marks[i]->isChecked(), i == open);
+        QCOMPARE(!frames[i]->isHidden(), i == open);
     }
 }
 } // namespace
@@ -35,23 +59,16 @@ class TestPaneSwitch : public QObject {
 private slots:
     void switching_data();
     void switching();
-    void closeButtons_data();
-    void closeButtons();
     void fontListFilledOnceWithoutIndexZero();
     void fileViewerBuildsOnce();
-    void findNextWithoutSearchTextToggles();
-    void toolbarHiddenMovesOpenPane();
     void narrowEditorStaysInStep();
-    void panesStartClosedAndHiddenItemsStayHidden();
-    void controlsSayWhatTheyAre_data();
-    void controlsSayWhatTheyAre();
 };
 
 void TestPaneSwitch::switching_data()
 {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    const char *names[] = {"search", "font", "files"};
+    const char *names[] = { "search", "font", "files" };
     for (int from = 0; from < 3; ++from)
         for (int to = 0; to < 3; ++to)
             QTest::addRow("%s to %s", names[from], names[to]) << from << to;
@@ -61,15 +78,14 @@ void TestPaneSwitch::switching()
 {
     QFETCH(int, from);
     QFETCH(int, to);
-    EditorFixture f;
-    FrmSdi &w = f.start();
+    PaneRig w;
     const float left = w.txtNote->Left();
     const float width = w.txtNote->Width();
-    kToggles[from](*w.panes);
+    kToggles[from](w.p);
     checkOnlyOpen(w, from);
     QCOMPARE(w.txtNote->Left(), left + panes::PaneShift);
     QCOMPARE(w.txtNote->Width(), width - panes::PaneShift);
-    kToggles[to](*w.panes);
+    kToggles[to](w.p);
     if (from == to) {
         checkOnlyOpen(w, -1);
         QCOMPARE(w.txtNote->Left(), 0.f);
@@ -81,166 +97,58 @@ void TestPaneSwitch::switching()
     }
 }
 
-void TestPaneSwitch::closeButtons_data()
-{
-    QTest::addColumn<int>("pane");
-    QTest::newRow("search pane, SoftBttn6") << 0;
-    QTest::newRow("font viewer, SoftBttn1") << 1;
-    QTest::newRow("file viewer, SoftBttn8") << 2;
-}
-
-void TestPaneSwitch::closeButtons()
-{
-    QFETCH(int, pane);
-    EditorFixture f;
-    FrmSdi &w = f.start();
-    kToggles[pane](*w.panes);
-    host::SoftButton *close[] = {w.searchPane->SoftBttn6, w.fontPane->SoftBttn1, w.fileViewerPane->SoftBttn8};
-    QTest::mouseClick(close[pane], Qt::LeftButton);
-    checkOnlyOpen(w, -1);
-    QCOMPARE(w.txtNote->Left(), 0.f);
-}
-
 void TestPaneSwitch::fontListFilledOnceWithoutIndexZero()
 {
-    EditorFixture f;
-    FrmSdi &w = f.start();
+    PaneRig w;
     int calls = 0;
-    w.panes->screenFonts = [&calls] {
+    w.p.screenFonts = [&calls] {
         ++calls;
-        return QStringList{"Zeta Sans", "Beta Serif", "Alpha Mono", "Gamma"};
+        return QStringList { "Zeta Sans", "Beta Serif", "Alpha Mono", "Gamma" };
     };
     QVERIFY(!w.FontListLoaded);
-    panes::ToggleFontPane(*w.panes);
-    panes::ToggleFontPane(*w.panes);
-    panes::ToggleFontPane(*w.panes);
+    panes::ToggleFontPane(w.p);
+    panes::ToggleFontPane(w.p);
+    panes::ToggleFontPane(w.p);
     QCOMPARE(calls, 1);
     QVERIFY(w.FontListLoaded);
     QStringList listed;
     for (int i = 0; i < w.fontPane->TreeView1->count(); ++i)
         listed << w.fontPane->TreeView1->item(i)->text();
-    QCOMPARE(listed, QStringList({"Alpha Mono", "Beta Serif", "Gamma"}));
+    QCOMPARE(listed, QStringList({ "Alpha Mono", "Beta Serif", "Gamma" }));
 }
 
 void TestPaneSwitch::fileViewerBuildsOnce()
 {
-    EditorFixture f;
-    FrmSdi &w = f.start();
+    PaneRig w;
     int builds = 0;
     bool busyDuringBuild = false;
-    w.panes->buildFileTree = [&] {
+    w.p.buildFileTree = [&] {
         ++builds;
         busyDuringBuild = host::busyPointerShown();
     };
-    panes::ToggleFileViewerPane(*w.panes);
+    panes::ToggleFileViewerPane(w.p);
     QVERIFY(w.FileTreeBuilt);
-    panes::ToggleSearchPane(*w.panes); // closes the file viewer, opens search
-    panes::ToggleFileViewerPane(*w.panes);
+    panes::ToggleSearchPane(w.p); // closes the file viewer, opens search
+    panes::ToggleFileViewerPane(w.p);
     QCOMPARE(builds, 1);
     QVERIFY(busyDuringBuild);
     QVERIFY(!host::busyPointerShown());
     checkOnlyOpen(w, 2);
 }
 
-void TestPaneSwitch::findNextWithoutSearchTextToggles()
-{
-    EditorFixture f;
-    FrmSdi &w = f.start();
-    QTest::keyClick(w.txtNote, Qt::Key_F3);
-    checkOnlyOpen(w, 0);
-    w.mnuSearchFindNext->trigger();
-    checkOnlyOpen(w, -1);
-    QTest::keyClick(w.txtNote, Qt::Key_F, Qt::ControlModifier);
-    checkOnlyOpen(w, 0);
-    QTest::mouseClick(w.picToolbar->SoftBttn5, Qt::LeftButton);
-    checkOnlyOpen(w, -1);
-}
-
-void TestPaneSwitch::toolbarHiddenMovesOpenPane()
-{
-    EditorFixture f;
-    FrmSdi &w = f.start();
-    panes::ToggleSearchPane(*w.panes);
-    ToggleToolbar(w);
-    QCOMPARE(w.searchPane->Top(), 30.f);
-    QCOMPARE(w.txtNote->Width(), std::fabs(w.Width() - 2940));
-    QCOMPARE(w.txtNote->Left(), 2820.f);
-    ToggleToolbar(w);
-    QCOMPARE(w.searchPane->Top(), 430.f);
-}
-
 void TestPaneSwitch::narrowEditorStaysInStep()
 {
-    EditorFixture f;
-    FrmSdi &w = f.start();
+    PaneRig w;
     w.txtNote->SetWidth(1000);
-    panes::ToggleFontPane(*w.panes);
+    panes::ToggleFontPane(w.p);
     QCOMPARE(w.txtNote->Width(), 1000.f - 2820.f);
     QCOMPARE(w.txtNote->width(), 0);
     QCOMPARE(w.txtNote->Left(), 2820.f);
-    QVERIFY(w.mnuFontView->isChecked());
+    QVERIFY(w.mnuFontView.isChecked());
     QVERIFY(!w.fontPane->isHidden());
-    panes::ToggleFontPane(*w.panes);
+    panes::ToggleFontPane(w.p);
     QCOMPARE(w.txtNote->Width(), 1000.f);
     QCOMPARE(w.txtNote->Left(), 0.f);
-}
-
-void TestPaneSwitch::panesStartClosedAndHiddenItemsStayHidden()
-{
-    EditorFixture f;
-    FrmSdi &w = f.start();
-    checkOnlyOpen(w, -1);
-    panes::ToggleFileViewerPane(*w.panes);
-    panes::ToggleFontPane(*w.panes);
-    QVERIFY(!w.mnuFileViewer->isVisible());
-    QVERIFY(!w.mnuFontView->isVisible());
-    QVERIFY(w.picToolbar->FileViewBttn->isHidden());
-    QVERIFY(w.picToolbar->SoftBttn4->isHidden());
-    // Hidden or not, their handlers are wired.
-    w.picToolbar->SoftBttn4->click();
-    checkOnlyOpen(w, -1);
-    w.picToolbar->FileViewBttn->click();
-    checkOnlyOpen(w, 2);
-    w.mnuFontView->setVisible(true); // a hidden item cannot be chosen at all
-    w.mnuFontView->trigger();
-    w.mnuFontView->setVisible(false);
-    checkOnlyOpen(w, 1);
-}
-
-// What assistive technology hears of the panes' controls and the document.
-void TestPaneSwitch::controlsSayWhatTheyAre_data()
-{
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("role");
-    QTest::addColumn<QString>("name");
-    auto row = [](const char *control, QAccessible::Role role, const char *name) {
-        QTest::newRow(control) << QString(control) << int(role) << QString(name);
-    };
-    row("SoftBttn6", QAccessible::Button, "Close Search Pane");
-    row("SoftBttn1", QAccessible::Button, "Close Font Viewer Pane");
-    row("SoftBttn8", QAccessible::Button, "Close File Viewer Pane");
-    row("SearchPaneBttn", QAccessible::StaticText, "Search");
-    row("FontViewBttn", QAccessible::ButtonMenu, "Fonts");
-    row("SoftBttn7", QAccessible::ButtonMenu, "Files");
-    row("TreeView2", QAccessible::Tree, "Search Pane");
-    row("TreeView1", QAccessible::List, "Font Viewer Pane");
-    row("TreeView3", QAccessible::Tree, "File Viewer Pane");
-    row("txtNote", QAccessible::EditableText, "Text");
-}
-
-void TestPaneSwitch::controlsSayWhatTheyAre()
-{
-    QFETCH(QString, control);
-    QFETCH(int, role);
-    QFETCH(QString, name);
-    EditorFixture f;
-    FrmSdi &w = f.start();
-    auto *widget = w.findChild<QWidget *>(control);
-    QVERIFY(widget);
-    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(widget);
-    QVERIFY(a);
-    QCOMPARE(int(a->role()), role);
-    QCOMPARE(a->text(QAccessible::Name), name);
 }
 
 QTEST_MAIN(TestPaneSwitch)

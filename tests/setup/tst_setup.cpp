@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <optional>
 
-using host::vbNo;
-using host::vbOK;
-using host::vbYes;
+using host::AnswerNo;
+using host::AnswerOK;
+using host::AnswerYes;
 
 namespace {
 
@@ -56,7 +56,7 @@ Case standard()
     Case c;
     c.folders = { "c/program files", "c/windows/system", "c/windows/Start Menu/Programs" };
     c.tools = { "c/windows/system" };
-    c.answers = { vbYes, vbYes, vbOK };
+    c.answers = { AnswerYes, AnswerYes, AnswerOK };
     c.prompts = { "install", "shortcut", "complete" };
     c.system = "c/windows/system";
     c.expectFiles = { "c/program files/Varnholt/Scrivlet/scrivlet=kit scrivlet",
@@ -196,7 +196,7 @@ void TestSetup::runSetup_data()
     QTest::addColumn<Case>("c");
 
     Case no = standard();
-    no.answers = { vbNo };
+    no.answers = { AnswerNo };
     no.prompts = { "install" };
     no.expectFiles.clear();
     no.registered.clear();
@@ -285,7 +285,7 @@ void TestSetup::runSetup_data()
     QTest::newRow("a read-only installed program: the copy over it fails") << readOnly;
 
     Case noShortcut = standard();
-    noShortcut.answers = { vbYes, vbNo, vbOK };
+    noShortcut.answers = { AnswerYes, AnswerNo, AnswerOK };
     noShortcut.kitLeftOut = { "scrivlet.lnk" };
     noShortcut.expectFiles.removeLast();
     noShortcut.expectMissing = { "c/windows/Start Menu/Programs/Scrivlet.lnk" };
@@ -390,7 +390,7 @@ void TestSetup::questionsWordForWord()
     c.tools = { "c/system" };
     prepare(c);
     ScriptedUi ui;
-    ui.messageAnswers.append({ vbYes, vbYes, vbOK });
+    ui.messageAnswers.append({ AnswerYes, AnswerYes, AnswerOK });
     ui.inputAnswers.enqueue(QString("c:"));
     QVERIFY(QDir::setCurrent(kit_));
     setup::Form1 form;
@@ -427,7 +427,7 @@ void TestSetup::questionsWordForWord()
 void TestSetup::secondRunFindsCopiedControls()
 {
     Case c = standard();
-    c.answers = { vbYes, vbNo, vbOK, vbYes, vbNo, vbOK };
+    c.answers = { AnswerYes, AnswerNo, AnswerOK, AnswerYes, AnswerNo, AnswerOK };
     prepare(c);
     ScriptedUi ui;
     ui.messageAnswers.append(c.answers);

@@ -64,24 +64,24 @@ void TestDocument::answerTable_data()
     for (bool open : {false, true}) {
         const char *cmd = open ? "open" : "new";
         QTest::addRow("%s: not modified", cmd) << open << false << true << 0 << QStringList() << true << 0;
-        QTest::addRow("%s: modified, No", cmd) << open << true << true << int(host::vbNo) << QStringList() << true << 0;
-        QTest::addRow("%s: titled, Yes, written", cmd) << open << true << true << int(host::vbYes) << QStringList() << true << 0;
+        QTest::addRow("%s: modified, No", cmd) << open << true << true << int(host::AnswerNo) << QStringList() << true << 0;
+        QTest::addRow("%s: titled, Yes, written", cmd) << open << true << true << int(host::AnswerYes) << QStringList() << true << 0;
         // A save that did not happen never lets the command discard the text.
         QTest::addRow("%s: titled, Yes, write fails twice", cmd)
-            << open << true << true << int(host::vbYes) << QStringList{"titled-bad"} << false << 2;
+            << open << true << true << int(host::AnswerYes) << QStringList{"titled-bad"} << false << 2;
         QTest::addRow("%s: untitled, Yes, saved", cmd)
-            << open << true << false << int(host::vbYes) << QStringList{"ok"} << true << 0;
+            << open << true << false << int(host::AnswerYes) << QStringList{"ok"} << true << 0;
         QTest::addRow("%s: untitled, Yes, cancel then save", cmd)
-            << open << true << false << int(host::vbYes) << QStringList{"", "ok"} << true << 0;
+            << open << true << false << int(host::AnswerYes) << QStringList{"", "ok"} << true << 0;
         QTest::addRow("%s: untitled, Yes, cancel twice", cmd)
-            << open << true << false << int(host::vbYes) << QStringList{"", ""} << false << 0;
+            << open << true << false << int(host::AnswerYes) << QStringList{"", ""} << false << 0;
         QTest::addRow("%s: untitled, Yes, failed write then save", cmd)
-            << open << true << false << int(host::vbYes) << QStringList{"bad", "ok"} << true << 1;
+            << open << true << false << int(host::AnswerYes) << QStringList{"bad", "ok"} << true << 1;
         QTest::addRow("%s: untitled, Yes, failed write twice", cmd)
-            << open << true << false << int(host::vbYes) << QStringList{"bad", "bad"} << false << 2;
+            << open << true << false << int(host::AnswerYes) << QStringList{"bad", "bad"} << false << 2;
         QTest::addRow("%s: untitled, Yes, cancel then failed write", cmd)
-            << open << true << false << int(host::vbYes) << QStringList{"", "bad"} << false << 1;
-        QTest::addRow("%s: Cancel", cmd) << open << true << true << int(host::vbCancel) << QStringList() << false << 0;
+            << open << true << false << int(host::AnswerYes) << QStringList{"", "bad"} << false << 1;
+        QTest::addRow("%s: Cancel", cmd) << open << true << true << int(host::AnswerCancel) << QStringList() << false << 0;
     }
 }
 
@@ -112,7 +112,7 @@ void TestDocument::answerTable()
     for (const QString &a : saveAnswers)
         f.ui.fileAnswers.enqueue(a.isEmpty() ? std::nullopt : std::optional<QString>(a == "ok" ? good : bad));
     for (int i = 0; i < writeErrors; ++i)
-        f.ui.messageAnswers.enqueue(host::vbOK);
+        f.ui.messageAnswers.enqueue(host::AnswerOK);
     const QString captionBefore = w.Caption();
 
     if (open) {
@@ -139,7 +139,7 @@ void TestDocument::answerTable()
         QCOMPARE(openShown, goesOn);
     if (saveAnswers.contains("ok"))
         QCOMPARE(TestEnv::readFile(good), QByteArray("edited\r\n"));
-    if (answer == host::vbYes && titled && !writeErrors)
+    if (answer == host::AnswerYes && titled && !writeErrors)
         QCOMPARE(TestEnv::readFile(titledPath), QByteArray("edited\r\n"));
 
     if (!open && goesOn) {
@@ -325,13 +325,13 @@ void TestDocument::charactersOutsideTheCodePage()
     w.SetCaption(TitlePrefix + path);
     w.txtNote->SetText(QString::fromUtf8("caf\xc3\xa9 \xe6\xbc\xa2"));
 
-    f.ui.messageAnswers.enqueue(host::vbCancel);
+    f.ui.messageAnswers.enqueue(host::AnswerCancel);
     SaveDocument(w);
     QCOMPARE(TestEnv::readFile(path), QByteArray("old"));
     QVERIFY(w.state.Modified);
     QCOMPARE(f.ui.messages.last().buttons, host::MsgButtons::OkCancel);
 
-    f.ui.messageAnswers.enqueue(host::vbOK);
+    f.ui.messageAnswers.enqueue(host::AnswerOK);
     SaveDocument(w);
     const QByteArray saved = TestEnv::readFile(path);
     host::TextCodec::setSystemCodec(nullptr);
@@ -349,7 +349,7 @@ void TestDocument::newLeavesModifiedUntitledDocument()
     NewCommand(w);
     QCOMPARE(w.Caption(), UntitledCaption);
     QVERIFY(w.state.Modified);
-    f.ui.messageAnswers.enqueue(host::vbCancel);
+    f.ui.messageAnswers.enqueue(host::AnswerCancel);
     QVERIFY(QueryUnload(w));
     QCOMPARE(f.ui.messages.last().prompt,
              QString("The text in 'Untitled' has changed.\r\nDo you want to save the changes?"));
@@ -534,7 +534,7 @@ void TestDocument::codePages()
         QVERIFY(f.ui.messages.isEmpty());
         return;
     }
-    f.ui.messageAnswers.enqueue(host::vbCancel);
+    f.ui.messageAnswers.enqueue(host::AnswerCancel);
     QVERIFY(!SaveDocument(w));
     QCOMPARE(f.ui.messages.size(), 1);
     QCOMPARE(f.ui.messages.at(0).buttons, host::MsgButtons::OkCancel);

@@ -110,7 +110,7 @@ void TestRecentFiles::cancelAtTheQuestionChangesNothing()
     const QString a = f.env.writeFile("a.txt", "first");
     NoteRecentFile(w, a);
     w.txtNote->SetText("unsaved");
-    f.ui.messageAnswers.enqueue(host::vbCancel);
+    f.ui.messageAnswers.enqueue(host::AnswerCancel);
     const QByteArray before = TestEnv::readFile(f.env.settingsFile());
     w.mnuRecentFile[1]->trigger();
     QCOMPARE(w.txtNote->Text(), QString("unsaved"));
@@ -119,12 +119,12 @@ void TestRecentFiles::cancelAtTheQuestionChangesNothing()
     QVERIFY(!w.state.PromptCancelled);
     QCOMPARE(TestEnv::readFile(f.env.settingsFile()), before);
     // Yes whose save did not happen (dialog cancelled, write failed) opens nothing.
-    f.ui.messageAnswers.enqueue(host::vbYes);
+    f.ui.messageAnswers.enqueue(host::AnswerYes);
     f.ui.fileAnswers.enqueue(std::nullopt);
     w.mnuRecentFile[1]->trigger();
     QCOMPARE(w.txtNote->Text(), QString("unsaved"));
-    f.ui.messageAnswers.enqueue(host::vbYes);
-    f.ui.messageAnswers.enqueue(host::vbOK);
+    f.ui.messageAnswers.enqueue(host::AnswerYes);
+    f.ui.messageAnswers.enqueue(host::AnswerOK);
     f.ui.fileAnswers.enqueue(f.env.scratch("missing-folder/x.txt"));
     w.mnuRecentFile[1]->trigger();
     QCOMPARE(w.txtNote->Text(), QString("unsaved"));
@@ -132,7 +132,7 @@ void TestRecentFiles::cancelAtTheQuestionChangesNothing()
     QVERIFY(w.state.Modified);
     // A Yes that saved goes on.
     const QString saved = f.env.scratch("saved.txt");
-    f.ui.messageAnswers.enqueue(host::vbYes);
+    f.ui.messageAnswers.enqueue(host::AnswerYes);
     f.ui.fileAnswers.enqueue(saved);
     w.mnuRecentFile[1]->trigger();
     QCOMPARE(TestEnv::readFile(saved), QByteArray("unsaved\r\n"));

@@ -35,6 +35,8 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void closeStoresThirteenValuesInOrder();
+    void settingsFileWrittenAtClose_data();
+    void settingsFileWrittenAtClose();
     void saveSettingsOffStoresNothing();
     void maximizedRoundTrip();
     void restoreDefaultsKeepsModified_data();
@@ -200,11 +202,11 @@ void TestStartup::closeQuestion_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("saveTo"); // "" the save dialog cancelled, "bad" a write that fails
     QTest::addColumn<bool>("staysOpen");
-    QTest::newRow("Cancel keeps the window, settings still stored") << int(host::vbCancel) << "" << true;
-    QTest::newRow("Yes with a cancelled save dialog keeps the text") << int(host::vbYes) << "" << true;
-    QTest::newRow("Yes with a failed write keeps the text") << int(host::vbYes) << "bad" << true;
-    QTest::newRow("Yes with a save closes") << int(host::vbYes) << "saved.txt" << false;
-    QTest::newRow("No closes without saving") << int(host::vbNo) << "" << false;
+    QTest::newRow("Cancel keeps the window, settings still stored") << int(host::AnswerCancel) << "" << true;
+    QTest::newRow("Yes with a cancelled save dialog keeps the text") << int(host::AnswerYes) << "" << true;
+    QTest::newRow("Yes with a failed write keeps the text") << int(host::AnswerYes) << "bad" << true;
+    QTest::newRow("Yes with a save closes") << int(host::AnswerYes) << "saved.txt" << false;
+    QTest::newRow("No closes without saving") << int(host::AnswerNo) << "" << false;
 }
 
 void TestStartup::closeQuestion()
@@ -223,14 +225,14 @@ void TestStartup::closeQuestion()
     QCOMPARE(f.ui.messages.size(), saveTo == "bad" ? 2 : 1);
     QCOMPARE(f.ui.messages.at(0).prompt,
              QString("The text in 'Untitled' has changed.\r\nDo you want to save the changes?"));
-    QCOMPARE(f.ui.files.size(), answer == host::vbYes ? 1 : 0);
+    QCOMPARE(f.ui.files.size(), answer == host::AnswerYes ? 1 : 0);
     QCOMPARE(f.stored("SaveSettings"), QString("True"));
     QCOMPARE(w.isVisible(), staysOpen);
     if (staysOpen) {
         QCOMPARE(w.txtNote->Text(), QString("typed"));
         QVERIFY(w.state.Modified);
     }
-    if (answer == host::vbYes && !staysOpen)
+    if (answer == host::AnswerYes && !staysOpen)
         QCOMPARE(TestEnv::readFile(path), QByteArray("typed\r\n"));
 }
 
@@ -267,6 +269,45 @@ void TestStartup::closeStoresThirteenValuesInOrder()
     QVERIFY(again.txtNote->Font().Bold);
     QCOMPARE(again.txtNote->BackColor(), 0x00FF00u);
     QVERIFY(again.picToolbar->isHidden());
+}
+
+// The file users have: every stored text and the order of the keys, byte for
+// byte, after a start from it (or from nothing) and a close.
+void TestStartup::settingsFileWrittenAtClose_data()
+{
+    QTest::addColumn<QStringList>("before"); // key=value, stored before the start
+    QTest::addColumn<bool>("restoreDefaults");
+    QTest::addColumn<QByteArray>("after");
+    const QStringList stored = {"Top=840", "Left=1500", "Height=4500", "Width=6000", "Font=Liberation Serif",
+                                "Size=9.75", "BG=65280", "Color=255", "SaveSettings=True", "Max=0",
+                                "Toolbar=False", "Bold=True", "Italic=True"};
+    // The defaults, as the offscreen screen rounds them to whole pixels.
+    const QByteArray defaults = "[Settings]\nTop=420\nLeft=1530\nHeight=6045\nWidth=7005\nFont=Arial\nSize=10\nBG=16777215\nColor=1\n"
+                              "SaveSettings=True\nMax=0\nToolbar=True\nBold=False\nItalic=False\n";
+    QTest::newRow("empty store") << QStringList() << false << defaults;
+    QTest::newRow("stored values") << stored << false
+                                   << QByteArray("[Settings]\nTop=840\nLeft=1500\nHeight=4500\nWidth=6000\n"
+                                                 "Font=Liberation Serif\nSize=9.75\nBG=65280\nColor=255\n"
+                                                 "SaveSettings=True\nMax=0\nToolbar=False\nBold=True\nItalic=True\n");
+    QTest::newRow("stored values, then Restore Default Settings") << stored << true << defaults;
+}
+
+void TestStartup::settingsFileWrittenAtClose()
+{
+    QFETCH(QStringList, before);
+    QFETCH(bool, restoreDefaults);
+    QFETCH(QByteArray, after);
+    EditorFixture f;
+    QList<host::SettingEntry> entries;
+    for (const QString &line : before)
+        entries.append({line.section('=', 0, 0), line.section('=', 1)});
+    if (!entries.isEmpty())
+        QVERIFY(!f.store.SaveSettings("Settings", entries));
+    FrmSdi &w = f.start();
+    if (restoreDefaults)
+        RestoreDefaultSettings(w);
+    QVERIFY(w.close());
+    QCOMPARE(TestEnv::readFile(f.env.settingsFile()), after);
 }
 
 void TestStartup::saveSettingsOffStoresNothing()
@@ -415,8 +456,8 @@ void TestStartup::failedSaveKeepsTheWindow()
         limit.rlim_cur = 64 * 1024;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
     }
-    f.ui.messageAnswers.enqueue(host::vbYes);
-    f.ui.messageAnswers.enqueue(host::vbOK);
+    f.ui.messageAnswers.enqueue(host::AnswerYes);
+    f.ui.messageAnswers.enqueue(host::AnswerOK);
     QVERIFY(!w.close());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     QCOMPARE(f.ui.messages.size(), 2);

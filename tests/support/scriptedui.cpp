@@ -20,8 +20,8 @@ int ScriptedUi::messageBox(QWidget *, const QString &prompt, host::MsgButtons bu
     messages.append({prompt, buttons, icon, title});
     if (!messageAnswers.isEmpty())
         return messageAnswers.dequeue();
-    return buttons == host::MsgButtons::OkOnly || buttons == host::MsgButtons::OkCancel ? host::vbOK
-                                                                                         : host::vbYes;
+    return buttons == host::MsgButtons::OkOnly || buttons == host::MsgButtons::OkCancel ? host::AnswerOK
+                                                                                         : host::AnswerYes;
 }
 
 std::optional<QString> ScriptedUi::inputBox(QWidget *, const QString &prompt, const QString &title,

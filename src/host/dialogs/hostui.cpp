@@ -113,7 +113,7 @@ std::optional<QString> runFileDialog(QtHostUi &ui, QFileDialog &dialog, FileDial
                QStringLiteral("%1 already exists.\nDo you want to replace it?")
                    .arg(QFileInfo(exact).fileName()),
                MsgButtons::YesNo, MsgIcon::Exclamation, dialog.windowTitle())
-            != vbYes)
+            != AnswerYes)
         return std::nullopt;
     return exact;
 }
@@ -158,24 +158,24 @@ int QtHostUi::messageBox(QWidget *parent, const QString &prompt, MsgButtons butt
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok:
-        return vbOK;
+        return AnswerOK;
     case QMessageBox::Yes:
-        return vbYes;
+        return AnswerYes;
     case QMessageBox::No:
-        return vbNo;
+        return AnswerNo;
     case QMessageBox::Cancel:
-        return vbCancel;
+        return AnswerCancel;
     default:
         break;
     }
     // Closed some other way: as its escape button would.
     switch (buttons) {
     case MsgButtons::OkOnly:
-        return vbOK;
+        return AnswerOK;
     case MsgButtons::YesNo:
-        return vbNo;
+        return AnswerNo;
     default:
-        return vbCancel;
+        return AnswerCancel;
     }
 }
 

@@ -17,7 +17,7 @@ namespace host {
 enum class MsgButtons { OkOnly, OkCancel, YesNoCancel, YesNo };
 enum class MsgIcon { None, Question, Exclamation, Information };
 // Message box answers.
-enum MsgResult : int { vbOK = 1, vbCancel = 2, vbYes = 6, vbNo = 7 };
+enum MsgResult : int { AnswerOK = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
 
 // The application title that message boxes carry unless they name their own.
 QString appTitle();

@@ -116,10 +116,10 @@ QPrinter &Printer::device()
 // job goes to the system's default printer as it is when the job starts.
 HostError Printer::ready()
 {
-    if (session_)
-        return sessionError_;
-    session_ = true;
-    sessionError_ = {};
+    if (deviceChecked_)
+        return jobError_;
+    deviceChecked_ = true;
+    jobError_ = {};
     x_ = y_ = 0;
     pages_ = 0;
     QPrinter &p = device();
@@ -137,9 +137,9 @@ HostError Printer::ready()
     // Without any printer Qt falls back to a PDF file that has no name.
     const bool native = p.outputFormat() == QPrinter::NativeFormat;
     if (native ? p.printerName().isEmpty() || !p.isValid() : p.outputFileName().isEmpty())
-        sessionError_ = unavailable(QStringLiteral("No printer is available."));
+        jobError_ = unavailable(QStringLiteral("No printer is available."));
     else if (native && chosen_ && !printerExists(p.printerName()))
-        sessionError_ = unavailable(QStringLiteral("The printer %1 is not available.").arg(p.printerName()));
+        jobError_ = unavailable(QStringLiteral("The printer %1 is not available.").arg(p.printerName()));
     resolution_ = p.resolution() > 0 ? p.resolution() : 1200;
     pageHeight_ = p.pageRect(QPrinter::DevicePixel).height();
     printableWidth_ = p.pageRect(QPrinter::DevicePixel).width();
@@ -148,7 +148,7 @@ HostError Printer::ready()
     metrics_.reset();
     advances_.clear();
     glyphs_.clear();
-    return sessionError_;
+    return jobError_;
 }
 
 HostError Printer::openJob()
@@ -158,10 +158,10 @@ HostError Printer::openJob()
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(&device())) {
         const QString name = device().printerName();
-        sessionError_
+        jobError_
             = unavailable(name.isEmpty() ? QStringLiteral("The print job could not be started.")
                                          : QStringLiteral("The printer %1 refused the print job.").arg(name));
-        return sessionError_;
+        return jobError_;
     }
     painter->setFont(font_);
     painter->setPen(toQColor(foreColor_));
@@ -416,9 +416,9 @@ HostError Printer::EndLine()
 
 HostError Printer::EndDoc()
 {
-    if (!session_)
+    if (!deviceChecked_)
         return {};
-    HostError result = sessionError_;
+    HostError result = jobError_;
     flushLine();
     if (painter_) {
         const bool ended = painter_->end();
@@ -432,8 +432,8 @@ HostError Printer::EndDoc()
         else if (!result && p.outputFormat() == QPrinter::NativeFormat && !printerExists(name))
             result = unavailable(QStringLiteral("The printer %1 is not available.").arg(name));
     }
-    session_ = false;
-    sessionError_ = {};
+    deviceChecked_ = false;
+    jobError_ = {};
     x_ = y_ = 0;
     return result;
 }

@@ -104,8 +104,8 @@ private:
     QFont font_;
     std::uint32_t foreColor_ = 0;
     bool chosen_ = false;
-    bool session_ = false; // device checked for the current job
-    HostError sessionError_; // the job's first failure
+    bool deviceChecked_ = false; // for the current job
+    HostError jobError_; // the job's first failure
     double resolution_ = 1200;
     double x_ = 0, y_ = 0; // device pixels inside the printable area
     double pageHeight_ = 0; // printable height, device pixels

@@ -42,6 +42,8 @@ bool isDrivePath(const QString &path);
 QChar currentDrive();
 // The program's current folder, its names carried exactly.
 QString currentFolder();
+// Makes path the current folder; 76 when it cannot be.
+HostError ChDir(const QString &path);
 
 // The host path that path names. A drive path becomes its drive's folder
 // followed by the names, each matched without regard to case when it does

@@ -12,16 +12,16 @@ namespace host {
 
 // Attributes a listing asks for; ordinary files are always taken.
 enum FileAttribute : int {
-    vbNormal = 0,
-    vbHidden = 2,
-    vbSystem = 4,
-    vbDirectory = 16,
+    AttrNormal = 0,
+    AttrHidden = 2,
+    AttrSystem = 4,
+    AttrDirectory = 16,
 };
 
 // The name of the entry that path names, as it is spelled on disk, or the
 // empty text when there is none that the attributes take: folders only with
-// vbDirectory, hidden entries (names starting with a dot, or marked hidden
-// by the system) only with vbHidden. Patterns are not taken. A drive that
+// AttrDirectory, hidden entries (names starting with a dot, or marked hidden
+// by the system) only with AttrHidden. Patterns are not taken. A drive that
 // does not map gives 68.
 HostError Dir(const QString &path, int attributes, QString *name);
 

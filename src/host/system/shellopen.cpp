@@ -1,6 +1,7 @@
 #include "host/system/shellopen.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace host {
 
@@ -13,6 +14,11 @@ HostError ShellOpen(const QUrl &item)
             QStringLiteral("No program on this desktop opens %1.")
                 .arg(item.toDisplayString(QUrl::PreferLocalFile)));
     return HostError::ok();
+}
+
+QUrl fileUrl(const QString &hostPath)
+{
+    return QUrl::fromLocalFile(QFileInfo(hostPath).absoluteFilePath());
 }
 
 } // namespace host

@@ -12,4 +12,7 @@ namespace host {
 // Fails with ErrFileNotFound when the desktop has no program to open it.
 HostError ShellOpen(const QUrl &item);
 
+// The URL of a host file, a relative path taken from the current folder.
+QUrl fileUrl(const QString &hostPath);
+
 } // namespace host

@@ -163,6 +163,13 @@ QList<Drive> drives(bool refresh)
     return c.map;
 }
 
+HostError ChDir(const QString &path)
+{
+    if (!QDir::setCurrent(path))
+        return {ErrPathNotFound, QStringLiteral("Path not found")};
+    return {};
+}
+
 QString currentFolder()
 {
     QByteArray buffer(4096, Qt::Uninitialized);

@@ -43,9 +43,9 @@ HostError Dir(const QString &path, int attributes, QString *name)
     const QFileInfo entry(hostPath);
     if (!entry.exists())
         return HostError::ok();
-    if ((isHiddenName(entry.fileName()) || entry.isHidden()) && !(attributes & vbHidden))
+    if ((isHiddenName(entry.fileName()) || entry.isHidden()) && !(attributes & AttrHidden))
         return HostError::ok();
-    if (entry.isDir() && !(attributes & vbDirectory))
+    if (entry.isDir() && !(attributes & AttrDirectory))
         return HostError::ok();
     *name = entry.fileName();
     return HostError::ok();

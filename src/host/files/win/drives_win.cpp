@@ -24,6 +24,13 @@ QList<Drive> drives(bool)
     return map;
 }
 
+HostError ChDir(const QString &path)
+{
+    if (!QDir::setCurrent(path))
+        return {ErrPathNotFound, QStringLiteral("Path not found")};
+    return {};
+}
+
 QString currentFolder()
 {
     return QDir::currentPath();

@@ -1,6 +1,6 @@
 // Window frames on X11: the Motif window manager hints, which window
 // managers still read for the decorations and functions of a window.
-#include "host/system/windowframe.h"
+#include "host/system/framehints.h"
 
 #include <QGuiApplication>
 #include <QWidget>

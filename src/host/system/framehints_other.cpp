@@ -1,5 +1,5 @@
 // Platforms whose window frames are not asked for through X11 hints.
-#include "host/system/windowframe.h"
+#include "host/system/framehints.h"
 
 namespace host {
 
