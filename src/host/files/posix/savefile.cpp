@@ -42,10 +42,12 @@ namespace host {
 
 using posix::FdCloser;
 using posix::folderOf;
+using posix::lockNew;
 using posix::nameOf;
 using posix::openRetrying;
 using posix::syncFolder;
 using posix::syncRetrying;
+using posix::takeUnheld;
 using posix::writeAll;
 
 namespace {
@@ -361,61 +363,6 @@ HostError makeSaveFolder(const QByteArray &folder)
                 f, QStringLiteral("Scrivlet does not use that folder: %1.").arg(why), ErrPermissionDenied);
     }
     return HostError::ok();
-}
-
-// --- Locks that prove a save is running -------------------------------------
-//
-// A file a save may leave behind (its temporary file, its record) is locked
-// by the saving process from just after it is made until it is gone, so a
-// lock that can be taken proves its save has ended, in any process
-// namespace. The maker locks after creating and then checks that the file
-// still has its name: one removed in the moment before the lock is given up
-// and made again under a new name.
-
-// Locks fd, newly created; false (errno set) when it must be made again.
-// A file system without locks gets none: there the sweep cannot take a
-// lock either, so it removes nothing.
-bool lockNew(int fd)
-{
-    int locked;
-    do
-        locked = ::flock(fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    const bool unsupported = locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL);
-    struct stat st;
-    if ((locked != 0 && !unsupported) || ::fstat(fd, &st) != 0)
-        return false;
-    if (st.st_nlink == 0) {
-        errno = EAGAIN;
-        return false;
-    }
-    return true;
-}
-
-// Opens path, a plain file of this user's, and takes its lock; -1 when it is
-// anything else or a running save holds it. A link is not followed.
-int takeUnheld(const QByteArray &path, int flags)
-{
-    struct stat named;
-    if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
-        return -1;
-    int fd = openRetrying(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    // A temporary file takes the mode of the file it replaces, which may
-    // leave it write-only.
-    if (fd < 0 && errno == EACCES && (flags & O_ACCMODE) == O_RDONLY)
-        fd = openRetrying(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat held;
-    // Still under that name once locked: a save that has just renamed it
-    // into place, or removed it, has let it go.
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()
-        || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(path.constData(), &named) != 0
-        || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // --- Records of saves in progress -----------------------------------------
