@@ -30,7 +30,8 @@ constexpr std::int64_t kMaxFontSize = 1638 * 10000;
 // Only the notices that come before a change: QScintilla answers every
 // insert or delete notice by counting characters from the start of the
 // document for accessibility, which makes typing in a large one crawl.
-constexpr int kModEvents = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE;
+// The insertion itself is heard too: only then does it carry its bytes.
+constexpr int kModEvents = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_INSERTTEXT;
 
 HostError invalidCall()
 {
@@ -294,6 +295,7 @@ void RichTextBox::loadBytes(const QByteArray &utf8)
     sci(SCI_SETMODEVENTMASK, kModEvents);
     if (readOnly)
         sci(SCI_SETREADONLY, 1);
+    emit BytesLoaded(utf8);
     paintRange(0, utf8.size(), colour);
     sci(SCI_SETEMPTYSELECTION, 0);
     loading_ = false;
@@ -765,8 +767,16 @@ void RichTextBox::changeEvent(QEvent *event)
 void RichTextBox::onModified(int position, int modificationType, const char *text, int length, int, int, int, int,
                              int, int)
 {
-    if (loading_ || !(modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+    if (loading_)
         return;
+    if (modificationType & SC_MOD_INSERTTEXT) {
+        emit BytesInserted(position, text ? QByteArrayView(text, length) : rangeBytes(position, length));
+        return;
+    }
+    if (!(modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+        return;
+    if (modificationType & SC_MOD_BEFOREDELETE)
+        emit BytesRemoved(position, length);
     // The change announced before this one has landed by now.
     paintPending();
     if (modificationType & SC_MOD_BEFOREINSERT) {
