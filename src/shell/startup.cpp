@@ -4,6 +4,7 @@
 #include "frmsdi.h"
 #include "layout.h"
 #include "recentfiles.h"
+#include "recovery.h"
 
 #include "host/files/commandline.h"
 #include "host/base/convert.h"
@@ -187,6 +188,9 @@ void FormLoad(FrmSdi &w, const QString &commandLineText)
     w.FontListLoaded = false;
     w.FileTreeBuilt = false;
     w.FontSizeIndex = 1;
+    // Once the event loop runs, after everything above.
+    QMetaObject::invokeMethod(
+        &w, [&w] { OfferRecoveryCopies(w); }, Qt::QueuedConnection);
 }
 
 namespace {
