@@ -27,8 +27,11 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -532,6 +535,11 @@ struct RecoveryWriter::Worker {
 
     void run()
     {
+        // A file size limit fails the write (EFBIG) instead of ending the program.
+        sigset_t size;
+        sigemptyset(&size);
+        sigaddset(&size, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &size, nullptr);
         std::unique_lock lock(mutex_);
         for (;;) {
             if (queue_.empty() && !stopping_) {
