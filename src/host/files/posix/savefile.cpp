@@ -2,7 +2,7 @@
 //
 // A save either replaces the file by a renamed temporary file or, where that
 // would change the file, writes it in place behind a backup. While a save
-// runs, a record of it in the user's cache folder, locked by the saving
+// runs, a record of it in the program's state folder, locked by the saving
 // process, says what it may leave behind, so a later start can clean up
 // after a process that died mid-save. The saving process also holds a lock
 // on its temporary file, named
@@ -14,6 +14,7 @@
 #include "host/files/drives.h"
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
+#include "host/files/recovery.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -290,21 +291,29 @@ private:
 
 // --- The program's own folders ---------------------------------------------
 
-// The one place that decides where records and backups live.
-QByteArray cacheFolder()
+// The one place that decides where records and backups live: with the
+// program's state, which the system keeps, not in a cache it may empty
+// while a backup holds the only copy of a file's old text.
+QByteArray saveFolder()
 {
-    return encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                             + QLatin1String("/Scrivlet"));
+    return encodeName(programStateFolder());
 }
 
-QByteArray recordsFolder()
+// Where an older start kept them.
+QByteArray legacySaveFolder()
 {
-    return cacheFolder() + "/saves";
+    return encodeName(
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1String("/Scrivlet"));
 }
 
-QByteArray backupsFolder()
+QByteArray recordsFolder(const QByteArray &base = saveFolder())
 {
-    return cacheFolder() + "/backups";
+    return base + "/saves";
+}
+
+QByteArray backupsFolder(const QByteArray &base = saveFolder())
+{
+    return base + "/backups";
 }
 
 QString distrustText(posix::FolderTrust trust)
@@ -325,10 +334,11 @@ QString distrustText(posix::FolderTrust trust)
     return {};
 }
 
-// The first of the save folders that exists but may not be trusted, or empty.
-QByteArray distrustedSaveFolder(QString *why)
+// The first of the save folders under base that exists but may not be
+// trusted, or empty.
+QByteArray distrustedSaveFolder(QString *why, const QByteArray &base = saveFolder())
 {
-    for (const QByteArray &folder : { cacheFolder(), recordsFolder(), backupsFolder() }) {
+    for (const QByteArray &folder : { base, recordsFolder(base), backupsFolder(base) }) {
         *why = distrustText(posix::folderTrust(folder));
         if (!why->isEmpty())
             return folder;
@@ -349,13 +359,13 @@ HostError backupError(const QByteArray &folder, int err)
     return backupError(folder, cause.description, cause.number);
 }
 
-// Makes one of the save folders (and the cache folder above it) private to
+// Makes one of the save folders (and the state folder above it) private to
 // this user; one that exists but another user could plant files in is
 // refused rather than used.
 HostError makeSaveFolder(const QByteArray &folder)
 {
-    // The cache folder first: nothing is made inside one that is not trusted.
-    for (const QByteArray &f : { cacheFolder(), folder }) {
+    // The state folder first: nothing is made inside one that is not trusted.
+    for (const QByteArray &f : { saveFolder(), folder }) {
         if (const int err = posix::makeFolders(f, 0700))
             return backupError(f, err);
         if (const QString why = distrustText(posix::folderTrust(f)); !why.isEmpty())
@@ -915,7 +925,7 @@ bool sameFolder(const QByteArray &a, const QByteArray &b)
 // the form the save gives it and where the save puts it: a temporary file
 // beside the target, or a backup directly in the backups folder. The target
 // itself is never removed.
-bool isSound(const ParsedRecord &record)
+bool isSound(const ParsedRecord &record, const QByteArray &backups)
 {
     if (!record.target.startsWith('/') || record.other == record.target)
         return false;
@@ -923,7 +933,7 @@ bool isSound(const ParsedRecord &record)
         return !record.writing && folderOf(record.other) == folderOf(record.target)
             && isTempOf(nameOf(record.other), record.target);
     return record.kind == kInPlaceKind && isBackupOf(nameOf(record.other), record.target)
-        && sameFolder(folderOf(record.other), backupsFolder());
+        && sameFolder(folderOf(record.other), backups);
 }
 
 bool isOwnPlainFile(const QByteArray &path)
@@ -934,17 +944,21 @@ bool isOwnPlainFile(const QByteArray &path)
 
 } // namespace
 
-QList<InterruptedSave> recoverInterruptedSaves()
+namespace {
+
+// Acts on the records under base, whose backups are in base's backups
+// folder; the backups of saves that did not finish end up in movedTo when
+// given (and it can take them), else stay where they are.
+void recoverFrom(const QByteArray &base, const QByteArray &movedTo, QList<InterruptedSave> &interrupted)
 {
-    QList<InterruptedSave> interrupted;
     // Records in a folder others could write prove nothing.
     QString why;
-    if (!distrustedSaveFolder(&why).isEmpty())
-        return interrupted;
-    const QByteArray folder = recordsFolder();
+    if (!distrustedSaveFolder(&why, base).isEmpty())
+        return;
+    const QByteArray folder = recordsFolder(base);
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
-        return interrupted;
+        return;
     QList<QByteArray> names;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
@@ -975,7 +989,7 @@ QList<InterruptedSave> recoverInterruptedSaves()
             if (::pread(fd, bytes.data(), size_t(bytes.size()), 0) != ssize_t(bytes.size()))
                 bytes.clear();
         }
-        if (!parseRecord(bytes, &record) || !isSound(record)) {
+        if (!parseRecord(bytes, &record) || !isSound(record, backupsFolder(base))) {
             // Kept for whoever wants to look, and not taken again.
             ::rename(path.constData(), (path + ".damaged").constData());
             continue;
@@ -984,8 +998,17 @@ QList<InterruptedSave> recoverInterruptedSaves()
             removeUnheld(folderOf(record.target), nameOf(record.other));
             sweepLeftovers(record.target);
         } else {
-            const QByteArray backup = backupsFolder() + '/' + nameOf(record.other);
+            QByteArray backup = backupsFolder(base) + '/' + nameOf(record.other);
             const bool kept = isOwnPlainFile(backup);
+            if (record.writing && kept && !movedTo.isEmpty() && !makeSaveFolder(movedTo)) {
+                const QByteArray moved = movedTo + '/' + nameOf(backup);
+                // Never over a file of that name: the backup stays put then.
+                if (::link(backup.constData(), moved.constData()) == 0) {
+                    syncFolder(movedTo);
+                    ::unlink(backup.constData());
+                    backup = moved;
+                }
+            }
             if (record.writing && kept)
                 interrupted.append({ decodeName(record.target), decodeName(backup) });
             else if (kept)
@@ -993,6 +1016,18 @@ QList<InterruptedSave> recoverInterruptedSaves()
         }
         ::unlink(path.constData());
     }
+}
+
+} // namespace
+
+QList<InterruptedSave> recoverInterruptedSaves()
+{
+    QList<InterruptedSave> interrupted;
+    recoverFrom(saveFolder(), {}, interrupted);
+    // What an older start left in the cache folder, under the same checks;
+    // the backups that are kept move to where a cache cleaner cannot reach them.
+    if (const QByteArray legacy = legacySaveFolder(); legacy != saveFolder())
+        recoverFrom(legacy, backupsFolder(), interrupted);
     return interrupted;
 }
 
