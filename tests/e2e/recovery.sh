@@ -75,6 +75,9 @@ same_bytes() {
     [[ "$(od -An -tx1 <"$1")" == "$(printf "$2" | od -An -tx1)" ]] || fail "$1 holds: $(od -c <"$1")"
 }
 
+step() { echo "-- $*"; }
+
+step "a file's text after kill -9"
 # A file's text after kill -9: Yes opens it under the file's name, modified;
 # the file is not written until the save.
 doc="$docs/note.txt"
@@ -97,6 +100,7 @@ close_saving "$win" "$pid"
 same_bytes "$doc" 'typed first line\r\n\r\n'
 wait_copies 0
 
+step "an untitled document"
 # An untitled document; No at the close question leaves no copy.
 pid=$(start_editor)
 win=$(wait_window '^Scrivlet - Untitled$')
@@ -117,6 +121,7 @@ xdotool key n
 wait_exit "$pid"
 wait_copies 0
 
+step "the file deleted after the kill"
 # The file deleted after the kill: the copy holds the text itself.
 gone="$docs/gone.txt"
 printf 'kept\r\n' >"$gone"
@@ -135,6 +140,7 @@ close_saving "$win" "$pid"
 same_bytes "$gone" 'kept\r\nmore\r\n'
 wait_copies 0
 
+step "two modified windows"
 # Two modified windows: the second Yes opens in a new window. While they
 # run, a third start offers nothing.
 one="$docs/one.txt"
@@ -180,6 +186,7 @@ wait_exit "$pid"
 same_bytes "$one" '1\r\n'
 same_bytes "$two" '2\r\n'
 
+step "two starts at once"
 # Two starts at once after the kill: one question in all. Cancel keeps the
 # copy; the next start asks again, and No deletes it.
 pid=$(start_editor)
@@ -204,6 +211,7 @@ wait_copies 0
 kill "$pid"
 wait_exit "$pid"
 
+step "a damaged copy"
 # A damaged copy (cut short) and a file that is no copy at all: both are
 # offered, the start goes on, and Yes opens what could be read.
 pid=$(start_editor)
@@ -216,9 +224,11 @@ copy=$(find "$recovery" -name '*.recovery' | head -n 1)
 truncate -s -6 "$copy"
 printf 'not a recovery copy' >"$recovery/1-0.recovery"
 chmod 600 "$recovery/1-0.recovery"
+# Older, so it is offered second.
+touch -d '-1 minute' "$recovery/1-0.recovery"
 pid=$(start_editor)
-answer n
 answer y
+answer n
 wait_window '^Scrivlet - Untitled$' >/dev/null
 kill -0 "$pid" || fail "the start ended on a damaged copy"
 kill_hard "$pid"
@@ -228,6 +238,7 @@ wait_copies 0
 kill "$pid"
 wait_exit "$pid"
 
+step "kill -9 while typing"
 # kill -9 while typing a numbered line every 100 ms: count the lines lost.
 lines="$docs/lines.txt"
 : >"$lines"
