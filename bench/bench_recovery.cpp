@@ -5,6 +5,7 @@
 //                            against the same without a window keeping a copy
 //   recovery_max_stall_50MB  the longest gap between 1 ms timer ticks on the
 //                            window's thread while typing, against a 16 ms frame
+//                            (and the same for the bare surface, for comparison)
 #include "benchsupport.h"
 
 #include "host/controls/richtextbox.h"
@@ -108,6 +109,7 @@ int main(int argc, char **argv)
 
     // Without a copy: a bare surface holding the same text.
     double without = 0;
+    double stallWithout = 0;
     {
         host::RichTextBox box;
         box.resize(800, 600);
@@ -116,6 +118,8 @@ int main(int argc, char **argv)
         if (!f.open(QIODevice::ReadOnly))
             return 1;
         box.SetTextBytes(f.readAll());
+        show(box);
+        stallWithout = longestStall(box, 3000);
         without = medianKey(box, 101);
     }
 
@@ -134,6 +138,8 @@ int main(int argc, char **argv)
     }
     report("type_at_end_50MB", typed, "ms", "without_recovery", without);
     report("recovery_max_stall_50MB", stall, "ms", "frame", 16.0);
+    // What typing itself costs the window's thread, with no copy kept.
+    report("max_stall_50MB_without_recovery", stallWithout, "ms", "frame", 16.0);
     w.state.Modified = false;
     return 0;
 }
