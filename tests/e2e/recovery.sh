@@ -164,7 +164,14 @@ answer y
 answer y
 win1=$(wait_window "^Scrivlet - $one\$")
 win2=$(wait_window "^Scrivlet - $two\$")
-second=$(pgrep -f "^$scrivlet\$" | grep -v "^$pid\$" | head -n 1 || true)
+# The new window is started by its own path, however this one was named;
+# only a process of this test's own (its state folder) counts.
+second=""
+for p in $(pgrep -x "$(basename "$scrivlet")" || true); do
+    if [[ $p != "$pid" ]] && tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "XDG_STATE_HOME=$XDG_STATE_HOME"; then
+        second=$p
+    fi
+done
 [[ -n "$second" ]] || fail "the second Yes started no new window"
 pids+=("$second")
 wait_copies 2
