@@ -1,4 +1,5 @@
 #include "frmsdi.h"
+#include "recovery.h"
 
 #include "hiddenpanes.h"
 #include "layout.h"
@@ -82,6 +83,7 @@ void FrmSdi::createControls()
     txtNote->setAccessibleName(tr("Text"));
     txtNote->SetGeometry(0, 400, 7575, float(4695 / kMainWindowVerticalUnit));
     connect(txtNote, &host::RichTextBox::Change, this, [this] { state.Modified = true; });
+    recovery = new RecoveryKeeper(*this);
 
     searchPane = new panes::SearchPane(client, kMainWindowVerticalUnit);
     fontPane = new panes::FontPane(client, kMainWindowVerticalUnit);
@@ -230,10 +232,13 @@ void FrmSdi::changeEvent(QEvent *event)
 
 void FrmSdi::closeEvent(QCloseEvent *event)
 {
-    if (QueryUnload(*this))
+    if (QueryUnload(*this)) {
         event->ignore();
-    else
-        event->accept();
+        return;
+    }
+    // The text was saved or the user gave it up: nothing to recover.
+    recovery->Discard();
+    event->accept();
 }
 
 } // namespace shell

@@ -30,6 +30,8 @@ class QMenu;
 
 namespace shell {
 
+class RecoveryKeeper;
+
 class FrmSdi : public QMainWindow {
     Q_OBJECT
 public:
@@ -84,6 +86,8 @@ public:
     host::ImageList ImageList1;
     std::unique_ptr<panes::FileTree> fileTree;
     editing::FindBar *Frame1 = nullptr; // the FindBar strip, never shown
+    // The recovery copy of the text while it has unsaved changes.
+    RecoveryKeeper *recovery = nullptr;
 
     // Menus.
     QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuView = nullptr, *mnuOptions = nullptr, *mnuFav = nullptr,

@@ -4,6 +4,7 @@
 #include "frmsdi.h"
 #include "layout.h"
 #include "recentfiles.h"
+#include "recovery.h"
 
 #include "host/files/commandline.h"
 #include "host/base/convert.h"
@@ -321,6 +322,9 @@ void FormLoad(FrmSdi &w, const QString &commandLineText)
     ReadCommandLineFile(w, commandLine);
     w.txtNote->SetFocus();
     SetStartValues(w);
+    // Once the event loop runs, after everything above.
+    QMetaObject::invokeMethod(
+        &w, [&w] { OfferRecoveryCopies(w); }, Qt::QueuedConnection);
 }
 
 namespace {

@@ -5,6 +5,7 @@ set -euo pipefail
 work=$(mktemp -d /tmp/scrivlet-e2e.XXXXXX)
 export XDG_CONFIG_HOME="$work/config"
 export XDG_CACHE_HOME="$work/cache"
+export XDG_STATE_HOME="$work/state"
 export QT_QPA_PLATFORM=xcb
 unset SESSION_MANAGER
 xvfb_pid=""

@@ -2,8 +2,9 @@
 # Saves of a large file in the real editor, interrupted by SIGTERM and by
 # kill -9, and a save under a file size limit: the file is always its whole
 # old or whole new text, and no copy of it is left beside it. As root also
-# a cache folder of another user with a hostile record, and a link planted
-# in a sticky folder over the open document.
+# a save folder of another user with a hostile record (also as the cache
+# folder of an older start), and a link planted in a sticky folder over the
+# open document.
 source "$(dirname "$0")/lib.sh"
 scrivlet=$1
 start_x
@@ -17,8 +18,11 @@ temps() { find "$folder" -maxdepth 1 -name '.big.txt.scrivlet-*' | wc -l; }
 size() { stat -c %s "$1"; }
 
 # Starts the editor on FILE, types a character and presses Ctrl+S; prints the pid.
+# The recovery copies that killed windows leave are offered at the next
+# start; they are not this test's concern (recovery.sh), so none are kept.
 start_save() {
     local pid win
+    rm -rf "$XDG_STATE_HOME/Scrivlet/recovery"
     start_program "$work/scrivlet.log" "^Scrivlet - $1\$" "$scrivlet" "$1"
     focus "$win"
     xdotool type --delay 20 'x'
@@ -67,13 +71,23 @@ wait_exit "$pid"
 [[ $(ls -A "$folder") == big.txt ]] || fail "the folder holds more than the file: $(ls -A "$folder")"
 
 # Under a file size limit the save fails with a message; the editor lives on.
+# The recovery copy cannot be kept either: that is said once, not per key.
 small="$folder/small.txt"
 head -c 700000 "$big" >"$small"
 cp "$small" "$work/small.orig"
+rm -rf "$XDG_STATE_HOME/Scrivlet/recovery"
 start_program "$work/scrivlet.log" "^Scrivlet - $small\$" limit_file_size 512 "$scrivlet" "$small"
 focus "$win"
 xdotool type --delay 20 'x'
-sleep 0.3
+box=$(wait_window '^Scrivlet$')
+kill -0 "$pid" || fail "the editor died of the file size limit on its recovery copy"
+focus "$box"
+xdotool key Return
+wait_gone '^Scrivlet$'
+focus "$win"
+xdotool type --delay 20 'yz'
+sleep 1
+[[ $(count_windows '^Scrivlet$') -eq 0 ]] || fail "the recovery copy's failure was said again"
 xdotool key ctrl+s
 box=$(wait_window '^Scrivlet$')
 kill -0 "$pid" || fail "the editor died of the file size limit"
@@ -93,7 +107,7 @@ if [[ $(id -u) == 0 ]]; then
     trap 'rm -rf "$shared"; cleanup' EXIT
     chmod 0755 "$shared"
 
-    # A cache folder of another user, holding a record that names a file
+    # A save folder of another user, holding a record that names a file
     # outside it: the start names the folder and deletes nothing.
     cache="$shared/cache"
     mkdir "$cache"
@@ -102,13 +116,23 @@ if [[ $(id -u) == 0 ]]; then
     as_nobody "mkdir -p '$cache/Scrivlet/saves' '$cache/Scrivlet/backups' &&
         printf 'scrivlet save 1\nI\0/x\0%s\0' '$cache/Scrivlet/backups/../../../victim.txt' \
             >'$cache/Scrivlet/saves/99999-0.save'"
-    start_program "$work/scrivlet.log" '^Scrivlet$' env XDG_CACHE_HOME="$cache" "$scrivlet"
+    start_program "$work/scrivlet.log" '^Scrivlet$' env XDG_STATE_HOME="$cache" "$scrivlet"
     box=$win
     [[ $(cat "$shared/victim.txt") == "the victim" ]] || fail "the start deleted or changed the victim file"
     [[ -f "$cache/Scrivlet/saves/99999-0.save" ]] || fail "the start touched the other user's record"
     focus "$box"
     xdotool key Return
     wait_window '^Scrivlet - Untitled$' >/dev/null
+    kill -TERM "$pid"
+    wait_exit "$pid"
+    # The same as the cache folder where older starts kept records: taken
+    # up only under the same checks, so nothing there is touched.
+    XDG_CACHE_HOME="$cache" "$scrivlet" >>"$work/scrivlet.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    wait_window '^Scrivlet - Untitled$' >/dev/null
+    [[ $(cat "$shared/victim.txt") == "the victim" ]] || fail "the start deleted or changed the victim file"
+    [[ -f "$cache/Scrivlet/saves/99999-0.save" ]] || fail "the start touched the other user's old record"
     kill -TERM "$pid"
     wait_exit "$pid"
 

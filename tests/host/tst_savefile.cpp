@@ -206,19 +206,22 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QVERIFY2(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(), qPrintable(path));
 }
 
-// Sets XDG_CACHE_HOME for as long as it lives.
-class CacheHome {
+// Sets an environment variable (XDG_STATE_HOME, where records and backups
+// live, or XDG_CACHE_HOME, where older starts kept them) for as long as it lives.
+class FolderHome {
 public:
-    explicit CacheHome(const QString &folder)
-        : saved_(qgetenv("XDG_CACHE_HOME"))
+    FolderHome(const char *variable, const QString &folder)
+        : variable_(variable)
+        , saved_(qgetenv(variable))
     {
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(folder));
+        qputenv(variable, QFile::encodeName(folder));
     }
-    ~CacheHome() { qputenv("XDG_CACHE_HOME", saved_); }
-    CacheHome(const CacheHome &) = delete;
-    CacheHome &operator=(const CacheHome &) = delete;
+    ~FolderHome() { qputenv(variable_, saved_); }
+    FolderHome(const FolderHome &) = delete;
+    FolderHome &operator=(const FolderHome &) = delete;
 
 private:
+    const char *variable_;
     QByteArray saved_;
 };
 
@@ -236,6 +239,7 @@ private slots:
     void endingSignals();
     void ignoredSignalLeavesSavesAlone();
     void interruptedSaveInPlace();
+    void interruptedSaveInOldCacheFolder();
     void failedWrites_data();
     void failedWrites();
     void linksKeepTheirShape();
@@ -329,6 +333,7 @@ void TstSaveFile::rights()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), root + "/cache");
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + "/cache");
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), root + "/cache");
     saver.setProcessEnvironment(environment);
     saver.setWorkingDirectory(root + "/cache");
     saver.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", tool,
@@ -483,6 +488,32 @@ void TstSaveFile::interruptedSaveInPlace()
     QFile::remove(found.first().backup);
 }
 
+// A save in place that an older start left unfinished in the cache folder:
+// its backup moves where no cache cleaner reaches it, and it is named.
+void TstSaveFile::interruptedSaveInOldCacheFolder()
+{
+    makeSaveFolders();
+    const QString oldFolder = env_.cacheHome() + "/Scrivlet";
+    for (const char *f : { "", "/saves", "/backups" })
+        QVERIFY(makeFolder(oldFolder + QLatin1String(f), 0700));
+    const QString doc = env_.writeFile("older/doc.txt", "half of the new");
+    const QString name = "doc.txt.20240101-120000.1-1.backup";
+    writeBytes(oldFolder + "/backups/" + name, "the whole old text");
+    writeBytes(oldFolder + "/saves/1-1.save",
+        recordBytes("I", QFile::encodeName(doc), QFile::encodeName(oldFolder + "/backups/" + name), "W"));
+
+    const QList<InterruptedSave> found = recoverInterruptedSaves();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().file, doc);
+    QCOMPARE(found.first().backup, backupsFolder() + '/' + name);
+    QCOMPARE(TestEnv::readFile(found.first().backup), QByteArray("the whole old text"));
+    QCOMPARE(entriesOf(oldFolder + "/backups"), QStringList());
+    QCOMPARE(entriesOf(oldFolder + "/saves"), QStringList());
+    QCOMPARE(TestEnv::readFile(doc), QByteArray("half of the new"));
+    QCOMPARE(recoverInterruptedSaves().size(), 0);
+    QFile::remove(found.first().backup);
+}
+
 // A write that fails part way keeps the old text, whichever way the file is
 // saved, and leaves nothing behind.
 void TstSaveFile::failedWrites_data()
@@ -578,72 +609,83 @@ void TstSaveFile::records_data()
     QTest::addColumn<QStringList>("files"); // made before the start, each holding its own name
     QTest::addColumn<QStringList>("removed");
     QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("older"); // the record in the cache folder of an older start
 
-    const QString climb = QStringLiteral("/..").repeated(30);
-    QTest::newRow("in place, a backup that climbs out of the backups folder")
-        << "I"
-        << "%d/doc.txt"
-        << "%b" + climb + "%v" << QStringList() << QStringList() << true;
-    QTest::newRow("in place, a backup outside the backups folder")
-        << "I"
-        << "%d/doc.txt"
-        << "%v" << QStringList() << QStringList() << true;
-    QTest::newRow("in place, another document's backup")
-        << "I"
-        << "%d/doc.txt"
-        << "%b/diary.txt.20240101-120000.1-1.backup"
-        << QStringList { "%b/diary.txt.20240101-120000.1-1.backup" } << QStringList() << true;
-    QTest::newRow("in place, a backup name of another form")
-        << "I"
-        << "%d/doc.txt"
-        << "%b/doc.txt.2024-120000.1-1.backup" << QStringList { "%b/doc.txt.2024-120000.1-1.backup" }
-        << QStringList() << true;
-    QTest::newRow("in place, the target as its own backup")
-        << "I"
-        << "%d/doc.txt"
-        << "%d/doc.txt" << QStringList() << QStringList() << true;
-    QTest::newRow("replacing, a temporary in another folder")
-        << "R"
-        << "%d/doc.txt"
-        << "%d/sub/.doc.txt.scrivlet-1-abcdef" << QStringList { "%d/sub/.doc.txt.scrivlet-1-abcdef" }
-        << QStringList() << true;
-    QTest::newRow("replacing, a temporary of another document")
-        << "R"
-        << "%d/doc.txt"
-        << "%d/.diary.txt.scrivlet-1-abcdef" << QStringList { "%d/.diary.txt.scrivlet-1-abcdef" }
-        << QStringList() << true;
-    QTest::newRow("replacing, any file beside the target") << "R"
-                                                           << "%d/doc.txt"
-                                                           << "%v" << QStringList() << QStringList() << true;
-    QTest::newRow("replacing, the target itself") << "R"
-                                                  << "%d/doc.txt"
-                                                  << "%d/doc.txt" << QStringList() << QStringList() << true;
-    QTest::newRow("replacing, a relative target")
-        << "R"
-        << "doc.txt"
-        << ".doc.txt.scrivlet-1-abcdef" << QStringList() << QStringList() << true;
-    QTest::newRow("a kind no save makes")
-        << "X"
-        << "%d/doc.txt"
-        << "%d/.doc.txt.scrivlet-1-abcdef" << QStringList { "%d/.doc.txt.scrivlet-1-abcdef" } << QStringList()
-        << true;
-    QTest::newRow("not a record at all") << ""
-                                         << ""
-                                         << "" << QStringList() << QStringList() << true;
+    for (const bool older : { false, true }) {
+        const char *where = older ? ", in the old cache folder" : "";
+        const auto row
+            = [where](const char *name) -> QTestData & { return QTest::addRow("%s%s", name, where); };
 
-    QTest::newRow("in place, its own backup of a file never written over")
-        << "I"
-        << "%d/doc.txt"
-        << "%b/doc.txt.20240101-120000.1-1.backup"
-        << QStringList { "%b/doc.txt.20240101-120000.1-1.backup", "%b/diary.txt.20240101-120000.1-2.backup" }
-        << QStringList { "%b/doc.txt.20240101-120000.1-1.backup" } << false;
-    QTest::newRow("replacing, its own temporary, and only the document's")
-        << "R"
-        << "%d/doc.txt"
-        << "%d/.doc.txt.scrivlet-1-abcdef"
-        << QStringList { "%d/.doc.txt.scrivlet-1-abcdef", "%d/.doc.txt.scrivlet-2-ghijkl",
-               "%d/.diary.txt.scrivlet-99999-backup" }
-        << QStringList { "%d/.doc.txt.scrivlet-1-abcdef", "%d/.doc.txt.scrivlet-2-ghijkl" } << false;
+        const QString climb = QStringLiteral("/..").repeated(30);
+        row("in place, a backup that climbs out of the backups folder")
+            << "I"
+            << "%d/doc.txt"
+            << "%b" + climb + "%v" << QStringList() << QStringList() << true << older;
+        row("in place, a backup outside the backups folder")
+            << "I"
+            << "%d/doc.txt"
+            << "%v" << QStringList() << QStringList() << true << older;
+        row("in place, another document's backup")
+            << "I"
+            << "%d/doc.txt"
+            << "%b/diary.txt.20240101-120000.1-1.backup"
+            << QStringList { "%b/diary.txt.20240101-120000.1-1.backup" } << QStringList() << true << older;
+        row("in place, a backup name of another form")
+            << "I"
+            << "%d/doc.txt"
+            << "%b/doc.txt.2024-120000.1-1.backup" << QStringList { "%b/doc.txt.2024-120000.1-1.backup" }
+            << QStringList() << true << older;
+        row("in place, the target as its own backup")
+            << "I"
+            << "%d/doc.txt"
+            << "%d/doc.txt" << QStringList() << QStringList() << true << older;
+        row("replacing, a temporary in another folder")
+            << "R"
+            << "%d/doc.txt"
+            << "%d/sub/.doc.txt.scrivlet-1-abcdef" << QStringList { "%d/sub/.doc.txt.scrivlet-1-abcdef" }
+            << QStringList() << true << older;
+        row("replacing, a temporary of another document")
+            << "R"
+            << "%d/doc.txt"
+            << "%d/.diary.txt.scrivlet-1-abcdef" << QStringList { "%d/.diary.txt.scrivlet-1-abcdef" }
+            << QStringList() << true << older;
+        row("replacing, any file beside the target")
+            << "R"
+            << "%d/doc.txt"
+            << "%v" << QStringList() << QStringList() << true << older;
+        row("replacing, the target itself")
+            << "R"
+            << "%d/doc.txt"
+            << "%d/doc.txt" << QStringList() << QStringList() << true << older;
+        row("replacing, a relative target")
+            << "R"
+            << "doc.txt"
+            << ".doc.txt.scrivlet-1-abcdef" << QStringList() << QStringList() << true << older;
+        row("a kind no save makes") << "X"
+                                    << "%d/doc.txt"
+                                    << "%d/.doc.txt.scrivlet-1-abcdef"
+                                    << QStringList { "%d/.doc.txt.scrivlet-1-abcdef" } << QStringList()
+                                    << true << older;
+        row("not a record at all") << ""
+                                   << ""
+                                   << "" << QStringList() << QStringList() << true << older;
+
+        row("in place, its own backup of a file never written over")
+            << "I"
+            << "%d/doc.txt"
+            << "%b/doc.txt.20240101-120000.1-1.backup"
+            << QStringList { "%b/doc.txt.20240101-120000.1-1.backup",
+                   "%b/diary.txt.20240101-120000.1-2.backup" }
+            << QStringList { "%b/doc.txt.20240101-120000.1-1.backup" } << false << older;
+        row("replacing, its own temporary, and only the document's")
+            << "R"
+            << "%d/doc.txt"
+            << "%d/.doc.txt.scrivlet-1-abcdef"
+            << QStringList { "%d/.doc.txt.scrivlet-1-abcdef", "%d/.doc.txt.scrivlet-2-ghijkl",
+                   "%d/.diary.txt.scrivlet-99999-backup" }
+            << QStringList { "%d/.doc.txt.scrivlet-1-abcdef", "%d/.doc.txt.scrivlet-2-ghijkl" } << false
+            << older;
+    }
 }
 
 void TstSaveFile::records()
@@ -654,13 +696,24 @@ void TstSaveFile::records()
     QFETCH(QStringList, files);
     QFETCH(QStringList, removed);
     QFETCH(bool, damaged);
+    QFETCH(bool, older);
 
     makeSaveFolders();
+    // An older start kept its records and backups in the cache folder.
+    const QString oldFolder = env_.cacheHome() + "/Scrivlet";
+    const QString recordsHere = older ? oldFolder + "/saves" : saveRecordsFolder();
+    const QString backupsHere = older ? oldFolder + "/backups" : backupsFolder();
+    if (older) {
+        QVERIFY(QDir().mkpath(recordsHere));
+        QVERIFY(QDir().mkpath(backupsHere));
+        for (const QString &f : { oldFolder, recordsHere, backupsHere })
+            QVERIFY(::chmod(QFile::encodeName(f).constData(), 0700) == 0);
+    }
     const QString docs = env_.scratch("records/" + QString::fromLatin1(QTest::currentDataTag()).left(20));
     QVERIFY(QDir().mkpath(docs + "/sub"));
     const QString victim = env_.writeFile("records/victim.txt", "the victim");
     const auto expand = [&](QString text) {
-        return text.replace("%d", docs).replace("%b", backupsFolder()).replace("%v", victim);
+        return text.replace("%d", docs).replace("%b", backupsHere).replace("%v", victim);
     };
     const QString doc
         = env_.writeFile(QFileInfo(docs).fileName().prepend("records/") + "/doc.txt", "the document");
@@ -672,12 +725,12 @@ void TstSaveFile::records()
     const QByteArray bytes = kind.isEmpty()
         ? QByteArray("scrivlet save 1\nnothing of a record")
         : recordBytes(kind.toLatin1(), QFile::encodeName(expand(target)), QFile::encodeName(expand(other)));
-    const QString record = saveRecordsFolder() + "/99999-0.save";
+    const QString record = recordsHere + "/99999-0.save";
     writeBytes(record, bytes);
 
     QCOMPARE(recoverInterruptedSaves().size(), 0);
     for (const QString &path : std::as_const(made)) {
-        const bool gone = removed.contains(QString(path).replace(docs, "%d").replace(backupsFolder(), "%b"));
+        const bool gone = removed.contains(QString(path).replace(docs, "%d").replace(backupsHere, "%b"));
         QVERIFY2(QFileInfo::exists(path) != gone, qPrintable(path));
         if (!gone) {
             const QByteArray expected = path == doc ? "the document"
@@ -686,8 +739,7 @@ void TstSaveFile::records()
             QCOMPARE(TestEnv::readFile(path), expected);
         }
     }
-    QCOMPARE(
-        entriesOf(saveRecordsFolder()), damaged ? QStringList { "99999-0.save.damaged" } : QStringList());
+    QCOMPARE(entriesOf(recordsHere), damaged ? QStringList { "99999-0.save.damaged" } : QStringList());
     // Not taken again.
     QCOMPARE(recoverInterruptedSaves().size(), 0);
     if (damaged)
@@ -697,26 +749,33 @@ void TstSaveFile::records()
     QFile::remove(record + ".damaged");
 }
 
-// A cache folder that another user owns or may write holds records that
+// A save folder that another user owns or may write holds records that
 // prove nothing: the start leaves them alone, replacing saves go on without
-// a record, and a save in place is refused before anything is written.
+// a record, and a save in place is refused before anything is written. The
+// same folder in the cache, where older starts kept records, is left alone
+// as well.
 void TstSaveFile::untrustedCacheFolder_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("distrusted"); // below the cache home
+    QTest::addColumn<QString>("distrusted"); // below the folder's home
     QTest::addColumn<QString>("reason");
-    QTest::newRow("made by another user") << "nobody"
-                                          << "Scrivlet"
-                                          << "it belongs to another user";
-    QTest::newRow("records folder writable by others") << "Scrivlet/saves 0777"
-                                                       << "Scrivlet/saves"
-                                                       << "other users may write to it";
-    QTest::newRow("backups folder writable by its group") << "Scrivlet/backups 0770"
-                                                          << "Scrivlet/backups"
-                                                          << "other users may write to it";
-    QTest::newRow("cache folder writable by others, sticky") << "Scrivlet 1777"
-                                                             << "Scrivlet"
-                                                             << "other users may write to it";
+    QTest::addColumn<bool>("older"); // in the cache folder of an older start
+    for (const bool older : { false, true }) {
+        const char *where = older ? ", in the old cache folder" : "";
+        QTest::addRow("made by another user%s", where) << "nobody"
+                                                       << "Scrivlet"
+                                                       << "it belongs to another user" << older;
+        QTest::addRow("records folder writable by others%s", where) << "Scrivlet/saves 0777"
+                                                                    << "Scrivlet/saves"
+                                                                    << "other users may write to it" << older;
+        QTest::addRow("backups folder writable by its group%s", where)
+            << "Scrivlet/backups 0770"
+            << "Scrivlet/backups"
+            << "other users may write to it" << older;
+        QTest::addRow("folder writable by others, sticky%s", where) << "Scrivlet 1777"
+                                                                    << "Scrivlet"
+                                                                    << "other users may write to it" << older;
+    }
 }
 
 void TstSaveFile::untrustedCacheFolder()
@@ -724,6 +783,7 @@ void TstSaveFile::untrustedCacheFolder()
     QFETCH(QString, how);
     QFETCH(QString, distrusted);
     QFETCH(QString, reason);
+    QFETCH(bool, older);
     if (how == "nobody" && !haveNobody())
         QSKIP("making a folder of another user needs root and user nobody");
 
@@ -751,7 +811,15 @@ void TstSaveFile::untrustedCacheFolder()
             ::chmod(QFile::encodeName(cache + '/' + parts[0]).constData(), parts[1].toUInt(nullptr, 8)) == 0);
         QVERIFY(QFile::copy(plantedFrom, records + "/99999-0.save"));
     }
-    const CacheHome home(cache);
+    const FolderHome home(older ? "XDG_CACHE_HOME" : "XDG_STATE_HOME", cache);
+    if (older) {
+        QCOMPARE(recoverInterruptedSaves().size(), 0);
+        QCOMPARE(TestEnv::readFile(victim), QByteArray("the victim"));
+        QCOMPARE(entriesOf(records), QStringList { "99999-0.save" });
+        QVERIFY(TestEnv::readFile(records + "/99999-0.save") == planted);
+        QCOMPARE(distrustedSaveFolder().folder, QString());
+        return;
+    }
     QCOMPARE(saveRecordsFolder(), records);
 
     const DistrustedFolder found = distrustedSaveFolder();

@@ -498,8 +498,9 @@ void TestStartup::untrustedFoldersNamedAtStart()
         QFile v(victim);
         QVERIFY(v.open(QIODevice::WriteOnly) && v.write("the victim") == 10);
     }
-    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
-    const auto restoreCache = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", savedCache); });
+    // Records and backups live with the program's state.
+    const QByteArray savedCache = qgetenv("XDG_STATE_HOME");
+    const auto restoreCache = qScopeGuard([&] { qputenv("XDG_STATE_HOME", savedCache); });
     if (cacheOfNobody) {
         const passwd *nobody = ::getpwnam("nobody");
         QVERIFY(nobody);
@@ -514,7 +515,7 @@ void TestStartup::untrustedFoldersNamedAtStart()
             + "/Scrivlet/backups/../../../victim.txt\0");
         record.close();
         QVERIFY(::chown(QFile::encodeName(record.fileName()).constData(), nobody->pw_uid, gid_t(-1)) == 0);
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(cache));
     }
     const QString settingsFolder = QFileInfo(f.env.settingsFile()).path();
     if (settingsOpen) {

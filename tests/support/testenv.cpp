@@ -16,6 +16,7 @@ TestEnv::TestEnv()
 {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
     qputenv("XDG_CACHE_HOME", cache_.path().toLocal8Bit());
+    qputenv("XDG_STATE_HOME", state_.path().toLocal8Bit());
 }
 
 // Qt's temporary folders cannot remove names that are not UTF-8, so the

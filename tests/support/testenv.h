@@ -8,10 +8,11 @@
 
 class TestEnv {
 public:
-    TestEnv(); // sets XDG_CONFIG_HOME and XDG_CACHE_HOME to fresh folders
+    TestEnv(); // sets XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_STATE_HOME to fresh folders
     ~TestEnv();
     QString configHome() const { return config_.path(); }
     QString cacheHome() const { return cache_.path(); }
+    QString stateHome() const { return state_.path(); }
     QString settingsFile() const; // <config>/Scrivlet/Scrivlet.ini
     QString scratch(const QString &name = QString()) const;
     // Writes bytes to a scratch file and returns its path.
@@ -28,5 +29,6 @@ public:
 private:
     QTemporaryDir config_;
     QTemporaryDir cache_;
+    QTemporaryDir state_;
     QTemporaryDir scratch_;
 };

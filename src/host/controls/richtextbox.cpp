@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -31,6 +32,7 @@ constexpr std::int64_t kMaxFontSize = 1638 * 10000;
 // Only the notices that come before a change: QScintilla answers every
 // insert or delete notice by counting characters from the start of the
 // document for accessibility, which makes typing in a large one crawl.
+// Inserted bytes are read back from the text once they are in.
 constexpr int kModEvents = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE;
 
 HostError invalidCall()
@@ -385,6 +387,8 @@ void RichTextBox::ShowPendingText(PendingText &text)
     sci(SCI_SETMODEVENTMASK, kModEvents);
     if (readOnly)
         sci(SCI_SETREADONLY, 1);
+    if (isSignalConnected(QMetaMethod::fromSignal(&RichTextBox::BytesLoaded)))
+        emit BytesLoaded(TextBytes().toByteArray());
     paintRange(0, text.length_, colour);
     sci(SCI_SETEMPTYSELECTION, 0);
 
@@ -435,6 +439,7 @@ void RichTextBox::loadBytes(const QByteArray &utf8)
     sci(SCI_SETMODEVENTMASK, kModEvents);
     if (readOnly)
         sci(SCI_SETREADONLY, 1);
+    emit BytesLoaded(utf8);
     paintRange(0, utf8.size(), colour);
     sci(SCI_SETEMPTYSELECTION, 0);
     loading_ = false;
@@ -947,6 +952,8 @@ void RichTextBox::onModified(int position, int modificationType, const char *tex
         return;
     // The change announced before this one has landed by now.
     paintPending();
+    if (modificationType & SC_MOD_BEFOREDELETE)
+        emit BytesRemoved(position, length);
     if (modificationType & SC_MOD_BEFOREINSERT) {
         if (utf16Index_ == Utf16Index::Ascii && (!text || !isAscii(QByteArrayView(text, length))))
             utf16Index_ = Utf16Index::None;
@@ -1071,6 +1078,9 @@ void RichTextBox::paintPending()
         return;
     const PendingPaint p = pendingPaint_;
     pendingPaint_ = {};
+    // Read back once in: the engine's after-insert notice would also make
+    // QScintilla count the characters before it, all of them, on every key.
+    emit BytesInserted(p.position, rangeBytes(p.position, p.length));
     paintRange(p.position, p.length, p.colour);
     if (!p.spoken.isEmpty()) {
         QAccessibleTextInsertEvent event(this, utf16Position(p.position), p.spoken);

@@ -166,6 +166,12 @@ public:
 signals:
     // The content changed, by typing or by assignment.
     void Change();
+    // Each change of the content as bytes, for a copy kept elsewhere: the
+    // whole content after an assignment, each insert and removal otherwise
+    // (announced just before it is made).
+    void BytesLoaded(const QByteArray &utf8);
+    void BytesInserted(qint64 bytePosition, QByteArrayView bytes);
+    void BytesRemoved(qint64 bytePosition, qint64 length);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

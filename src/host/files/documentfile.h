@@ -52,8 +52,9 @@ HostError writeFileAtomically(const QString &path, std::initializer_list<QByteAr
 // the rename of writeFileAtomically would keep the file as it is (owner,
 // group, mode, hard links, symbolic links), that is how it is saved;
 // otherwise, or when the folder refuses a new file, the file is written in
-// place after its old text has been copied to a backup in the user's cache
-// folder, which is removed once the new text is on disk. A write that fails
+// place after its old text has been copied to a backup in the program's
+// state folder (see programStateFolder), which is removed once the new text
+// is on disk. A write that fails
 // part way puts the old text back from the backup. Without a trusted
 // backups folder (distrustedSaveFolder) a save in place is refused.
 HostError writeDocumentFile(const QString &path, std::initializer_list<QByteArrayView> chunks);
@@ -67,9 +68,10 @@ struct InterruptedSave {
 
 // Cleans up after saves that are no longer running: removes their temporary
 // files, and returns the saves in place that did not finish, whose backups
-// it keeps. Each is returned once. A record that names anything but the
-// files its save makes is damaged: it is renamed NAME.damaged and nothing
-// it names is touched.
+// it keeps. Records an older start kept in the cache folder are taken up
+// the same way, their kept backups moved to the backups folder. Each is
+// returned once. A record that names anything but the files its save makes
+// is damaged: it is renamed NAME.damaged and nothing it names is touched.
 QList<InterruptedSave> recoverInterruptedSaves();
 
 // The folder of backups and records of saves in progress.

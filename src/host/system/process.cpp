@@ -27,7 +27,8 @@ QString programFileName(const QString &base)
 #endif
 }
 
-HostError StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
+HostError StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder,
+    const QStringList &environment)
 {
     if (program.trimmed().isEmpty())
         return HostError::make(ErrInvalidCall, QStringLiteral("No program was named."));
@@ -58,6 +59,14 @@ HostError StartProgram(const QString &program, const QStringList &arguments, con
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
     process.setStandardInputFile(QProcess::nullDevice());
+    if (!environment.isEmpty()) {
+        QProcessEnvironment added = QProcessEnvironment::systemEnvironment();
+        for (const QString &entry : environment) {
+            const qsizetype equals = entry.indexOf(QLatin1Char('='));
+            added.insert(entry.left(equals), equals < 0 ? QString() : entry.mid(equals + 1));
+        }
+        process.setProcessEnvironment(added);
+    }
     if (!process.startDetached()) {
         const QString reason = process.errorString();
         return HostError::make(ErrInvalidCall, reason.isEmpty() || reason == QLatin1String("Unknown error")

@@ -15,8 +15,9 @@ QString programBaseName();
 // Windows, base alone elsewhere.
 QString programFileName(const QString &base);
 
-// Starts program as a process of its own, not waited for.
+// Starts program as a process of its own, not waited for. environment
+// holds NAME=value entries added to this process's own.
 HostError StartProgram(const QString &program, const QStringList &arguments = {},
-                       const QString &workingFolder = QString());
+    const QString &workingFolder = QString(), const QStringList &environment = {});
 
 } // namespace host

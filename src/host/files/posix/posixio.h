@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -127,5 +128,60 @@ struct FdCloser {
             ::close(fd);
     }
 };
+
+// --- Locks that prove a file's maker is running ----------------------------
+//
+// A file a save may leave behind (its temporary file, its record), and a
+// recovery copy of unsaved text, is locked by the process that made it from
+// just after it is made until it is gone, so a lock that can be taken proves
+// that process has ended, in any process namespace. The maker locks after
+// creating and then checks that the file still has its name: one removed in
+// the moment before the lock is given up and made again under a new name.
+
+// Locks fd, newly created; false (errno set) when it must be made again.
+// A file system without locks gets none: there the sweep cannot take a
+// lock either, so it removes nothing.
+inline bool lockNew(int fd)
+{
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    const bool unsupported = locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL);
+    struct stat st;
+    if ((locked != 0 && !unsupported) || ::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_nlink == 0) {
+        errno = EAGAIN;
+        return false;
+    }
+    return true;
+}
+
+// Opens path, a plain file of this user's, and takes its lock; -1 when it is
+// anything else or a running save holds it. A link is not followed.
+inline int takeUnheld(const QByteArray &path, int flags)
+{
+    struct stat named;
+    if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+        return -1;
+    int fd = openRetrying(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A temporary file takes the mode of the file it replaces, which may
+    // leave it write-only.
+    if (fd < 0 && errno == EACCES && (flags & O_ACCMODE) == O_RDONLY)
+        fd = openRetrying(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat held;
+    // Still under that name once locked: a save that has just renamed it
+    // into place, or removed it, has let it go.
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(path.constData(), &named) != 0
+        || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 } // namespace host::posix

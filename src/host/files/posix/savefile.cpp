@@ -2,7 +2,7 @@
 //
 // A save either replaces the file by a renamed temporary file or, where that
 // would change the file, writes it in place behind a backup. While a save
-// runs, a record of it in the user's cache folder, locked by the saving
+// runs, a record of it in the program's state folder, locked by the saving
 // process, says what it may leave behind, so a later start can clean up
 // after a process that died mid-save. The saving process also holds a lock
 // on its temporary file, named
@@ -14,6 +14,7 @@
 #include "host/files/drives.h"
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
+#include "host/files/recovery.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -42,10 +43,12 @@ namespace host {
 
 using posix::FdCloser;
 using posix::folderOf;
+using posix::lockNew;
 using posix::nameOf;
 using posix::openRetrying;
 using posix::syncFolder;
 using posix::syncRetrying;
+using posix::takeUnheld;
 using posix::writeAll;
 
 namespace {
@@ -288,21 +291,29 @@ private:
 
 // --- The program's own folders ---------------------------------------------
 
-// The one place that decides where records and backups live.
-QByteArray cacheFolder()
+// The one place that decides where records and backups live: with the
+// program's state, which the system keeps, not in a cache it may empty
+// while a backup holds the only copy of a file's old text.
+QByteArray saveFolder()
 {
-    return encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                             + QLatin1String("/Scrivlet"));
+    return encodeName(programStateFolder());
 }
 
-QByteArray recordsFolder()
+// Where an older start kept them.
+QByteArray legacySaveFolder()
 {
-    return cacheFolder() + "/saves";
+    return encodeName(
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1String("/Scrivlet"));
 }
 
-QByteArray backupsFolder()
+QByteArray recordsFolder(const QByteArray &base = saveFolder())
 {
-    return cacheFolder() + "/backups";
+    return base + "/saves";
+}
+
+QByteArray backupsFolder(const QByteArray &base = saveFolder())
+{
+    return base + "/backups";
 }
 
 QString distrustText(posix::FolderTrust trust)
@@ -323,10 +334,11 @@ QString distrustText(posix::FolderTrust trust)
     return {};
 }
 
-// The first of the save folders that exists but may not be trusted, or empty.
-QByteArray distrustedSaveFolder(QString *why)
+// The first of the save folders under base that exists but may not be
+// trusted, or empty.
+QByteArray distrustedSaveFolder(QString *why, const QByteArray &base = saveFolder())
 {
-    for (const QByteArray &folder : { cacheFolder(), recordsFolder(), backupsFolder() }) {
+    for (const QByteArray &folder : { base, recordsFolder(base), backupsFolder(base) }) {
         *why = distrustText(posix::folderTrust(folder));
         if (!why->isEmpty())
             return folder;
@@ -347,13 +359,13 @@ HostError backupError(const QByteArray &folder, int err)
     return backupError(folder, cause.description, cause.number);
 }
 
-// Makes one of the save folders (and the cache folder above it) private to
+// Makes one of the save folders (and the state folder above it) private to
 // this user; one that exists but another user could plant files in is
 // refused rather than used.
 HostError makeSaveFolder(const QByteArray &folder)
 {
-    // The cache folder first: nothing is made inside one that is not trusted.
-    for (const QByteArray &f : { cacheFolder(), folder }) {
+    // The state folder first: nothing is made inside one that is not trusted.
+    for (const QByteArray &f : { saveFolder(), folder }) {
         if (const int err = posix::makeFolders(f, 0700))
             return backupError(f, err);
         if (const QString why = distrustText(posix::folderTrust(f)); !why.isEmpty())
@@ -361,61 +373,6 @@ HostError makeSaveFolder(const QByteArray &folder)
                 f, QStringLiteral("Scrivlet does not use that folder: %1.").arg(why), ErrPermissionDenied);
     }
     return HostError::ok();
-}
-
-// --- Locks that prove a save is running -------------------------------------
-//
-// A file a save may leave behind (its temporary file, its record) is locked
-// by the saving process from just after it is made until it is gone, so a
-// lock that can be taken proves its save has ended, in any process
-// namespace. The maker locks after creating and then checks that the file
-// still has its name: one removed in the moment before the lock is given up
-// and made again under a new name.
-
-// Locks fd, newly created; false (errno set) when it must be made again.
-// A file system without locks gets none: there the sweep cannot take a
-// lock either, so it removes nothing.
-bool lockNew(int fd)
-{
-    int locked;
-    do
-        locked = ::flock(fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    const bool unsupported = locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL);
-    struct stat st;
-    if ((locked != 0 && !unsupported) || ::fstat(fd, &st) != 0)
-        return false;
-    if (st.st_nlink == 0) {
-        errno = EAGAIN;
-        return false;
-    }
-    return true;
-}
-
-// Opens path, a plain file of this user's, and takes its lock; -1 when it is
-// anything else or a running save holds it. A link is not followed.
-int takeUnheld(const QByteArray &path, int flags)
-{
-    struct stat named;
-    if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
-        return -1;
-    int fd = openRetrying(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    // A temporary file takes the mode of the file it replaces, which may
-    // leave it write-only.
-    if (fd < 0 && errno == EACCES && (flags & O_ACCMODE) == O_RDONLY)
-        fd = openRetrying(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat held;
-    // Still under that name once locked: a save that has just renamed it
-    // into place, or removed it, has let it go.
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()
-        || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(path.constData(), &named) != 0
-        || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // --- Records of saves in progress -----------------------------------------
@@ -968,7 +925,7 @@ bool sameFolder(const QByteArray &a, const QByteArray &b)
 // the form the save gives it and where the save puts it: a temporary file
 // beside the target, or a backup directly in the backups folder. The target
 // itself is never removed.
-bool isSound(const ParsedRecord &record)
+bool isSound(const ParsedRecord &record, const QByteArray &backups)
 {
     if (!record.target.startsWith('/') || record.other == record.target)
         return false;
@@ -976,7 +933,7 @@ bool isSound(const ParsedRecord &record)
         return !record.writing && folderOf(record.other) == folderOf(record.target)
             && isTempOf(nameOf(record.other), record.target);
     return record.kind == kInPlaceKind && isBackupOf(nameOf(record.other), record.target)
-        && sameFolder(folderOf(record.other), backupsFolder());
+        && sameFolder(folderOf(record.other), backups);
 }
 
 bool isOwnPlainFile(const QByteArray &path)
@@ -987,17 +944,21 @@ bool isOwnPlainFile(const QByteArray &path)
 
 } // namespace
 
-QList<InterruptedSave> recoverInterruptedSaves()
+namespace {
+
+// Acts on the records under base, whose backups are in base's backups
+// folder; the backups of saves that did not finish end up in movedTo when
+// given (and it can take them), else stay where they are.
+void recoverFrom(const QByteArray &base, const QByteArray &movedTo, QList<InterruptedSave> &interrupted)
 {
-    QList<InterruptedSave> interrupted;
     // Records in a folder others could write prove nothing.
     QString why;
-    if (!distrustedSaveFolder(&why).isEmpty())
-        return interrupted;
-    const QByteArray folder = recordsFolder();
+    if (!distrustedSaveFolder(&why, base).isEmpty())
+        return;
+    const QByteArray folder = recordsFolder(base);
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
-        return interrupted;
+        return;
     QList<QByteArray> names;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
@@ -1028,7 +989,7 @@ QList<InterruptedSave> recoverInterruptedSaves()
             if (::pread(fd, bytes.data(), size_t(bytes.size()), 0) != ssize_t(bytes.size()))
                 bytes.clear();
         }
-        if (!parseRecord(bytes, &record) || !isSound(record)) {
+        if (!parseRecord(bytes, &record) || !isSound(record, backupsFolder(base))) {
             // Kept for whoever wants to look, and not taken again.
             ::rename(path.constData(), (path + ".damaged").constData());
             continue;
@@ -1037,8 +998,17 @@ QList<InterruptedSave> recoverInterruptedSaves()
             removeUnheld(folderOf(record.target), nameOf(record.other));
             sweepLeftovers(record.target);
         } else {
-            const QByteArray backup = backupsFolder() + '/' + nameOf(record.other);
+            QByteArray backup = backupsFolder(base) + '/' + nameOf(record.other);
             const bool kept = isOwnPlainFile(backup);
+            if (record.writing && kept && !movedTo.isEmpty() && !makeSaveFolder(movedTo)) {
+                const QByteArray moved = movedTo + '/' + nameOf(backup);
+                // Never over a file of that name: the backup stays put then.
+                if (::link(backup.constData(), moved.constData()) == 0) {
+                    syncFolder(movedTo);
+                    ::unlink(backup.constData());
+                    backup = moved;
+                }
+            }
             if (record.writing && kept)
                 interrupted.append({ decodeName(record.target), decodeName(backup) });
             else if (kept)
@@ -1046,6 +1016,18 @@ QList<InterruptedSave> recoverInterruptedSaves()
         }
         ::unlink(path.constData());
     }
+}
+
+} // namespace
+
+QList<InterruptedSave> recoverInterruptedSaves()
+{
+    QList<InterruptedSave> interrupted;
+    recoverFrom(saveFolder(), {}, interrupted);
+    // What an older start left in the cache folder, under the same checks;
+    // the backups that are kept move to where a cache cleaner cannot reach them.
+    if (const QByteArray legacy = legacySaveFolder(); legacy != saveFolder())
+        recoverFrom(legacy, backupsFolder(), interrupted);
     return interrupted;
 }
 

@@ -1,0 +1,225 @@
+#include "recovery.h"
+
+#include "document.h"
+#include "frmsdi.h"
+
+#include "host/dialogs/hostui.h"
+#include "host/files/names.h"
+#include "host/files/textcodec.h"
+#include "host/system/busypointer.h"
+#include "host/system/process.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace shell {
+
+using host::MsgBox;
+using host::MsgButtons;
+using host::MsgIcon;
+
+namespace {
+
+// A save, No to the save question or a read can clear Modified without a
+// change of the text: the copy follows within this time.
+constexpr int kPollMs = 200;
+
+QString codecName(const FrmSdi &w)
+{
+    return w.state.DocumentCodec ? w.state.DocumentCodec->name() : QString();
+}
+
+const host::TextCodec *codecNamed(const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (const host::TextCodec *c : { host::TextCodec::fallback(), &host::TextCodec::legacy() }) {
+        if (c && c->name() == name)
+            return c;
+    }
+    return nullptr;
+}
+
+qsizetype characterCount(const QByteArray &utf8)
+{
+    return std::count_if(utf8.begin(), utf8.end(), [](char c) { return (quint8(c) & 0xC0) != 0x80; });
+}
+
+bool mayOpenHere(const FrmSdi &w, const host::RecoveryCopy &copy)
+{
+    return !w.state.Modified && (IsUntitled(w) || DocumentPath(w) == copy.document());
+}
+
+QString offerText(const host::RecoveryCopy &copy)
+{
+    QString text = QStringLiteral("Scrivlet ended before the changes to '%1' were saved.\r\n"
+                                  "A recovery copy of its text, last changed %2, holds %3 characters.")
+                       .arg(copy.document().isEmpty() ? QStringLiteral("Untitled") : copy.document(),
+                           QLocale().toString(copy.lastChanged(), QLocale::ShortFormat),
+                           QString::number(characterCount(copy.text())));
+    if (!copy.isWhole())
+        text += QStringLiteral(
+            "\r\nThe copy is incomplete: it is damaged or cut short, and holds only the part "
+            "of the text that could be read.");
+    return text + QStringLiteral("\r\nDo you want to open it?");
+}
+
+// A second window, as New Window starts one, told which copy to take.
+void OpenInNewWindow(host::RecoveryCopy &copy)
+{
+    const QString program = host::programFolder() + QLatin1Char('/') + host::programBaseName();
+    // The new instance inherits the lock, so no other start can take the copy meanwhile.
+    copy.shareWithChild();
+    const host::HostError e = host::StartProgram(
+        program, {}, {}, { QLatin1String(kRecoverVariable) + QLatin1Char('=') + copy.fileName() });
+    copy.release();
+    if (e)
+        MsgBox(QStringLiteral("Scrivlet cannot start a new window for the recovered text of '%1'.\r\n%2\r\n"
+                              "The copy is kept for the next start.")
+                   .arg(copy.document(), e.description),
+            MsgButtons::OkOnly, MsgIcon::Exclamation);
+}
+
+} // namespace
+
+RecoveryKeeper::RecoveryKeeper(FrmSdi &w)
+    : QObject(&w)
+    , w_(w)
+{
+    host::RichTextBox *note = w.txtNote;
+    connect(note, &host::RichTextBox::BytesLoaded, this, [this](const QByteArray &utf8) {
+        // A new text: the copy of the old one is no longer what the window holds.
+        if (kept_) {
+            writer_.discard();
+            kept_ = false;
+        }
+        writer_.load(utf8);
+        queueSync();
+    });
+    connect(note, &host::RichTextBox::BytesInserted, this,
+        [this](qint64 position, QByteArrayView bytes) { writer_.insert(position, bytes); });
+    connect(note, &host::RichTextBox::BytesRemoved, this,
+        [this](qint64 position, qint64 length) { writer_.remove(position, length); });
+    // After the window's own handler has set Modified.
+    connect(note, &host::RichTextBox::Change, this, &RecoveryKeeper::queueSync);
+    connect(&writer_, &host::RecoveryWriter::Failed, this, [this](int, const QString &description) {
+        if (told_ || closed_)
+            return;
+        told_ = true;
+        MsgBox(
+            QStringLiteral("Scrivlet cannot keep a recovery copy of this text, so changes not yet saved are "
+                           "lost if Scrivlet ends before you save them.\r\n")
+                + description,
+            MsgButtons::OkOnly, MsgIcon::Exclamation);
+    });
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, &RecoveryKeeper::Sync);
+    poll_.start();
+}
+
+void RecoveryKeeper::queueSync()
+{
+    if (syncQueued_)
+        return;
+    syncQueued_ = true;
+    // Queued, so that a read or a New that clears Modified right after its
+    // text is in never makes a copy of the text it has just read.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            syncQueued_ = false;
+            Sync();
+        },
+        Qt::QueuedConnection);
+}
+
+void RecoveryKeeper::Sync()
+{
+    const bool want = !closed_ && w_.state.Modified && w_.txtNote->length() > 0;
+    if (want && (!kept_ || w_.Caption() != keptCaption_)) {
+        writer_.keep(DocumentPath(w_), codecName(w_), std::move(adopted_));
+        kept_ = true;
+        keptCaption_ = w_.Caption();
+    } else if (!want && kept_) {
+        writer_.discard();
+        kept_ = false;
+    } else if (!want && adopted_.isHeld()) {
+        adopted_.remove();
+    }
+}
+
+void RecoveryKeeper::Discard()
+{
+    closed_ = true;
+    poll_.stop();
+    adopted_.remove();
+    writer_.discard();
+    kept_ = false;
+    writer_.flush();
+}
+
+void RecoveryKeeper::Adopt(host::RecoveryCopy copy)
+{
+    adopted_ = std::move(copy);
+    Sync();
+}
+
+void OpenRecoveredText(FrmSdi &w, host::RecoveryCopy copy)
+{
+    {
+        host::BusyPointer busy;
+        const QString document = copy.document().isEmpty() ? QStringLiteral("Untitled") : copy.document();
+        w.SetCaption(TitlePrefix + document);
+        // A copy read whole holds the editor's own bytes; a damaged one may
+        // hold anything, cut anywhere.
+        if (copy.isWhole())
+            w.txtNote->SetTextBytes(copy.text());
+        else
+            w.txtNote->SetText(QString::fromUtf8(copy.text()));
+        w.state.DocumentCodec = codecNamed(copy.codec());
+        // Nothing reaches the file until the user saves.
+        w.state.Modified = true;
+    }
+    w.recovery->Adopt(std::move(copy));
+    w.txtNote->SetFocus();
+}
+
+void OfferRecoveryCopies(FrmSdi &w)
+{
+    const QByteArray handed = qgetenv(kRecoverVariable);
+    if (!handed.isEmpty()) {
+        // Not passed on to the windows this one starts.
+        qunsetenv(kRecoverVariable);
+        host::RecoveryCopy copy = host::takeHandedRecoveryCopy(host::decodeName(handed));
+        if (copy.isHeld())
+            OpenRecoveredText(w, std::move(copy));
+        else
+            MsgBox(
+                QStringLiteral("Scrivlet cannot open the recovery copy %1: it is gone, or another window has "
+                               "opened it.")
+                    .arg(host::decodeName(handed)),
+                MsgButtons::OkOnly, MsgIcon::Exclamation);
+        return;
+    }
+    std::vector<host::RecoveryCopy> copies = host::takeRecoveryCopies();
+    for (host::RecoveryCopy &copy : copies) {
+        switch (
+            MsgBox(offerText(copy), MsgButtons::YesNoCancel, MsgIcon::Question, QStringLiteral("Scrivlet"))) {
+        case host::AnswerYes:
+            if (mayOpenHere(w, copy))
+                OpenRecoveredText(w, std::move(copy));
+            else
+                OpenInNewWindow(copy);
+            break;
+        case host::AnswerNo:
+            copy.remove();
+            break;
+        default:
+            copy.release();
+            break;
+        }
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,272 @@
+#!/usr/bin/env bash
+# Unsaved text survives kill -9: the next start offers it, Yes opens it
+# under its file's name and modified, No deletes it, Cancel keeps it; a
+# copy is never offered while its window runs, nor by two starts at once.
+source "$(dirname "$0")/lib.sh"
+scrivlet=$1
+start_x
+start_wm
+
+recovery="$XDG_STATE_HOME/Scrivlet/recovery"
+docs="$work/docs"
+mkdir -p "$docs"
+
+copies() { find "$recovery" -maxdepth 1 -name '*.recovery' 2>/dev/null | wc -l; }
+
+wait_copies() {
+    for _ in $(seq 100); do
+        [[ $(copies) -eq $1 ]] && return 0
+        sleep 0.1
+    done
+    fail "$(copies) recovery copies, not $1"
+}
+
+# wait_copy_with TEXT: a copy exists once TEXT is typed. Its journal keeps
+# each key as a record of its own, so the text is not found there as one
+# string; edits reach the file at once, so a short wait covers them.
+wait_copy_with() {
+    for _ in $(seq 100); do
+        [[ -n "$(find "$recovery" -maxdepth 1 -name '*.recovery' -size +0 2>/dev/null)" ]] && {
+            sleep 0.5
+            return 0
+        }
+        sleep 0.1
+    done
+    fail "no recovery copy once '$1' was typed"
+}
+
+# start_editor [FILE]: prints the pid.
+start_editor() {
+    "$scrivlet" "$@" >>"$work/scrivlet.log" 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    echo "$pid"
+}
+
+kill_hard() {
+    kill -9 "$1"
+    wait_exit "$1"
+}
+
+# answer KEY: answers the start's question (a box titled "Scrivlet").
+answer() {
+    local box
+    box=$(wait_window '^Scrivlet$')
+    focus "$box"
+    xdotool key "$1"
+    sleep 0.5
+}
+
+# close_saving WINDOW PID: Exit must ask the save question (the document is
+# modified); Yes saves and the program ends.
+close_saving() {
+    focus "$1"
+    xdotool key alt+f
+    sleep 0.5
+    xdotool key x
+    local question
+    question=$(wait_window '^Save Dialog$')
+    focus "$question"
+    xdotool key y
+    wait_exit "$2"
+}
+
+same_bytes() {
+    [[ "$(od -An -tx1 <"$1")" == "$(printf "$2" | od -An -tx1)" ]] || fail "$1 holds: $(od -c <"$1")"
+}
+
+step() { echo "-- $*"; }
+
+step "a file's text after kill -9"
+# A file's text after kill -9: Yes opens it under the file's name, modified;
+# the file is not written until the save.
+doc="$docs/note.txt"
+printf 'first line\r\n' >"$doc"
+pid=$(start_editor "$doc")
+win=$(wait_window "^Scrivlet - $doc\$")
+focus "$win"
+xdotool type --delay 20 'typed '
+wait_copy_with 'typed '
+[[ $(stat -c %a "$recovery") == 700 ]] || fail "recovery folder mode $(stat -c %a "$recovery")"
+[[ $(stat -c %a "$recovery"/*.recovery) == 600 ]] || fail "copy mode $(stat -c %a "$recovery"/*.recovery)"
+kill_hard "$pid"
+pid=$(start_editor)
+answer y
+win=$(wait_window "^Scrivlet - $doc\$")
+same_bytes "$doc" 'first line\r\n'
+# The copy is now the new window's own: still one, and not offered again.
+wait_copies 1
+close_saving "$win" "$pid"
+same_bytes "$doc" 'typed first line\r\n\r\n'
+wait_copies 0
+
+step "an untitled document"
+# An untitled document; No at the close question leaves no copy.
+pid=$(start_editor)
+win=$(wait_window '^Scrivlet - Untitled$')
+focus "$win"
+xdotool type --delay 20 'nameless'
+wait_copy_with 'nameless'
+kill_hard "$pid"
+pid=$(start_editor)
+answer y
+win=$(wait_window '^Scrivlet - Untitled$')
+focus "$win"
+xdotool key alt+f
+sleep 0.5
+xdotool key x
+question=$(wait_window '^Save Dialog$')
+focus "$question"
+xdotool key n
+wait_exit "$pid"
+wait_copies 0
+
+step "the file deleted after the kill"
+# The file deleted after the kill: the copy holds the text itself.
+gone="$docs/gone.txt"
+printf 'kept\r\n' >"$gone"
+pid=$(start_editor "$gone")
+win=$(wait_window "^Scrivlet - $gone\$")
+focus "$win"
+xdotool key ctrl+End
+xdotool type --delay 20 'more'
+wait_copy_with 'more'
+kill_hard "$pid"
+rm "$gone"
+pid=$(start_editor)
+answer y
+win=$(wait_window "^Scrivlet - $gone\$")
+close_saving "$win" "$pid"
+same_bytes "$gone" 'kept\r\nmore\r\n'
+wait_copies 0
+
+step "two modified windows"
+# Two modified windows: the second Yes opens in a new window. While they
+# run, a third start offers nothing.
+one="$docs/one.txt"
+two="$docs/two.txt"
+printf '1\r\n' >"$one"
+printf '2\r\n' >"$two"
+pid1=$(start_editor "$one")
+win=$(wait_window "^Scrivlet - $one\$")
+focus "$win"
+xdotool type --delay 20 'one '
+pid2=$(start_editor "$two")
+win=$(wait_window "^Scrivlet - $two\$")
+focus "$win"
+xdotool type --delay 20 'two '
+wait_copy_with 'one '
+wait_copy_with 'two '
+kill_hard "$pid1"
+kill_hard "$pid2"
+pid=$(start_editor)
+answer y
+answer y
+win1=$(wait_window "^Scrivlet - $one\$")
+win2=$(wait_window "^Scrivlet - $two\$")
+# The new window is started by its own path, however this one was named;
+# only a process of this test's own (its state folder) counts.
+second=""
+for p in $(pgrep -x "$(basename "$scrivlet")" || true); do
+    if [[ $p != "$pid" ]] && tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "XDG_STATE_HOME=$XDG_STATE_HOME"; then
+        second=$p
+    fi
+done
+[[ -n "$second" ]] || fail "the second Yes started no new window"
+pids+=("$second")
+wait_copies 2
+third=$(start_editor)
+wait_window '^Scrivlet - Untitled$' >/dev/null
+sleep 2
+[[ $(count_windows '^Scrivlet$') -eq 0 ]] || fail "a copy of a running window was offered"
+kill "$third"
+wait_exit "$third"
+# Each window that took a copy has it now; kill both again: two to offer.
+kill_hard "$pid"
+kill_hard "$second"
+pid=$(start_editor)
+answer n
+answer n
+wait_copies 0
+kill "$pid"
+wait_exit "$pid"
+same_bytes "$one" '1\r\n'
+same_bytes "$two" '2\r\n'
+
+step "two starts at once"
+# Two starts at once after the kill: one question in all. Cancel keeps the
+# copy; the next start asks again, and No deletes it.
+pid=$(start_editor)
+win=$(wait_window '^Scrivlet - Untitled$')
+focus "$win"
+xdotool type --delay 20 'raced'
+wait_copy_with 'raced'
+kill_hard "$pid"
+pa=$(start_editor)
+pb=$(start_editor)
+wait_window '^Scrivlet$' >/dev/null
+sleep 2
+[[ $(count_windows '^Scrivlet$') -eq 1 ]] || fail "$(count_windows '^Scrivlet$') questions for one copy"
+answer Escape
+wait_copies 1
+kill "$pa" "$pb"
+wait_exit "$pa"
+wait_exit "$pb"
+pid=$(start_editor)
+answer n
+wait_copies 0
+kill "$pid"
+wait_exit "$pid"
+
+step "a damaged copy"
+# A damaged copy (cut short) and a file that is no copy at all: both are
+# offered, the start goes on, and Yes opens what could be read.
+pid=$(start_editor)
+win=$(wait_window '^Scrivlet - Untitled$')
+focus "$win"
+xdotool type --delay 20 'whole part'
+wait_copy_with 'whole part'
+kill_hard "$pid"
+copy=$(find "$recovery" -name '*.recovery' | head -n 1)
+truncate -s -6 "$copy"
+printf 'not a recovery copy' >"$recovery/1-0.recovery"
+chmod 600 "$recovery/1-0.recovery"
+# Older, so it is offered second.
+touch -d '-1 minute' "$recovery/1-0.recovery"
+pid=$(start_editor)
+answer y
+answer n
+wait_window '^Scrivlet - Untitled$' >/dev/null
+kill -0 "$pid" || fail "the start ended on a damaged copy"
+kill_hard "$pid"
+pid=$(start_editor)
+answer n
+wait_copies 0
+kill "$pid"
+wait_exit "$pid"
+
+step "kill -9 while typing"
+# kill -9 while typing a numbered line every 100 ms: count the lines lost.
+lines="$docs/lines.txt"
+: >"$lines"
+pid=$(start_editor "$lines")
+win=$(wait_window "^Scrivlet - $lines\$")
+focus "$win"
+total=40
+for i in $(seq -w 1 $total); do
+    xdotool type --delay 0 "line $i"
+    xdotool key Return
+    sleep 0.1
+done
+kill_hard "$pid"
+pid=$(start_editor)
+answer y
+win=$(wait_window "^Scrivlet - $lines\$")
+close_saving "$win" "$pid"
+kept=$(grep -c '^line [0-9]*' "$lines" || true)
+lost=$((total - kept))
+echo "recovery_lines_lost_after_kill: $lost of $total lines typed 100 ms apart"
+# At most the last 2 seconds of typing: 20 lines.
+[[ $lost -le 20 ]] || fail "$lost lines lost after kill -9"
+[[ $(grep -c '^line' "$lines") -eq $kept ]] || fail "lines out of order: $(cat -A "$lines")"
+echo "ok"

@@ -1,0 +1,285 @@
+// Recovery copies on disk: what a killed keeper leaves is read back as the
+// text it held; a copy still held is never taken; damage is read as far as
+// it goes; a folder that is refused is reported once.
+#include "host/files/recovery.h"
+
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using host::RecoveryCopy;
+using host::RecoveryWriter;
+
+namespace {
+
+// The edits a keeper is given, as (position, removed, inserted).
+struct Edit {
+    qint64 position;
+    qint64 removed;
+    QByteArray inserted;
+};
+
+void feed(RecoveryWriter &writer, const QList<Edit> &edits)
+{
+    for (const Edit &e : edits) {
+        if (e.removed)
+            writer.remove(e.position, e.removed);
+        if (!e.inserted.isEmpty())
+            writer.insert(e.position, e.inserted);
+    }
+}
+
+// Runs keeper in a child process that is then killed with SIGKILL, as a
+// crash would end it: nothing of the child's orderly end runs.
+void killedKeeper(const std::function<void(RecoveryWriter &)> &keeper)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        {
+            auto *writer = new RecoveryWriter;
+            keeper(*writer);
+            writer->flush();
+        }
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFSIGNALED(status));
+}
+
+QStringList copyFiles()
+{
+    return QDir(host::recoveryFolder()).entryList({ QStringLiteral("*.recovery") }, QDir::Files);
+}
+
+} // namespace
+
+class TstRecoveryFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { env_ = std::make_unique<TestEnv>(); }
+    void cleanup() { env_.reset(); }
+
+    void textAfterKill_data();
+    void textAfterKill();
+    void copyOfRunningKeeperNotTaken();
+    void discardRemovesCopy();
+    void newestFirst();
+    void damagedReadAsFarAsItGoes_data();
+    void damagedReadAsFarAsItGoes();
+    void refusedFolderReportedOnce();
+    void journalFoldedIn();
+    void handedCopyOnlyFromFolder();
+
+private:
+    std::unique_ptr<TestEnv> env_;
+};
+
+void TstRecoveryFiles::textAfterKill_data()
+{
+    QTest::addColumn<QByteArray>("loaded");
+    QTest::addColumn<QList<Edit>>("edits");
+    QTest::addColumn<bool>("editsBeforeKeep");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("typing at the end")
+        << QByteArray("abc\r\n") << QList<Edit> { { 5, 0, "d" }, { 6, 0, "e" } } << false
+        << QByteArray("abc\r\nde");
+    QTest::newRow("removing and inserting in the middle")
+        << QByteArray("hello world") << QList<Edit> { { 5, 6, "" }, { 0, 0, ">> " }, { 8, 0, "!" } } << false
+        << QByteArray(">> hello!");
+    QTest::newRow("edits before the copy was wanted")
+        << QByteArray("base") << QList<Edit> { { 4, 0, " one" } } << true << QByteArray("base one");
+    QTest::newRow("empty text, then typed") << QByteArray() << QList<Edit> { { 0, 0, "\xc3\xa9t\xc3\xa9" } }
+                                            << false << QByteArray("\xc3\xa9t\xc3\xa9");
+}
+
+void TstRecoveryFiles::textAfterKill()
+{
+    QFETCH(QByteArray, loaded);
+    QFETCH(QList<Edit>, edits);
+    QFETCH(bool, editsBeforeKeep);
+    QFETCH(QByteArray, expected);
+    killedKeeper([&](RecoveryWriter &w) {
+        w.load(loaded);
+        if (editsBeforeKeep)
+            feed(w, edits);
+        w.keep(QStringLiteral("/docs/note.txt"), QStringLiteral("windows-1252"));
+        w.flush();
+        if (!editsBeforeKeep)
+            feed(w, edits);
+    });
+    std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+    QCOMPARE(copies.size(), std::size_t(1));
+    QCOMPARE(copies[0].text(), expected);
+    QVERIFY(copies[0].isWhole());
+    QCOMPARE(copies[0].document(), QStringLiteral("/docs/note.txt"));
+    QCOMPARE(copies[0].codec(), QStringLiteral("windows-1252"));
+    // Held by this process now: a second start finds nothing.
+    QCOMPARE(host::takeRecoveryCopies().size(), std::size_t(0));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(copies[0].path()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(::stat(QFile::encodeName(host::recoveryFolder()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0700));
+}
+
+void TstRecoveryFiles::copyOfRunningKeeperNotTaken()
+{
+    RecoveryWriter writer;
+    writer.load("text");
+    writer.keep(QStringLiteral("Untitled"), QString());
+    writer.flush();
+    QCOMPARE(copyFiles().size(), 1);
+    QCOMPARE(host::takeRecoveryCopies().size(), std::size_t(0));
+}
+
+void TstRecoveryFiles::discardRemovesCopy()
+{
+    RecoveryWriter writer;
+    writer.load("text");
+    writer.keep(QStringLiteral("Untitled"), QString());
+    writer.flush();
+    QCOMPARE(copyFiles().size(), 1);
+    writer.discard();
+    writer.flush();
+    QCOMPARE(copyFiles(), QStringList());
+    writer.keep(QStringLiteral("Untitled"), QString());
+    writer.flush();
+    QCOMPARE(copyFiles().size(), 1);
+}
+
+void TstRecoveryFiles::newestFirst()
+{
+    killedKeeper([](RecoveryWriter &w) {
+        w.load("older");
+        w.keep(QStringLiteral("/a"), QString());
+    });
+    QTest::qWait(1100); // file times in whole seconds on some file systems
+    killedKeeper([](RecoveryWriter &w) {
+        w.load("newer");
+        w.keep(QStringLiteral("/b"), QString());
+    });
+    std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+    QCOMPARE(copies.size(), std::size_t(2));
+    QCOMPARE(copies[0].text(), QByteArray("newer"));
+    QCOMPARE(copies[1].text(), QByteArray("older"));
+    copies[1].remove();
+    copies[0].release();
+    QCOMPARE(copyFiles().size(), 1);
+}
+
+void TstRecoveryFiles::damagedReadAsFarAsItGoes_data()
+{
+    QTest::addColumn<int>("cut"); // bytes cut from the end, or
+    QTest::addColumn<int>("flipAt"); // a byte changed at this offset from the end
+    QTest::addColumn<QByteArray>("expected");
+
+    // The copy holds "0123456789" whole, then the journal: insert "A" at 10,
+    // insert "B" at 11 (22 bytes each).
+    QTest::newRow("last record cut short") << 3 << -1 << QByteArray("0123456789A");
+    QTest::newRow("last record damaged") << 0 << 5 << QByteArray("0123456789A");
+    QTest::newRow("both records gone but one byte") << 41 << -1 << QByteArray("0123456789");
+    QTest::newRow("the text cut short") << 50 << -1 << QByteArray("01234567");
+    QTest::newRow("the whole text's check damaged") << 0 << 44 << QByteArray("0123456789");
+}
+
+void TstRecoveryFiles::damagedReadAsFarAsItGoes()
+{
+    QFETCH(int, cut);
+    QFETCH(int, flipAt);
+    QFETCH(QByteArray, expected);
+    killedKeeper([](RecoveryWriter &w) {
+        w.load("0123456789");
+        w.keep(QStringLiteral("/docs/d.txt"), QString());
+        w.flush();
+        w.insert(10, "A");
+        w.flush();
+        w.insert(11, "B");
+    });
+    const QString path = host::recoveryFolder() + QLatin1Char('/') + copyFiles().constFirst();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    if (cut)
+        bytes.chop(cut);
+    if (flipAt >= 0)
+        bytes[bytes.size() - 1 - flipAt] = char(bytes[bytes.size() - 1 - flipAt] ^ 0x55);
+    QVERIFY(f.resize(0));
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+    QCOMPARE(copies.size(), std::size_t(1));
+    QVERIFY(!copies[0].isWhole());
+    QCOMPARE(copies[0].text(), expected);
+}
+
+void TstRecoveryFiles::refusedFolderReportedOnce()
+{
+    // A file where the recovery folder should be.
+    QVERIFY(QDir().mkpath(host::programStateFolder()));
+    QFile blocker(host::recoveryFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RecoveryWriter writer;
+    QSignalSpy failed(&writer, &RecoveryWriter::Failed);
+    writer.load("text");
+    writer.keep(QStringLiteral("Untitled"), QString());
+    for (int i = 0; i < 20; ++i) {
+        writer.insert(4, "x");
+        writer.flush();
+    }
+    QTRY_COMPARE(failed.size(), 1);
+    QVERIFY(failed.at(0).at(1).toString().contains(host::recoveryFolder()));
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), 1);
+}
+
+void TstRecoveryFiles::journalFoldedIn()
+{
+    // Far more typing than the text holds: the file stays bounded.
+    killedKeeper([](RecoveryWriter &w) {
+        w.load("x");
+        w.keep(QStringLiteral("Untitled"), QString());
+        w.flush();
+        for (int i = 0; i < 20000; ++i) {
+            w.insert(1, "ab");
+            w.remove(1, 2);
+        }
+    });
+    const QFileInfo copy(host::recoveryFolder() + QLatin1Char('/') + copyFiles().constFirst());
+    QVERIFY2(copy.size() < 200 * 1024, qPrintable(QString::number(copy.size())));
+    std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+    QCOMPARE(copies.size(), std::size_t(1));
+    QCOMPARE(copies[0].text(), QByteArray("x"));
+    QVERIFY(copies[0].isWhole());
+}
+
+void TstRecoveryFiles::handedCopyOnlyFromFolder()
+{
+    killedKeeper([](RecoveryWriter &w) {
+        w.load("handed");
+        w.keep(QStringLiteral("Untitled"), QString());
+    });
+    const QString name = copyFiles().constFirst();
+    QVERIFY(!host::takeHandedRecoveryCopy(QStringLiteral("../") + name).isHeld());
+    QVERIFY(!host::takeHandedRecoveryCopy(QStringLiteral("/etc/passwd")).isHeld());
+    RecoveryCopy copy = host::takeHandedRecoveryCopy(name);
+    QVERIFY(copy.isHeld());
+    QCOMPARE(copy.text(), QByteArray("handed"));
+}
+
+QTEST_GUILESS_MAIN(TstRecoveryFiles)
+#include "tst_recoveryfiles.moc"

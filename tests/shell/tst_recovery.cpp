@@ -1,0 +1,210 @@
+// The recovery copy in the real window: kept while the document is
+// modified, gone after each command that ends the unsaved changes, and
+// offered at start with Yes, No and Cancel.
+#include "editorfixture.h"
+
+#include "host/files/recovery.h"
+#include "shell/document.h"
+#include "shell/recovery.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using shell::FrmSdi;
+
+namespace {
+
+QStringList copyFiles()
+{
+    return QDir(host::recoveryFolder()).entryList({ QStringLiteral("*.recovery") }, QDir::Files);
+}
+
+// The text a copy holds, read from a duplicate of the file that no process
+// holds (the window keeps its own copy locked).
+QByteArray copiedText(FrmSdi &w)
+{
+    w.recovery->Writer().flush();
+    const QString copy = w.recovery->Writer().copyPath();
+    const QString twin = host::recoveryFolder() + QStringLiteral("/twin.recovery");
+    QFile::remove(twin);
+    if (copy.isEmpty() || !QFile::copy(copy, twin))
+        return "<none>";
+    std::vector<host::RecoveryCopy> copies = host::takeRecoveryCopies();
+    QByteArray text = copies.size() == 1 ? copies[0].text() : QByteArray("<not one>");
+    for (host::RecoveryCopy &c : copies)
+        c.remove();
+    return text;
+}
+
+// A copy left by a keeper killed with SIGKILL.
+void leaveCopy(const QString &document, const QByteArray &text)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto *writer = new host::RecoveryWriter;
+        writer->load(text);
+        writer->keep(document, QString());
+        writer->flush();
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+void typeInto(FrmSdi &w, const QString &keys)
+{
+    w.txtNote->setFocus();
+    QTest::keyClicks(w.txtNote, keys);
+}
+
+} // namespace
+
+class TstRecovery : public QObject {
+    Q_OBJECT
+private slots:
+    void copyHoldsTheText();
+    void noCopyWithoutChanges();
+    void undoBackLeavesCopy();
+    void commandsThatEndChanges_data();
+    void commandsThatEndChanges();
+    void offerAnswered_data();
+    void offerAnswered();
+    void offerOfDamagedCopySaysSo();
+};
+
+void TstRecovery::copyHoldsTheText()
+{
+    EditorFixture f;
+    const QString doc = f.env.writeFile(QStringLiteral("a.txt"), "abc\r\n");
+    FrmSdi &w = f.start(doc);
+    QCOMPARE(copyFiles(), QStringList());
+    typeInto(w, QStringLiteral("xy"));
+    QTest::keyClick(w.txtNote, Qt::Key_Delete);
+    QTRY_COMPARE(copyFiles().size(), 1);
+    QCOMPARE(copiedText(w), QByteArray("xybc\r\n"));
+}
+
+void TstRecovery::noCopyWithoutChanges()
+{
+    EditorFixture f;
+    const QString doc = f.env.writeFile(QStringLiteral("a.txt"), "abc\r\n");
+    f.start(doc);
+    QTest::qWait(500);
+    QCOMPARE(copyFiles(), QStringList());
+}
+
+void TstRecovery::undoBackLeavesCopy()
+{
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    typeInto(w, QStringLiteral("a"));
+    QTRY_COMPARE(copyFiles().size(), 1);
+    w.txtNote->undo();
+    w.txtNote->SetText(QStringLiteral("b"));
+    QVERIFY(w.state.Modified);
+    QTRY_COMPARE(copyFiles().size(), 1);
+}
+
+void TstRecovery::commandsThatEndChanges_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("otherFile"); // the file dialog is given another file
+
+    QTest::newRow("Save") << "mnuFileSave" << QList<int> {} << false;
+    QTest::newRow("Save As") << "mnuFileSaveAs" << QList<int> {} << true;
+    QTest::newRow("No to the question of New") << "mnuFileNew" << QList<int> { host::AnswerNo } << false;
+    QTest::newRow("Yes to the question of New") << "mnuFileNew" << QList<int> { host::AnswerYes } << false;
+    QTest::newRow("Open of another file, No") << "mnuFileOpen" << QList<int> { host::AnswerNo } << true;
+    QTest::newRow("Exit, No") << "mnuFileExit" << QList<int> { host::AnswerNo } << false;
+    QTest::newRow("Exit, Yes") << "mnuFileExit" << QList<int> { host::AnswerYes } << false;
+}
+
+void TstRecovery::commandsThatEndChanges()
+{
+    QFETCH(QString, command);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, otherFile);
+    EditorFixture f;
+    const QString doc = f.env.writeFile(QStringLiteral("a.txt"), "abc\r\n");
+    const QString other = f.env.writeFile(QStringLiteral("b.txt"), "other\r\n");
+    FrmSdi &w = f.start(doc);
+    typeInto(w, QStringLiteral("typed"));
+    QTRY_COMPARE(copyFiles().size(), 1);
+    for (int a : answers)
+        f.ui.messageAnswers.enqueue(a);
+    if (otherFile)
+        f.ui.fileAnswers.enqueue(other);
+    f.item(command)->trigger();
+    QTRY_COMPARE(copyFiles(), QStringList());
+    // And none comes back while the text stays as the command left it.
+    QTest::qWait(300);
+    QCOMPARE(copyFiles(), QStringList());
+}
+
+void TstRecovery::offerAnswered_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("copiesAfter");
+
+    QTest::newRow("Yes opens it here, modified")
+        << int(host::AnswerYes) << "Scrivlet - /docs/lost.txt" << true << 1;
+    QTest::newRow("No deletes it") << int(host::AnswerNo) << "Scrivlet - Untitled" << false << 0;
+    QTest::newRow("Cancel keeps it") << int(host::AnswerCancel) << "Scrivlet - Untitled" << false << 1;
+}
+
+void TstRecovery::offerAnswered()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, caption);
+    QFETCH(bool, modified);
+    QFETCH(int, copiesAfter);
+    EditorFixture f;
+    leaveCopy(QStringLiteral("/docs/lost.txt"), "lost\r\nt\xc3\xa9xt");
+    f.ui.messageAnswers.enqueue(answer);
+    FrmSdi &w = f.start();
+    QTRY_COMPARE(f.ui.messages.size(), 1);
+    const AskedMessage &m = f.ui.messages.constFirst();
+    QCOMPARE(m.title, QStringLiteral("Scrivlet"));
+    QCOMPARE(m.buttons, host::MsgButtons::YesNoCancel);
+    QVERIFY2(m.prompt.contains(QStringLiteral("'/docs/lost.txt'")), qPrintable(m.prompt));
+    QVERIFY2(m.prompt.contains(QStringLiteral("holds 10 characters")), qPrintable(m.prompt));
+    QVERIFY(!m.prompt.contains(QStringLiteral("incomplete")));
+    QCOMPARE(w.Caption(), caption);
+    QCOMPARE(bool(w.state.Modified), modified);
+    if (modified)
+        QCOMPARE(w.txtNote->Text(), QStringLiteral("lost\r\nt\u00e9xt"));
+    w.recovery->Writer().flush();
+    QTRY_COMPARE(copyFiles().size(), copiesAfter);
+    // Whatever the answer, no other start is asked again while this one runs,
+    // except for a copy kept by Cancel.
+    std::vector<host::RecoveryCopy> again = host::takeRecoveryCopies();
+    QCOMPARE(int(again.size()), answer == host::AnswerCancel ? 1 : 0);
+}
+
+void TstRecovery::offerOfDamagedCopySaysSo()
+{
+    EditorFixture f;
+    leaveCopy(QStringLiteral("Untitled"), "0123456789");
+    const QString copy = host::recoveryFolder() + QLatin1Char('/') + copyFiles().constFirst();
+    QVERIFY(QFile::resize(copy, QFileInfo(copy).size() - 7));
+    f.ui.messageAnswers.enqueue(host::AnswerYes);
+    FrmSdi &w = f.start();
+    QTRY_COMPARE(f.ui.messages.size(), 1);
+    QVERIFY2(f.ui.messages.constFirst().prompt.contains(QStringLiteral("incomplete")),
+        qPrintable(f.ui.messages.constFirst().prompt));
+    QCOMPARE(w.Caption(), QStringLiteral("Scrivlet - Untitled"));
+    QCOMPARE(w.txtNote->Text(), QStringLiteral("0123456"));
+    QVERIFY(w.state.Modified);
+}
+
+QTEST_MAIN(TstRecovery)
+#include "tst_recovery.moc"
