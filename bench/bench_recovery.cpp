@@ -1,7 +1,7 @@
 // The cost of the recovery copy while typing on a large document, in the
 // real window. Run with QT_QPA_PLATFORM=offscreen.
 //
-//   type_at_end_50MB         median time of one key at the end, the copy kept,
+//   type_at_end_50MB_with_recovery median time of one key at the end, the copy kept,
 //                            against the same without a window keeping a copy
 //   recovery_max_stall_50MB  the longest gap between 1 ms timer ticks on the
 //                            window's thread while typing, against a 16 ms frame
@@ -136,7 +136,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no recovery copy was kept\n");
         return 1;
     }
-    report("type_at_end_50MB", typed, "ms", "without_recovery", without);
+    report("type_at_end_50MB_with_recovery", typed, "ms", "without_recovery", without);
     report("recovery_max_stall_50MB", stall, "ms", "frame", 16.0);
     // What typing itself costs the window's thread, with no copy kept.
     report("max_stall_50MB_without_recovery", stallWithout, "ms", "frame", 16.0);
