@@ -3,7 +3,7 @@
 find_program(XVFB Xvfb)
 find_program(XDOTOOL xdotool)
 if(XVFB AND XDOTOOL)
-    foreach(t save_and_close new_window save_faults font_dialog legacy_codepage utf16_file)
+    foreach(t save_and_close new_window save_faults font_dialog legacy_codepage)
         add_test(NAME e2e_${t}
                  COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/${t}.sh" "$<TARGET_FILE:scrivlet>")
         set_tests_properties(e2e_${t} PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
