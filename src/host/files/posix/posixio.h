@@ -3,9 +3,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
+#include <QString>
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -70,6 +73,44 @@ inline FolderTrust folderTrust(const QByteArray &folder)
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return FolderTrust::OthersMayWrite;
     return FolderTrust::Trusted;
+}
+
+// Why a folder is not trusted, for a message ("it belongs to another
+// user"); empty for one that is trusted or missing.
+inline QString distrustReason(FolderTrust trust)
+{
+    switch (trust) {
+    case FolderTrust::Trusted:
+    case FolderTrust::Missing:
+        break;
+    case FolderTrust::NotAFolder:
+        return QStringLiteral("it is not a folder");
+    case FolderTrust::OtherOwner:
+        return QStringLiteral("it belongs to another user");
+    case FolderTrust::OthersMayWrite:
+        return QStringLiteral("other users may write to it");
+    case FolderTrust::Unreadable:
+        return QStringLiteral("it cannot be examined");
+    }
+    return {};
+}
+
+// The names in folder that keep(name) accepts, in the order the folder
+// lists them; none when it cannot be read.
+template <typename Keep>
+QList<QByteArray> namesIn(const QByteArray &folder, Keep keep)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (keep(name))
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 inline int openRetrying(const char *path, int flags, mode_t mode = 0)

@@ -103,24 +103,6 @@ QString folderFailure(const QByteArray &folder, const QString &cause)
     return QStringLiteral("%1: %2").arg(decodeName(folder), cause);
 }
 
-QString distrustCause(posix::FolderTrust trust)
-{
-    switch (trust) {
-    case posix::FolderTrust::NotAFolder:
-        return QStringLiteral("it is not a folder");
-    case posix::FolderTrust::OtherOwner:
-        return QStringLiteral("it belongs to another user");
-    case posix::FolderTrust::OthersMayWrite:
-        return QStringLiteral("other users may write to it");
-    case posix::FolderTrust::Unreadable:
-        return QStringLiteral("it cannot be examined");
-    case posix::FolderTrust::Trusted:
-    case posix::FolderTrust::Missing:
-        break;
-    }
-    return {};
-}
-
 // Makes the state folder and the recovery folder, private to this user.
 HostError makeRecoveryFolder()
 {
@@ -129,7 +111,7 @@ HostError makeRecoveryFolder()
             const HostError cause = HostError::fromErrno(err);
             return HostError::make(cause.number, folderFailure(f, cause.description));
         }
-        if (const QString why = distrustCause(posix::folderTrust(f)); !why.isEmpty())
+        if (const QString why = posix::distrustReason(posix::folderTrust(f)); !why.isEmpty())
             return HostError::make(ErrPermissionDenied,
                 folderFailure(f, QStringLiteral("Scrivlet does not use that folder, because %1.").arg(why)));
     }
@@ -394,17 +376,9 @@ std::vector<RecoveryCopy> takeRecoveryCopies()
     if (!foldersTrusted())
         return copies;
     const QByteArray folder = recoveryFolderBytes();
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return copies;
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name.endsWith(kSuffix) || name.endsWith(kPartialSuffix))
-            names.append(name);
-    }
-    ::closedir(dir);
-    for (const QByteArray &name : std::as_const(names)) {
+    const QList<QByteArray> names = posix::namesIn(
+        folder, [](const QByteArray &name) { return name.endsWith(kSuffix) || name.endsWith(kPartialSuffix); });
+    for (const QByteArray &name : names) {
         const QByteArray path = folder + '/' + name;
         const int fd = posix::takeUnheld(path, O_RDONLY);
         if (fd < 0)

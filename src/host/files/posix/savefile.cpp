@@ -316,30 +316,12 @@ QByteArray backupsFolder(const QByteArray &base = saveFolder())
     return base + "/backups";
 }
 
-QString distrustText(posix::FolderTrust trust)
-{
-    switch (trust) {
-    case posix::FolderTrust::Trusted:
-    case posix::FolderTrust::Missing:
-        break;
-    case posix::FolderTrust::NotAFolder:
-        return QStringLiteral("it is not a folder");
-    case posix::FolderTrust::OtherOwner:
-        return QStringLiteral("it belongs to another user");
-    case posix::FolderTrust::OthersMayWrite:
-        return QStringLiteral("other users may write to it");
-    case posix::FolderTrust::Unreadable:
-        return QStringLiteral("it cannot be examined");
-    }
-    return {};
-}
-
 // The first of the save folders under base that exists but may not be
 // trusted, or empty.
 QByteArray distrustedSaveFolder(QString *why, const QByteArray &base = saveFolder())
 {
     for (const QByteArray &folder : { base, recordsFolder(base), backupsFolder(base) }) {
-        *why = distrustText(posix::folderTrust(folder));
+        *why = posix::distrustReason(posix::folderTrust(folder));
         if (!why->isEmpty())
             return folder;
     }
@@ -368,7 +350,7 @@ HostError makeSaveFolder(const QByteArray &folder)
     for (const QByteArray &f : { saveFolder(), folder }) {
         if (const int err = posix::makeFolders(f, 0700))
             return backupError(f, err);
-        if (const QString why = distrustText(posix::folderTrust(f)); !why.isEmpty())
+        if (const QString why = posix::distrustReason(posix::folderTrust(f)); !why.isEmpty())
             return backupError(
                 f, QStringLiteral("Scrivlet does not use that folder: %1.").arg(why), ErrPermissionDenied);
     }
@@ -572,17 +554,9 @@ void removeUnheld(const QByteArray &folder, const QByteArray &name)
 void sweepLeftovers(const QByteArray &target)
 {
     const QByteArray folder = folderOf(target);
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (isTempOf(name, target))
-            names.append(name);
-    }
-    ::closedir(dir);
-    for (const QByteArray &name : std::as_const(names))
+    const QList<QByteArray> names
+        = posix::namesIn(folder, [&](const QByteArray &name) { return isTempOf(name, target); });
+    for (const QByteArray &name : names)
         removeUnheld(folder, name);
 }
 
@@ -901,7 +875,7 @@ QString saveRecordsFolder()
 
 QString folderDistrust(const QString &folder)
 {
-    return distrustText(posix::folderTrust(encodeName(folder)));
+    return posix::distrustReason(posix::folderTrust(encodeName(folder)));
 }
 
 DistrustedFolder distrustedSaveFolder()
@@ -956,16 +930,8 @@ void recoverFrom(const QByteArray &base, const QByteArray &movedTo, QList<Interr
     if (!distrustedSaveFolder(&why, base).isEmpty())
         return;
     const QByteArray folder = recordsFolder(base);
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name.endsWith(".save") || name.endsWith(".new"))
-            names.append(name);
-    }
-    ::closedir(dir);
+    QList<QByteArray> names = posix::namesIn(
+        folder, [](const QByteArray &name) { return name.endsWith(".save") || name.endsWith(".new"); });
     std::sort(names.begin(), names.end());
 
     for (const QByteArray &name : std::as_const(names)) {
