@@ -37,12 +37,13 @@ bool complete(const QString &pdf)
     return f.readAll().contains("%%EOF");
 }
 
-// The one PDF that the queue writes beyond those it held before, once it
-// is complete.
-QString waitPdf(const QString &queue, const QStringList &before)
+// The one file that listed() shows beyond those in before, once it is
+// complete; empty when none comes in tries tenths of a second, or several do.
+template <typename List>
+QString waitNewFile(List listed, const QStringList &before, int tries)
 {
-    for (int i = 0; i < 1200; ++i) {
-        QStringList now = pdfs(queue);
+    for (int i = 0; i < tries; ++i) {
+        QStringList now = listed();
         for (const QString &b : before)
             now.removeAll(b);
         if (now.size() == 1 && complete(now.first()))
@@ -52,6 +53,12 @@ QString waitPdf(const QString &queue, const QStringList &before)
         QTest::qWait(100);
     }
     return {};
+}
+
+// The one PDF that the queue writes beyond those it held before.
+QString waitPdf(const QString &queue, const QStringList &before)
+{
+    return waitNewFile([&] { return pdfs(queue); }, before, 1200);
 }
 
 // The PDF's text, its words separated by single spaces.
@@ -78,17 +85,7 @@ QStringList spooledJobs()
 // The one job that reaches the scheduler beyond those it held before.
 QString waitSpooledJob(const QStringList &before)
 {
-    for (int i = 0; i < 600; ++i) {
-        QStringList now = spooledJobs();
-        for (const QString &b : before)
-            now.removeAll(b);
-        if (now.size() == 1 && complete(now.first()))
-            return now.first();
-        if (now.size() > 1)
-            return {};
-        QTest::qWait(100);
-    }
-    return {};
+    return waitNewFile(spooledJobs, before, 600);
 }
 
 const QString kDefaultQueue = QStringLiteral("ScrivletPDF");
