@@ -10,12 +10,11 @@
 #include "host/base/convert.h"
 #include "host/files/documentfile.h"
 #include "host/files/drives.h"
+#include "host/files/names.h"
 #include "host/dialogs/hostui.h"
 #include "host/system/process.h"
 #include "host/files/settingsstore.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRectF>
 #include <QScreen>
@@ -42,16 +41,15 @@ QString setting(const char *key, const QString &def)
 void ReportDistrustedFolders()
 {
     QStringList notes;
-    const QString settingsFolder = QFileInfo(host::settings().filePath()).absolutePath();
     if (const QString why = host::settings().FolderDistrust(); !why.isEmpty())
         notes << QStringLiteral("Scrivlet does not use the folder %1, because %2.\r\n"
                                 "Settings and recent files are neither read from it nor stored there.")
-                     .arg(QDir::toNativeSeparators(settingsFolder), why);
+                     .arg(host::displayName(host::settings().Folder()), why);
     if (const host::DistrustedFolder saves = host::distrustedSaveFolder(); !saves.folder.isEmpty())
         notes << QStringLiteral("Scrivlet does not use the folder %1, because %2.\r\n"
                                 "Files are saved without a record of the save, and a file that can only be "
                                 "written in place is not saved, since no safety copy can be kept.")
-                     .arg(QDir::toNativeSeparators(saves.folder), saves.reason);
+                     .arg(host::displayName(saves.folder), saves.reason);
     if (!notes.isEmpty())
         host::MsgBox(
             notes.join(QStringLiteral("\r\n\r\n")), host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);

@@ -34,6 +34,8 @@ public:
     static SettingsStore atPath(const QString &filePath);
 
     QString filePath() const { return path_; }
+    // The folder that holds the file.
+    QString Folder() const;
     // Why the folder of the file is not used, or the empty text.
     QString FolderDistrust() const;
 

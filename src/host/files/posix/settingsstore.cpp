@@ -401,9 +401,14 @@ QList<SettingEntry> SettingsStore::GetAllSettings(const QString &section) const
     return s ? s->entries : QList<SettingEntry>();
 }
 
+QString SettingsStore::Folder() const
+{
+    return QFileInfo(path_).absolutePath();
+}
+
 QString SettingsStore::FolderDistrust() const
 {
-    return folderDistrust(QFileInfo(path_).absolutePath());
+    return folderDistrust(Folder());
 }
 
 QString SettingsStore::TakeNotice()
