@@ -806,10 +806,8 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
                                                      .arg(decodeName(backup)));
 }
 
-// The file a save of path writes: a drive path mapped onto the host, then
-// links followed.
-// The file a save writes (links followed) and, when it exists, its state;
-// a folder is refused.
+// The file a save of path writes (a drive path mapped onto the host, then
+// links followed) and, when it exists, its state; a folder is refused.
 HostError saveTarget(const QString &path, QByteArray *target, struct stat *old, bool *exists)
 {
     QString mapped;
