@@ -1,0 +1,103 @@
+// What the parts of a save share, each under the file that holds it; the
+// entry points that use them are in savefile.cpp. Only files/posix
+// includes this.
+#pragma once
+
+#include "host/base/errors.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <initializer_list>
+
+#include <sys/stat.h>
+
+namespace host::posix {
+
+// --- saveguard.cpp: the guard against signals -------------------------------
+
+// The files a save would leave behind if it ended now, each armed before the
+// file is created, so that no moment leaves one unnamed.
+enum SlotFile : int { TempFile = 0, PartialRecord = 1, Record = 2, SlotFiles = 3 };
+
+struct GuardSlot;
+
+// Holds one slot while a save runs; the handlers are in place while any
+// slot is held.
+class SaveGuard {
+public:
+    SaveGuard();
+    ~SaveGuard();
+    SaveGuard(const SaveGuard &) = delete;
+    SaveGuard &operator=(const SaveGuard &) = delete;
+
+    // path is removed if the program is ended by a signal before disarm().
+    void arm(SlotFile which, const QByteArray &path);
+    void disarm(SlotFile which);
+    void disarmAll();
+    // From here the file itself changes: ending signals wait for the save.
+    void inPlace();
+
+private:
+    static void install();
+    static void uninstall();
+
+    GuardSlot *slot_ = nullptr;
+};
+
+// --- saverecords.cpp: the folders, the records and the names of the files ---
+
+constexpr char kReplaceKind = 'R';
+constexpr char kInPlaceKind = 'I';
+
+QByteArray saveFolder();
+QByteArray recordsFolder(const QByteArray &base = saveFolder());
+QByteArray backupsFolder(const QByteArray &base = saveFolder());
+HostError makeSaveFolder(const QByteArray &folder);
+
+// A record of one save, created and locked when the save starts and removed
+// when it ends.
+class SaveRecord {
+public:
+    explicit SaveRecord(SaveGuard &guard) : guard_(guard) {}
+    ~SaveRecord();
+    SaveRecord(const SaveRecord &) = delete;
+    SaveRecord &operator=(const SaveRecord &) = delete;
+
+    // Best effort for a replacing save: without a record its temporary file
+    // is still found by the next save of its document.
+    HostError create(char kind, const QByteArray &target, const QByteArray &other, bool durable);
+
+    bool markWriting();
+
+    void remove();
+
+private:
+    bool write(const QByteArray &bytes);
+
+    SaveGuard &guard_;
+    QByteArray path_;
+    int fd_ = -1;
+};
+
+constexpr int kRandomLength = 6;
+
+QByteArray tempStem(const QByteArray &document);
+QByteArray backupName(const QByteArray &target);
+void sweepLeftovers(const QByteArray &target);
+
+// --- replacesave.cpp: saving by replacing -----------------------------------
+
+enum class Outcome { Done, Failed, NeedsInPlace };
+
+Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepExactly,
+                    std::initializer_list<QByteArrayView> chunks, HostError *error);
+
+// --- saveinplace.cpp: saving in place ---------------------------------------
+
+HostError backupError(const QByteArray &folder, const QString &cause, int number);
+HostError backupError(const QByteArray &folder, int err);
+HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArrayView> chunks);
+
+} // namespace host::posix
