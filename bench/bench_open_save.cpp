@@ -207,8 +207,10 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    // Backups of saves in place go to a cache folder of the run's own.
+    // Save records and the backups of saves in place go to folders of the
+    // run's own, not the user's.
     qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.path() + QStringLiteral("/cache")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder.path() + QStringLiteral("/state")));
 
     host::RichTextBox box;
     box.resize(kWindowWidth, kWindowHeight);
