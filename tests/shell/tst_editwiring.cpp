@@ -1,4 +1,7 @@
-#include "../shell/editorfixture.h"
+// The Edit menu's commands as the main window wires them: the menu items,
+// the toolbar buttons and the key chords, the focus each leaves, and what
+// the document's Modified makes of them.
+#include "editorfixture.h"
 
 #include "editing/editcommands.h"
 #include "host/system/clipboard.h"
@@ -10,7 +13,7 @@
 
 using namespace editing;
 
-class TestEditCommands : public QObject {
+class TestEditWiring : public QObject {
     Q_OBJECT
 private slots:
     void deleteAtCaret_data();
@@ -40,7 +43,7 @@ void run(shell::FrmSdi &w, const QString &name)
 }
 } // namespace
 
-void TestEditCommands::deleteAtCaret_data()
+void TestEditWiring::deleteAtCaret_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("start");
@@ -55,7 +58,7 @@ void TestEditCommands::deleteAtCaret_data()
     QTest::newRow("selection into a line break") << "ab\r\ncd" << 1 << 2 << "a\r\ncd" << true;
 }
 
-void TestEditCommands::deleteAtCaret()
+void TestEditWiring::deleteAtCaret()
 {
     QFETCH(QString, text);
     QFETCH(int, start);
@@ -73,7 +76,7 @@ void TestEditCommands::deleteAtCaret()
     QCOMPARE(w.state.Modified, modified);
 }
 
-void TestEditCommands::clipboard()
+void TestEditWiring::clipboard()
 {
     EditorFixture f;
     shell::FrmSdi &w = f.start();
@@ -100,7 +103,7 @@ void TestEditCommands::clipboard()
     QCOMPARE(w.txtNote->Text(), QString("worldhello"));
 }
 
-void TestEditCommands::undoToggleFromMenuAndButtons()
+void TestEditWiring::undoToggleFromMenuAndButtons()
 {
     EditorFixture f;
     shell::FrmSdi &w = f.start();
@@ -127,7 +130,7 @@ void TestEditCommands::undoToggleFromMenuAndButtons()
     QCOMPARE(v.txtNote->Text(), QString());
 }
 
-void TestEditCommands::selectAllAndTimeDate()
+void TestEditWiring::selectAllAndTimeDate()
 {
     EditorFixture f;
     shell::FrmSdi &w = f.start();
@@ -146,7 +149,7 @@ void TestEditCommands::selectAllAndTimeDate()
     QVERIFY(!stamp.contains("ab"));
 }
 
-void TestEditCommands::focusAndModified_data()
+void TestEditWiring::focusAndModified_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("focusToEditor");
@@ -168,7 +171,7 @@ void TestEditCommands::focusAndModified_data()
     QTest::newRow("Select All") << "mnuEditSelectAll" << false << false << "abc def";
 }
 
-void TestEditCommands::focusAndModified()
+void TestEditWiring::focusAndModified()
 {
     QFETCH(QString, command);
     QFETCH(bool, focusToEditor);
@@ -197,7 +200,7 @@ void TestEditCommands::focusAndModified()
     QCOMPARE(w.txtFind()->hasFocus(), !focusToEditor);
 }
 
-void TestEditCommands::clipboardHeldElsewhere_data()
+void TestEditWiring::clipboardHeldElsewhere_data()
 {
     QTest::addColumn<QString>("command"); // an item, or a key chord typed into the editor
     QTest::newRow("Cut from the menu") << "mnuEditCut";
@@ -214,7 +217,7 @@ void TestEditCommands::clipboardHeldElsewhere_data()
 
 // Another program holds the clipboard: the document, its selection and the
 // clipboard stay as they were, and the editor goes on working.
-void TestEditCommands::clipboardHeldElsewhere()
+void TestEditWiring::clipboardHeldElsewhere()
 {
     QFETCH(QString, command);
     EditorFixture f;
@@ -250,7 +253,7 @@ void TestEditCommands::clipboardHeldElsewhere()
     QCOMPARE(w.txtNote->Text(), QString("Now this"));
 }
 
-void TestEditCommands::pasteWithNoTextOnTheClipboard()
+void TestEditWiring::pasteWithNoTextOnTheClipboard()
 {
     EditorFixture f;
     shell::FrmSdi &w = f.start();
@@ -270,7 +273,7 @@ void TestEditCommands::pasteWithNoTextOnTheClipboard()
     QVERIFY(w.state.Modified);
 }
 
-void TestEditCommands::timeDateInTheUsersLocale()
+void TestEditWiring::timeDateInTheUsersLocale()
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -286,5 +289,5 @@ void TestEditCommands::timeDateInTheUsersLocale()
     QVERIFY2(stamp.match(w.txtNote->Text()).hasMatch(), qPrintable(w.txtNote->Text()));
 }
 
-QTEST_MAIN(TestEditCommands)
-#include "tst_editcommands.moc"
+QTEST_MAIN(TestEditWiring)
+#include "tst_editwiring.moc"

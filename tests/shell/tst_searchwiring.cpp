@@ -1,4 +1,6 @@
-#include "../shell/editorfixture.h"
+// Find Next as the main window wires it: the search pane's controls, F3,
+// the FindBar logo, and a document read between two searches.
+#include "editorfixture.h"
 
 #include "editing/findbar.h"
 #include "editing/search.h"
@@ -35,7 +37,7 @@ void clickFind(FrmSdi &w, const QString &text)
 
 } // namespace
 
-class TestSearch : public QObject {
+class TestSearchWiring : public QObject {
     Q_OBJECT
 private slots:
     void steps_data();
@@ -51,7 +53,7 @@ private slots:
 // "find:D" clicks Find searching Down, "F3:U" presses F3 searching Up; each
 // names the 1-based position it selects, or "end" for the end message.
 // "caret:N" puts the caret at N (-1 the end) with nothing selected.
-void TestSearch::steps_data()
+void TestSearchWiring::steps_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("find");
@@ -100,7 +102,7 @@ void TestSearch::steps_data()
         << deep;
 }
 
-void TestSearch::steps()
+void TestSearchWiring::steps()
 {
     QFETCH(QString, text);
     QFETCH(QString, find);
@@ -152,7 +154,7 @@ void TestSearch::steps()
     QCOMPARE(w.txtNote->Text(), text);
 }
 
-void TestSearch::emptyFindBoxChangesNothing()
+void TestSearchWiring::emptyFindBoxChangesNothing()
 {
     EditorFixture f;
     FrmSdi &w = startWithText(f, QStringLiteral("abc abc"));
@@ -176,7 +178,7 @@ void TestSearch::emptyFindBoxChangesNothing()
     QVERIFY(!w.mnuSearchFind->isChecked());
 }
 
-void TestSearch::controlsWriteTheirFields()
+void TestSearchWiring::controlsWriteTheirFields()
 {
     EditorFixture f;
     FrmSdi &w = startWithText(f, QString());
@@ -194,7 +196,7 @@ void TestSearch::controlsWriteTheirFields()
     QVERIFY(f.ui.messages.isEmpty());
 }
 
-void TestSearch::enterInFindBoxStartsNothing()
+void TestSearchWiring::enterInFindBoxStartsNothing()
 {
     EditorFixture f;
     FrmSdi &w = startWithText(f, QStringLiteral("abc abc"));
@@ -209,7 +211,7 @@ void TestSearch::enterInFindBoxStartsNothing()
     QCOMPARE(w.searchPane->txtFind->text(), QStringLiteral("abc"));
 }
 
-void TestSearch::readingDocumentKeepsSearchText()
+void TestSearchWiring::readingDocumentKeepsSearchText()
 {
     EditorFixture f;
     FrmSdi &w = startWithText(f, QStringLiteral("one two two"));
@@ -227,7 +229,7 @@ void TestSearch::readingDocumentKeepsSearchText()
     QCOMPARE(w.txtNote->SelStart(), 10);
 }
 
-void TestSearch::findBarToggleMovesFocus()
+void TestSearchWiring::findBarToggleMovesFocus()
 {
     EditorFixture f;
     FrmSdi &w = startWithText(f, QStringLiteral("text"));
@@ -254,5 +256,5 @@ void TestSearch::findBarToggleMovesFocus()
     }
 }
 
-QTEST_MAIN(TestSearch)
-#include "tst_search.moc"
+QTEST_MAIN(TestSearchWiring)
+#include "tst_searchwiring.moc"

@@ -1,4 +1,7 @@
-#include "../shell/editorfixture.h"
+// The font and colour commands as the main window wires them: the menu
+// items and toolbar buttons, the font viewer's ticks, list and popup, the
+// stored font at start and the switch that shows the hidden panes.
+#include "editorfixture.h"
 
 #include "editing/formatting.h"
 #include "host/dialogs/printer.h"
@@ -46,7 +49,7 @@ host::FontChoice chosenFont()
 
 } // namespace
 
-class TestFormatting : public QObject {
+class TestFormatWiring : public QObject {
     Q_OBJECT
 private slots:
     void fontDialog_data();
@@ -63,7 +66,7 @@ private slots:
     void fontListAppliesOnEveryChange();
 };
 
-void TestFormatting::fontDialog_data()
+void TestFormatWiring::fontDialog_data()
 {
     QTest::addColumn<bool>("modified");
     QTest::addColumn<bool>("mixedSelection");
@@ -76,7 +79,7 @@ void TestFormatting::fontDialog_data()
     QTest::newRow("cancel applies nothing") << true << false << false << true << false;
 }
 
-void TestFormatting::fontDialog()
+void TestFormatWiring::fontDialog()
 {
     QFETCH(bool, modified);
     QFETCH(bool, mixedSelection);
@@ -135,7 +138,7 @@ void TestFormatting::fontDialog()
     }
 }
 
-void TestFormatting::backColor_data()
+void TestFormatWiring::backColor_data()
 {
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<bool>("fromToolbar");
@@ -143,7 +146,7 @@ void TestFormatting::backColor_data()
     QTest::newRow("cancel from the toolbar keeps the colour") << false << true;
 }
 
-void TestFormatting::backColor()
+void TestFormatWiring::backColor()
 {
     QFETCH(bool, confirm);
     QFETCH(bool, fromToolbar);
@@ -166,7 +169,7 @@ void TestFormatting::backColor()
 
 // The ticks do not follow the font: a stored bold font and a first click
 // on Bold leave the text plain under a tick, and the list makes it bold.
-void TestFormatting::boldTickAgainstBoldStoredFont()
+void TestFormatWiring::boldTickAgainstBoldStoredFont()
 {
     EditorFixture f;
     QVERIFY(!f.store.SaveSetting("Settings", "Bold", "True"));
@@ -193,7 +196,7 @@ void TestFormatting::boldTickAgainstBoldStoredFont()
     QVERIFY(w.txtNote->Font().Underline);
 }
 
-void TestFormatting::fontSizes_data()
+void TestFormatWiring::fontSizes_data()
 {
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<bool>("dialogBetween"); // the font dialog sets 30 points after the first click
@@ -208,7 +211,7 @@ void TestFormatting::fontSizes_data()
     QTest::newRow("Other twice does nothing more") << QList<int>{3, 10, 10} << false << 10 << 16.0;
 }
 
-void TestFormatting::fontSizes()
+void TestFormatWiring::fontSizes()
 {
     QFETCH(QList<int>, clicks);
     QFETCH(bool, dialogBetween);
@@ -233,7 +236,7 @@ void TestFormatting::fontSizes()
     QCOMPARE(int(w.FontSizeIndex), ticked < 0 ? 1 : ticked);
 }
 
-void TestFormatting::popupPlace_data()
+void TestFormatWiring::popupPlace_data()
 {
     QTest::addColumn<bool>("toolbar");
     QTest::addColumn<double>("down"); // window units
@@ -241,7 +244,7 @@ void TestFormatting::popupPlace_data()
     QTest::newRow("without the toolbar, 400 units higher") << false << 335.0;
 }
 
-void TestFormatting::popupPlace()
+void TestFormatWiring::popupPlace()
 {
     QFETCH(bool, toolbar);
     QFETCH(double, down);
@@ -260,7 +263,7 @@ void TestFormatting::popupPlace()
     w.mnuFontViewer1->close();
 }
 
-void TestFormatting::hiddenPanesSwitch_data()
+void TestFormatWiring::hiddenPanesSwitch_data()
 {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<bool>("shown");
@@ -269,7 +272,7 @@ void TestFormatting::hiddenPanesSwitch_data()
     QTest::newRow("1") << QByteArray("1") << true;
 }
 
-void TestFormatting::hiddenPanesSwitch()
+void TestFormatWiring::hiddenPanesSwitch()
 {
     QFETCH(QByteArray, value);
     QFETCH(bool, shown);
@@ -288,7 +291,7 @@ void TestFormatting::hiddenPanesSwitch()
 
 // Arrow keys in the list change its item, and each change applies a font;
 // the panes are reached with the test-only switch.
-void TestFormatting::fontListAppliesOnEveryChange()
+void TestFormatWiring::fontListAppliesOnEveryChange()
 {
     EditorFixture f;
     shell::FrmSdi &w = f.start();
@@ -307,5 +310,5 @@ void TestFormatting::fontListAppliesOnEveryChange()
     QVERIFY(w.txtNote->Font().Italic);
 }
 
-QTEST_MAIN(TestFormatting)
-#include "tst_formatting.moc"
+QTEST_MAIN(TestFormatWiring)
+#include "tst_formatwiring.moc"
