@@ -202,7 +202,8 @@ void TestEditCommands::timeDateInTheUsersLocale()
     InsertTimeDate(*w.txtNote);
     QLocale::setDefault(before);
     // The short date, a space, the time with seconds; no time zone.
-    static const QRegularExpression stamp(QStringLiteral("^when: \\d{2}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    static const QRegularExpression stamp(
+        QStringLiteral("^when: \\d{2}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
     QVERIFY2(stamp.match(w.txtNote->Text()).hasMatch(), qPrintable(w.txtNote->Text()));
 }
 

@@ -190,8 +190,8 @@ void TestSearch::findBarToggleMovesFocus()
         float left;
         bool frame2;
     };
-    const Expect sequence[] = { { w.txtNote, 5580, false }, { w.txtFind, 310, true }, { w.txtNote, 5580, false },
-        { w.txtFind, 310, true } };
+    const Expect sequence[] = { { w.txtNote, 5580, false }, { w.txtFind, 310, true },
+        { w.txtNote, 5580, false }, { w.txtFind, 310, true } };
     for (const Expect &expect : sequence) {
         ToggleFindBar(bar, *w.txtFind, *w.txtNote);
         QCOMPARE(QApplication::focusWidget(), expect.focus);
