@@ -1,39 +1,44 @@
-// The Edit menu's commands as the main window wires them: the menu items,
-// the toolbar buttons and the key chords, the focus each leaves, and what
-// the document's Modified makes of them.
+// The Edit menu's commands as the main window wires them: that the menu
+// items, the toolbar buttons and the key chords reach them, the focus each
+// leaves, and what the document's Modified makes of them. What each command
+// does to the text is tested on the editing library (tst_editcommands).
 #include "editorfixture.h"
 
 #include "editing/editcommands.h"
 #include "host/system/clipboard.h"
 
 #include <QAbstractButton>
-#include <QClipboard>
-#include <QMimeData>
-#include <QRegularExpression>
 
 using namespace editing;
 
 class TestEditWiring : public QObject {
     Q_OBJECT
 private slots:
-    void deleteAtCaret_data();
-    void deleteAtCaret();
+    void clipboard_data();
     void clipboard();
-    void undoToggleFromMenuAndButtons();
     void selectAllAndTimeDate();
     void focusAndModified_data();
     void focusAndModified();
     void clipboardHeldElsewhere_data();
     void clipboardHeldElsewhere();
-    void pasteWithNoTextOnTheClipboard();
-    void timeDateInTheUsersLocale();
 };
 
 namespace {
-// A menu item or a toolbar button of the window, by name.
+// A menu item or a toolbar button of the window, by name, or a key chord
+// typed into the editor.
 void run(shell::FrmSdi &w, const QString &name)
 {
-    if (auto *item = w.findChild<QAction *>(name))
+    const QMap<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> chords = {
+        { "ctrl+c", { Qt::Key_C, Qt::ControlModifier } },
+        { "ctrl+x", { Qt::Key_X, Qt::ControlModifier } },
+        { "shift+delete", { Qt::Key_Delete, Qt::ShiftModifier } },
+        { "ctrl+insert", { Qt::Key_Insert, Qt::ControlModifier } },
+        { "ctrl+v", { Qt::Key_V, Qt::ControlModifier } },
+        { "shift+insert", { Qt::Key_Insert, Qt::ShiftModifier } },
+    };
+    if (chords.contains(name))
+        QTest::keyClick(w.txtNote, chords[name].first, chords[name].second);
+    else if (auto *item = w.findChild<QAction *>(name))
         item->trigger();
     else if (auto *button = w.findChild<QAbstractButton *>(name))
         button->click();
@@ -43,110 +48,54 @@ void run(shell::FrmSdi &w, const QString &name)
 }
 } // namespace
 
-void TestEditWiring::deleteAtCaret_data()
+// The routes that the other cases leave out: each puts the selection on the
+// clipboard.
+void TestEditWiring::clipboard_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("start");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("modified");
-    QTest::newRow("one character") << "abc" << 1 << 0 << "ac" << true;
-    QTest::newRow("line break goes whole") << "ab\r\ncd" << 2 << 0 << "abcd" << true;
-    QTest::newRow("end of text changes nothing") << "ab\r\n" << 4 << 0 << "ab\r\n" << false;
-    QTest::newRow("selection exactly") << "abc\r\ncd" << 1 << 2 << "a\r\ncd" << true;
-    // A selection never ends inside a line break: "b" and half of CR LF select "b".
-    QTest::newRow("selection into a line break") << "ab\r\ncd" << 1 << 2 << "a\r\ncd" << true;
-}
-
-void TestEditWiring::deleteAtCaret()
-{
-    QFETCH(QString, text);
-    QFETCH(int, start);
-    QFETCH(int, length);
-    QFETCH(QString, after);
-    QFETCH(bool, modified);
-    EditorFixture f;
-    shell::FrmSdi &w = f.start();
-    w.txtNote->SetText(text);
-    w.state.Modified = false;
-    w.txtNote->SetSelStart(start);
-    w.txtNote->SetSelLength(length);
-    w.mnuEditDelete->trigger();
-    QCOMPARE(w.txtNote->Text(), after);
-    QCOMPARE(w.state.Modified, modified);
+    QTest::addColumn<QString>("text");
+    // The document is "hello world" with "hello" selected and "clip" on the clipboard.
+    QTest::newRow("Ctrl+C") << "ctrl+c" << false << "hello world";
+    QTest::newRow("Copy from the menu") << "mnuEditCopy" << false << "hello world";
+    QTest::newRow("Copy from the toolbar") << "imgCopyButton" << false << "hello world";
+    QTest::newRow("Ctrl+X") << "ctrl+x" << true << " world";
 }
 
 void TestEditWiring::clipboard()
 {
+    QFETCH(QString, command);
+    QFETCH(bool, modified);
+    QFETCH(QString, text);
     EditorFixture f;
     shell::FrmSdi &w = f.start();
     w.txtNote->SetText("hello world");
     w.state.Modified = false;
     w.txtNote->SetSelStart(0);
     w.txtNote->SetSelLength(5);
-    QTest::keyClick(w.txtNote, Qt::Key_C, Qt::ControlModifier);
+    host::SetClipboardText("clip");
+
+    run(w, command);
+
     QCOMPARE(host::ClipboardText(), QString("hello"));
-    QVERIFY(!w.state.Modified);
-    w.txtNote->SetSelStart(11);
-    w.mnuEditPaste->trigger();
-    QCOMPARE(w.txtNote->Text(), QString("hello worldhello"));
-    w.txtNote->SetSelStart(0);
-    w.txtNote->SetSelLength(6);
-    QTest::keyClick(w.txtNote, Qt::Key_X, Qt::ControlModifier);
-    QCOMPARE(w.txtNote->Text(), QString("worldhello"));
-    QCOMPARE(host::ClipboardText(), QString("hello "));
-    // Copy with nothing selected empties the clipboard; pasting that inserts nothing.
-    w.txtNote->SetSelStart(0);
-    w.mnuEditCopy->trigger();
-    QCOMPARE(host::ClipboardText(), QString());
-    w.picToolbar->imgPasteButton->click();
-    QCOMPARE(w.txtNote->Text(), QString("worldhello"));
-}
-
-void TestEditWiring::undoToggleFromMenuAndButtons()
-{
-    EditorFixture f;
-    shell::FrmSdi &w = f.start();
-    QTest::keyClicks(w.txtNote, "typed");
-    w.mnuUndo->trigger();
-    QApplication::processEvents();
-    QCOMPARE(w.txtNote->Text(), QString());
-    w.mnuRedo->trigger();
-    QApplication::processEvents();
-    QCOMPARE(w.txtNote->Text(), QString("typed"));
-    w.picToolbar->SoftBttn2->click();
-    QApplication::processEvents();
-    QCOMPARE(w.txtNote->Text(), QString());
-    w.picToolbar->SoftBttn2->click();
-    QApplication::processEvents();
-    QCOMPARE(w.txtNote->Text(), QString("typed"));
-
-    // Redo as the first command after typing undoes, as Undo would.
-    EditorFixture g;
-    shell::FrmSdi &v = g.start();
-    QTest::keyClicks(v.txtNote, "fresh");
-    v.mnuRedo->trigger();
-    QApplication::processEvents();
-    QCOMPARE(v.txtNote->Text(), QString());
+    QCOMPARE(w.txtNote->Text(), text);
+    QCOMPARE(w.state.Modified, modified);
 }
 
 void TestEditWiring::selectAllAndTimeDate()
 {
     EditorFixture f;
     shell::FrmSdi &w = f.start();
-    QTest::keyClick(w.txtNote, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(w.txtNote->SelStart(), 0);
-    QCOMPARE(w.txtNote->SelLength(), 0);
     w.txtNote->SetText("ab\r\n");
     w.state.Modified = false;
     QTest::keyClick(w.txtNote, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w.txtNote->SelStart(), 0);
     QCOMPARE(w.txtNote->SelLength(), 4);
     QVERIFY(!w.state.Modified);
     w.mnuEditTime->trigger();
     const QString stamp = w.txtNote->Text();
     QVERIFY(w.state.Modified);
     QVERIFY2(stamp.contains(QString::number(QDate::currentDate().day())), qPrintable(stamp));
-    QVERIFY(!stamp.contains("ab"));
 }
 
 void TestEditWiring::focusAndModified_data()
@@ -164,6 +113,7 @@ void TestEditWiring::focusAndModified_data()
     QTest::newRow("Paste from the toolbar") << "imgPasteButton" << true << true << "clip def";
     QTest::newRow("Delete from the menu") << "mnuEditDelete" << true << true << " def";
     QTest::newRow("Delete from the toolbar") << "SoftBttn3" << true << true << " def";
+    // Undo and Redo both take back the last step: each sends the editor's undo key.
     QTest::newRow("Undo from the menu") << "mnuUndo" << true << true << "abc de";
     QTest::newRow("Undo from the toolbar") << "SoftBttn2" << true << true << "abc de";
     QTest::newRow("Redo from the menu") << "mnuRedo" << true << true << "abc de";
@@ -230,17 +180,7 @@ void TestEditWiring::clipboardHeldElsewhere()
     bool held = true;
     host::setClipboardProbe([&held] { return !held; });
 
-    const QMap<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> chords = {
-        {"ctrl+x", {Qt::Key_X, Qt::ControlModifier}},
-        {"shift+delete", {Qt::Key_Delete, Qt::ShiftModifier}},
-        {"ctrl+insert", {Qt::Key_Insert, Qt::ControlModifier}},
-        {"ctrl+v", {Qt::Key_V, Qt::ControlModifier}},
-        {"shift+insert", {Qt::Key_Insert, Qt::ShiftModifier}},
-    };
-    if (chords.contains(command))
-        QTest::keyClick(w.txtNote, chords[command].first, chords[command].second);
-    else
-        run(w, command);
+    run(w, command);
 
     QCOMPARE(w.txtNote->Text(), QString("keep this"));
     QCOMPARE(w.txtNote->SelStart(), 0);
@@ -251,42 +191,6 @@ void TestEditWiring::clipboardHeldElsewhere()
     host::setClipboardProbe(nullptr);
     QTest::keyClicks(w.txtNote, "Now");
     QCOMPARE(w.txtNote->Text(), QString("Now this"));
-}
-
-void TestEditWiring::pasteWithNoTextOnTheClipboard()
-{
-    EditorFixture f;
-    shell::FrmSdi &w = f.start();
-    auto *picture = new QMimeData;
-    picture->setData("image/png", QByteArray("\x89PNG"));
-    QGuiApplication::clipboard()->setMimeData(picture);
-    QCOMPARE(host::ClipboardText(), QString());
-    w.txtNote->SetText("one two");
-    w.txtNote->SetSelStart(3);
-    w.mnuEditPaste->trigger();
-    QCOMPARE(w.txtNote->Text(), QString("one two"));
-    w.txtNote->SetSelStart(0);
-    w.txtNote->SetSelLength(4);
-    w.state.Modified = false;
-    w.mnuEditPaste->trigger();
-    QCOMPARE(w.txtNote->Text(), QString("two"));
-    QVERIFY(w.state.Modified);
-}
-
-void TestEditWiring::timeDateInTheUsersLocale()
-{
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EditorFixture f;
-    shell::FrmSdi &w = f.start();
-    w.txtNote->SetText("when: ?");
-    w.txtNote->SetSelStart(6);
-    w.txtNote->SetSelLength(1);
-    w.mnuEditTime->trigger();
-    QLocale::setDefault(before);
-    // The short date, a space, the time with seconds; no time zone.
-    static const QRegularExpression stamp(QStringLiteral("^when: \\d{2}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
-    QVERIFY2(stamp.match(w.txtNote->Text()).hasMatch(), qPrintable(w.txtNote->Text()));
 }
 
 QTEST_MAIN(TestEditWiring)
