@@ -1,10 +1,11 @@
-// The font and colour commands as the main window wires them: the menu
-// items and toolbar buttons, the font viewer's ticks, list and popup, the
-// stored font at start and the switch that shows the hidden panes.
+// The font and colour commands as the main window wires them: that the
+// menu items and toolbar buttons reach them, the font viewer's ticks, list
+// and popup, the stored font at start and the switch that shows the hidden
+// panes. What each command does is tested on the editing library
+// (tst_formatting).
 #include "editorfixture.h"
 
 #include "editing/formatting.h"
-#include "host/dialogs/printer.h"
 #include "shell/hiddenpanes.h"
 #include "shell/layout.h"
 
@@ -14,14 +15,6 @@
 using namespace editing;
 
 namespace {
-
-// Colours [start, start + length) of the surface.
-void paint(host::RichTextBox &note, int start, int length, std::uint32_t color)
-{
-    note.SetSelStart(start);
-    note.SetSelLength(length);
-    note.SetSelColor(color);
-}
 
 // The colour of every character, or nullopt when they differ.
 std::optional<std::uint32_t> wholeColour(host::RichTextBox &note)
@@ -68,42 +61,24 @@ private slots:
 
 void TestFormatWiring::fontDialog_data()
 {
-    QTest::addColumn<bool>("modified");
-    QTest::addColumn<bool>("mixedSelection");
-    QTest::addColumn<bool>("confirm");
     QTest::addColumn<bool>("fromToolbar");
-    QTest::addColumn<bool>("applied");
-    QTest::newRow("text of several colours gets the one chosen") << false << false << true << false << true;
-    QTest::newRow("Modified set stays set") << true << false << true << true << true;
-    QTest::newRow("a selection of mixed colours applies nothing") << false << true << true << false << false;
-    QTest::newRow("cancel applies nothing") << true << false << false << true << false;
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("from the menu") << false << false;
+    QTest::newRow("from the toolbar, Modified set stays set") << true << true;
 }
 
 void TestFormatWiring::fontDialog()
 {
-    QFETCH(bool, modified);
-    QFETCH(bool, mixedSelection);
-    QFETCH(bool, confirm);
     QFETCH(bool, fromToolbar);
-    QFETCH(bool, applied);
-
+    QFETCH(bool, modified);
     EditorFixture f;
     shell::FrmSdi &w = f.start();
     host::RichTextBox &note = *w.txtNote;
     note.SetText(QStringLiteral("red green\r\nblue"));
-    paint(note, 0, 3, 0x0000FF);
-    paint(note, 11, 4, 0xFF0000);
-    if (mixedSelection) {
-        note.SetSelStart(1);
-        note.SetSelLength(4);
-    } else {
-        note.SetSelStart(5);
-        note.SetSelLength(2);
-    }
+    note.SetSelStart(5);
+    note.SetSelLength(2);
     w.state.Modified = modified;
-    host::printer().SetForeColor(0x123456);
-    const host::ControlFont before = note.Font();
-    f.ui.fontAnswers.enqueue(confirm ? std::optional(chosenFont()) : std::nullopt);
+    f.ui.fontAnswers.enqueue(chosenFont());
     w.searchPane->txtFind->setFocus();
 
     if (fromToolbar)
@@ -111,31 +86,17 @@ void TestFormatWiring::fontDialog()
     else
         w.mnuFontS->trigger();
 
-    QCOMPARE(w.CMDialog1.Flags, 257);
+    // The dialog opens on the font and colour the window starts with.
     QCOMPARE(f.ui.fontsShown.size(), 1);
     const host::FontChoice shown = f.ui.fontsShown.first();
     QCOMPARE(shown.name, QStringLiteral("Arial"));
     QCOMPARE(shown.size, 10.0);
     QVERIFY(!shown.bold && !shown.italic);
-    if (!mixedSelection)
-        QCOMPARE(shown.color, 1u); // the stored colour of the text at the selection
+    QCOMPARE(shown.color, 1u);
     QCOMPARE(w.state.Modified, modified);
     QVERIFY(note.hasFocus() || !QApplication::focusWidget());
-    if (applied) {
-        QCOMPARE(note.Font().Name, QStringLiteral("Liberation Serif"));
-        QCOMPARE(note.Font().Size, host::Currency::fromDouble(14.5));
-        QVERIFY(note.Font().Bold && note.Font().Italic);
-        QCOMPARE(note.Font().Underline, before.Underline);
-        QCOMPARE(host::printer().ForeColor(), 0x008000u);
-        QCOMPARE(note.SelStart(), 0);
-        QCOMPARE(note.SelLength(), 0);
-        QCOMPARE(wholeColour(note), std::optional<std::uint32_t>(0x008000));
-    } else {
-        QCOMPARE(note.Font().Name, before.Name);
-        QCOMPARE(note.Font().Bold, before.Bold);
-        QCOMPARE(host::printer().ForeColor(), 0x123456u);
-        QCOMPARE(wholeColour(note), std::nullopt);
-    }
+    QCOMPARE(note.Font().Name, QStringLiteral("Liberation Serif"));
+    QCOMPARE(wholeColour(note), std::optional<std::uint32_t>(0x008000));
 }
 
 void TestFormatWiring::backColor_data()
@@ -153,22 +114,19 @@ void TestFormatWiring::backColor()
     EditorFixture f;
     shell::FrmSdi &w = f.start();
     w.txtNote->SetBackColor(0xE0E0E0);
-    w.CMDialog1.Flags = 64; // left by the printer dialog
     f.ui.colorAnswers.enqueue(confirm ? std::optional<std::uint32_t>(0x00FFFF00) : std::nullopt);
     w.searchPane->txtFind->setFocus();
     if (fromToolbar)
         w.picToolbar->imgColorButton->click();
     else
         w.mnuBackColor->trigger();
-    QCOMPARE(f.ui.colorsShown, QList<std::uint32_t>{0xE0E0E0u});
-    QCOMPARE(w.CMDialog1.Flags, 64);
+    QCOMPARE(f.ui.colorsShown, QList<std::uint32_t> { 0xE0E0E0u });
     QCOMPARE(w.txtNote->BackColor(), confirm ? 0xFFFF00u : 0xE0E0E0u);
-    QVERIFY(!w.state.Modified);
     QVERIFY(w.txtNote->hasFocus() || !QApplication::focusWidget());
 }
 
-// The ticks do not follow the font: a stored bold font and a first click
-// on Bold leave the text plain under a tick, and the list makes it bold.
+// A stored bold font starts bold with Bold unticked, so a first click on
+// Bold leaves the text plain under a tick; each style item takes its tick.
 void TestFormatWiring::boldTickAgainstBoldStoredFont()
 {
     EditorFixture f;
@@ -182,52 +140,28 @@ void TestFormatWiring::boldTickAgainstBoldStoredFont()
     QVERIFY(w.mnuFontView1[2]->isChecked());
     QVERIFY(w.txtNote->Font().Underline);
     w.mnuFontView1[1]->trigger();
-    w.mnuFontView1[1]->trigger();
-    QVERIFY(!w.mnuFontView1[1]->isChecked());
-    QVERIFY(!w.txtNote->Font().Italic);
-
-    w.mnuFontView->trigger();
-    QListWidget *list = w.fontPane->TreeView1;
-    QVERIFY(list->count() > 0);
-    list->setCurrentRow(0);
-    QCOMPARE(w.txtNote->Font().Name, list->item(0)->text());
-    QVERIFY(w.txtNote->Font().Bold);
-    QVERIFY(!w.txtNote->Font().Italic);
-    QVERIFY(w.txtNote->Font().Underline);
+    QVERIFY(w.mnuFontView1[1]->isChecked());
+    QVERIFY(w.txtNote->Font().Italic);
 }
 
 void TestFormatWiring::fontSizes_data()
 {
-    QTest::addColumn<QList<int>>("clicks");
-    QTest::addColumn<bool>("dialogBetween"); // the font dialog sets 30 points after the first click
-    QTest::addColumn<int>("ticked");         // -1: none
+    QTest::addColumn<int>("click");
+    QTest::addColumn<int>("ticked"); // -1: none
     QTest::addColumn<double>("points");
-    QTest::newRow("10 first does nothing at all") << QList<int>{1} << false << -1 << 10.0;
-    QTest::newRow("any other size works at once") << QList<int>{0} << false << 0 << 8.0;
-    QTest::newRow("10 after another size") << QList<int>{8, 1} << false << 1 << 10.0;
-    QTest::newRow("the ticked size again does nothing, after the dialog too")
-        << QList<int>{5, 5} << true << 5 << 30.0;
-    QTest::newRow("Other takes the tick only") << QList<int>{2, 10} << false << 10 << 12.0;
-    QTest::newRow("Other twice does nothing more") << QList<int>{3, 10, 10} << false << 10 << 16.0;
+    // The window starts at 10 points with the 10 item taken as ticked.
+    QTest::newRow("10 first does nothing at all") << 1 << -1 << 10.0;
+    QTest::newRow("any other size works at once") << 0 << 0 << 8.0;
 }
 
 void TestFormatWiring::fontSizes()
 {
-    QFETCH(QList<int>, clicks);
-    QFETCH(bool, dialogBetween);
+    QFETCH(int, click);
     QFETCH(int, ticked);
     QFETCH(double, points);
     EditorFixture f;
     shell::FrmSdi &w = f.start();
-    for (qsizetype k = 0; k < clicks.size(); ++k) {
-        w.mnuFontSize[std::size_t(clicks.at(k))]->trigger();
-        if (k == 0 && dialogBetween) {
-            host::FontChoice c = chosenFont();
-            c.size = 30;
-            f.ui.fontAnswers.enqueue(c);
-            w.mnuFontS->trigger();
-        }
-    }
+    w.mnuFontSize[std::size_t(click)]->trigger();
     for (int i = 0; i < 11; ++i) {
         if (i != 9)
             QCOMPARE(w.mnuFontSize[std::size_t(i)]->isChecked(), i == ticked);
@@ -238,7 +172,7 @@ void TestFormatWiring::fontSizes()
 
 void TestFormatWiring::popupPlace_data()
 {
-    QTest::addColumn<bool>("toolbar");
+    QTest::addColumn<bool>("toolbar"); // as started, or hidden from the View menu
     QTest::addColumn<double>("down"); // window units
     QTest::newRow("with the toolbar") << true << 735.0;
     QTest::newRow("without the toolbar, 400 units higher") << false << 335.0;
@@ -255,8 +189,7 @@ void TestFormatWiring::popupPlace()
     QCOMPARE(w.mnuOptionsToolbar->isChecked(), toolbar);
     w.mnuFontView->trigger();
     const QPoint expected(host::twipsToPixelsX(60, w.client),
-                          host::twipsToPixelsY(down * host::kMainWindowVerticalUnit, w.client));
-    QCOMPARE(FontViewerPopupPlace(*w.formatting), expected);
+        host::twipsToPixelsY(down * host::kMainWindowVerticalUnit, w.client));
     w.fontPane->FontViewBttn->click();
     QTRY_VERIFY(w.mnuFontViewer1->isVisible());
     QCOMPARE(w.mnuFontViewer1->pos(), w.client->mapToGlobal(expected));
