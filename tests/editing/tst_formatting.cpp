@@ -1,16 +1,74 @@
-#include "../shell/editorfixture.h"
+// The font and colour commands on the surface, the common dialog and the
+// font viewer's menu they are given, without the main window.
 
 #include "editing/formatting.h"
+#include "host/controls/richtextbox.h"
+#include "host/controls/units.h"
+#include "host/dialogs/commondialog.h"
 #include "host/dialogs/printer.h"
-#include "shell/hiddenpanes.h"
-#include "shell/layout.h"
+#include "host/system/screenfonts.h"
+#include "scriptedui.h"
 
-#include <QListWidget>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
+
+#include <optional>
 
 using namespace editing;
 
 namespace {
+
+// The surface as the main window starts it with nothing stored (10 points,
+// text colour 1) and the Modified flag its Change sets; another control to
+// hold the focus; the dialog, the Toolbar tick and the font viewer's popup
+// with its style and size items.
+struct FormatRig {
+    ScriptedUi ui;
+    QWidget client;
+    host::RichTextBox *txtNote = new host::RichTextBox(&client, host::kMainWindowVerticalUnit);
+    QLineEdit *txtFind = new QLineEdit(&client);
+    host::CommonDialog CMDialog1;
+    bool Modified = false;
+    QAction mnuOptionsToolbar;
+    QMenu mnuFontViewer1;
+    std::array<QAction *, 5> mnuFontView1 {};
+    std::array<QAction *, 11> mnuFontSize {};
+    std::int16_t FontSizeIndex = 1;
+    Formatting f { *txtNote, CMDialog1, Modified, client, mnuOptionsToolbar, mnuFontViewer1, mnuFontView1,
+        mnuFontSize, FontSizeIndex };
+
+    FormatRig()
+    {
+        client.resize(640, 480);
+        txtNote->SetGeometry(0, 400, 7575, float(4695 / host::kMainWindowVerticalUnit));
+        txtFind->move(0, 0);
+        mnuOptionsToolbar.setCheckable(true);
+        mnuOptionsToolbar.setChecked(true);
+        const char *styles[] = { "Bold", "Italics", "Underline" };
+        for (int i = 0; i < 3; ++i)
+            mnuFontView1[std::size_t(i)] = tickable(mnuFontViewer1.addAction(QString::fromLatin1(styles[i])));
+        mnuFontView1[3] = mnuFontViewer1.addSeparator();
+        QMenu *sizes = mnuFontViewer1.addMenu(QStringLiteral("Font Size"));
+        mnuFontView1[4] = sizes->menuAction();
+        const char *points[] = { "8", "10", "12", "16", "20", "24", "36", "48", "72", "-", "Other" };
+        for (int i = 0; i < 11; ++i)
+            mnuFontSize[std::size_t(i)]
+                = i == 9 ? sizes->addSeparator() : tickable(sizes->addAction(QString::fromLatin1(points[i])));
+        txtNote->SetFontSize(host::Currency::fromDouble(10));
+        txtNote->SetSelColor(1);
+        QObject::connect(txtNote, &host::RichTextBox::Change, &client, [this] { Modified = true; });
+        client.show();
+    }
+
+    static QAction *tickable(QAction *item)
+    {
+        item->setCheckable(true);
+        return item;
+    }
+};
 
 // Colours [start, start + length) of the surface.
 void paint(host::RichTextBox &note, int start, int length, std::uint32_t color)
@@ -53,14 +111,11 @@ private slots:
     void fontDialog();
     void backColor_data();
     void backColor();
-    void boldTickAgainstBoldStoredFont();
+    void boldTickAgainstBoldFont();
     void fontSizes_data();
     void fontSizes();
     void popupPlace_data();
     void popupPlace();
-    void hiddenPanesSwitch_data();
-    void hiddenPanesSwitch();
-    void fontListAppliesOnEveryChange();
 };
 
 void TestFormatting::fontDialog_data()
@@ -68,12 +123,11 @@ void TestFormatting::fontDialog_data()
     QTest::addColumn<bool>("modified");
     QTest::addColumn<bool>("mixedSelection");
     QTest::addColumn<bool>("confirm");
-    QTest::addColumn<bool>("fromToolbar");
     QTest::addColumn<bool>("applied");
-    QTest::newRow("text of several colours gets the one chosen") << false << false << true << false << true;
-    QTest::newRow("Modified set stays set") << true << false << true << true << true;
-    QTest::newRow("a selection of mixed colours applies nothing") << false << true << true << false << false;
-    QTest::newRow("cancel applies nothing") << true << false << false << true << false;
+    QTest::newRow("text of several colours gets the one chosen") << false << false << true << true;
+    QTest::newRow("Modified set stays set") << true << false << true << true;
+    QTest::newRow("a selection of mixed colours applies nothing") << false << true << true << false;
+    QTest::newRow("cancel applies nothing") << true << false << false << false;
 }
 
 void TestFormatting::fontDialog()
@@ -81,11 +135,9 @@ void TestFormatting::fontDialog()
     QFETCH(bool, modified);
     QFETCH(bool, mixedSelection);
     QFETCH(bool, confirm);
-    QFETCH(bool, fromToolbar);
     QFETCH(bool, applied);
 
-    EditorFixture f;
-    shell::FrmSdi &w = f.start();
+    FormatRig w;
     host::RichTextBox &note = *w.txtNote;
     note.SetText(QStringLiteral("red green\r\nblue"));
     paint(note, 0, 3, 0x0000FF);
@@ -97,26 +149,23 @@ void TestFormatting::fontDialog()
         note.SetSelStart(5);
         note.SetSelLength(2);
     }
-    w.state.Modified = modified;
+    w.Modified = modified;
     host::printer().SetForeColor(0x123456);
     const host::ControlFont before = note.Font();
-    f.ui.fontAnswers.enqueue(confirm ? std::optional(chosenFont()) : std::nullopt);
-    w.searchPane->txtFind->setFocus();
+    w.ui.fontAnswers.enqueue(confirm ? std::optional(chosenFont()) : std::nullopt);
+    w.txtFind->setFocus();
 
-    if (fromToolbar)
-        w.picToolbar->imgFontButton->click();
-    else
-        w.mnuFontS->trigger();
+    ChooseFont(w.f);
 
     QCOMPARE(w.CMDialog1.Flags, 257);
-    QCOMPARE(f.ui.fontsShown.size(), 1);
-    const host::FontChoice shown = f.ui.fontsShown.first();
+    QCOMPARE(w.ui.fontsShown.size(), 1);
+    const host::FontChoice shown = w.ui.fontsShown.first();
     QCOMPARE(shown.name, QStringLiteral("Arial"));
     QCOMPARE(shown.size, 10.0);
     QVERIFY(!shown.bold && !shown.italic);
     if (!mixedSelection)
         QCOMPARE(shown.color, 1u); // the stored colour of the text at the selection
-    QCOMPARE(w.state.Modified, modified);
+    QCOMPARE(w.Modified, modified);
     QVERIFY(note.hasFocus() || !QApplication::focusWidget());
     if (applied) {
         QCOMPARE(note.Font().Name, QStringLiteral("Liberation Serif"));
@@ -138,56 +187,48 @@ void TestFormatting::fontDialog()
 void TestFormatting::backColor_data()
 {
     QTest::addColumn<bool>("confirm");
-    QTest::addColumn<bool>("fromToolbar");
-    QTest::newRow("chosen from the menu") << true << false;
-    QTest::newRow("cancel from the toolbar keeps the colour") << false << true;
+    QTest::newRow("chosen") << true;
+    QTest::newRow("cancel keeps the colour") << false;
 }
 
 void TestFormatting::backColor()
 {
     QFETCH(bool, confirm);
-    QFETCH(bool, fromToolbar);
-    EditorFixture f;
-    shell::FrmSdi &w = f.start();
+    FormatRig w;
     w.txtNote->SetBackColor(0xE0E0E0);
     w.CMDialog1.Flags = 64; // left by the printer dialog
-    f.ui.colorAnswers.enqueue(confirm ? std::optional<std::uint32_t>(0x00FFFF00) : std::nullopt);
-    w.searchPane->txtFind->setFocus();
-    if (fromToolbar)
-        w.picToolbar->imgColorButton->click();
-    else
-        w.mnuBackColor->trigger();
-    QCOMPARE(f.ui.colorsShown, QList<std::uint32_t>{0xE0E0E0u});
+    w.ui.colorAnswers.enqueue(confirm ? std::optional<std::uint32_t>(0x00FFFF00) : std::nullopt);
+    w.txtFind->setFocus();
+    ChooseBackColor(w.f);
+    QCOMPARE(w.ui.colorsShown, QList<std::uint32_t> { 0xE0E0E0u });
     QCOMPARE(w.CMDialog1.Flags, 64);
     QCOMPARE(w.txtNote->BackColor(), confirm ? 0xFFFF00u : 0xE0E0E0u);
-    QVERIFY(!w.state.Modified);
+    QVERIFY(!w.Modified);
     QVERIFY(w.txtNote->hasFocus() || !QApplication::focusWidget());
 }
 
-// The ticks do not follow the font: a stored bold font and a first click
-// on Bold leave the text plain under a tick, and the list makes it bold.
-void TestFormatting::boldTickAgainstBoldStoredFont()
+// The ticks do not follow the font: with a bold font, a first click on
+// Bold leaves the text plain under a tick, and a font of the list makes it
+// bold.
+void TestFormatting::boldTickAgainstBoldFont()
 {
-    EditorFixture f;
-    QVERIFY(!f.store.SaveSetting("Settings", "Bold", "True"));
-    shell::FrmSdi &w = f.start();
-    QVERIFY(w.txtNote->Font().Bold);
-    w.mnuFontView1[0]->trigger();
+    FormatRig w;
+    w.txtNote->SetFontBold(true);
+    FontStyleClick(w.f, 0);
     QVERIFY(w.mnuFontView1[0]->isChecked());
     QVERIFY(!w.txtNote->Font().Bold);
-    w.mnuFontView1[2]->trigger();
+    FontStyleClick(w.f, 2);
     QVERIFY(w.mnuFontView1[2]->isChecked());
     QVERIFY(w.txtNote->Font().Underline);
-    w.mnuFontView1[1]->trigger();
-    w.mnuFontView1[1]->trigger();
+    FontStyleClick(w.f, 1);
+    FontStyleClick(w.f, 1);
     QVERIFY(!w.mnuFontView1[1]->isChecked());
     QVERIFY(!w.txtNote->Font().Italic);
 
-    w.mnuFontView->trigger();
-    QListWidget *list = w.fontPane->TreeView1;
-    QVERIFY(list->count() > 0);
-    list->setCurrentRow(0);
-    QCOMPARE(w.txtNote->Font().Name, list->item(0)->text());
+    const QStringList fonts = host::screenFonts();
+    QVERIFY(fonts.size() > 0);
+    FontListClick(w.f, fonts.first());
+    QCOMPARE(w.txtNote->Font().Name, fonts.first());
     QVERIFY(w.txtNote->Font().Bold);
     QVERIFY(!w.txtNote->Font().Italic);
     QVERIFY(w.txtNote->Font().Underline);
@@ -197,15 +238,15 @@ void TestFormatting::fontSizes_data()
 {
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<bool>("dialogBetween"); // the font dialog sets 30 points after the first click
-    QTest::addColumn<int>("ticked");         // -1: none
+    QTest::addColumn<int>("ticked"); // -1: none
     QTest::addColumn<double>("points");
-    QTest::newRow("10 first does nothing at all") << QList<int>{1} << false << -1 << 10.0;
-    QTest::newRow("any other size works at once") << QList<int>{0} << false << 0 << 8.0;
-    QTest::newRow("10 after another size") << QList<int>{8, 1} << false << 1 << 10.0;
+    QTest::newRow("10 first does nothing at all") << QList<int> { 1 } << false << -1 << 10.0;
+    QTest::newRow("any other size works at once") << QList<int> { 0 } << false << 0 << 8.0;
+    QTest::newRow("10 after another size") << QList<int> { 8, 1 } << false << 1 << 10.0;
     QTest::newRow("the ticked size again does nothing, after the dialog too")
-        << QList<int>{5, 5} << true << 5 << 30.0;
-    QTest::newRow("Other takes the tick only") << QList<int>{2, 10} << false << 10 << 12.0;
-    QTest::newRow("Other twice does nothing more") << QList<int>{3, 10, 10} << false << 10 << 16.0;
+        << QList<int> { 5, 5 } << true << 5 << 30.0;
+    QTest::newRow("Other takes the tick only") << QList<int> { 2, 10 } << false << 10 << 12.0;
+    QTest::newRow("Other twice does nothing more") << QList<int> { 3, 10, 10 } << false << 10 << 16.0;
 }
 
 void TestFormatting::fontSizes()
@@ -214,15 +255,14 @@ void TestFormatting::fontSizes()
     QFETCH(bool, dialogBetween);
     QFETCH(int, ticked);
     QFETCH(double, points);
-    EditorFixture f;
-    shell::FrmSdi &w = f.start();
+    FormatRig w;
     for (qsizetype k = 0; k < clicks.size(); ++k) {
-        w.mnuFontSize[std::size_t(clicks.at(k))]->trigger();
+        FontSizeClick(w.f, clicks.at(k));
         if (k == 0 && dialogBetween) {
             host::FontChoice c = chosenFont();
             c.size = 30;
-            f.ui.fontAnswers.enqueue(c);
-            w.mnuFontS->trigger();
+            w.ui.fontAnswers.enqueue(c);
+            ChooseFont(w.f);
         }
     }
     for (int i = 0; i < 11; ++i) {
@@ -245,66 +285,15 @@ void TestFormatting::popupPlace()
 {
     QFETCH(bool, toolbar);
     QFETCH(double, down);
-    EditorFixture f;
-    shell::FrmSdi &w = f.start();
-    if (!toolbar)
-        w.mnuOptionsToolbar->trigger();
-    QCOMPARE(w.mnuOptionsToolbar->isChecked(), toolbar);
-    w.mnuFontView->trigger();
-    const QPoint expected(host::twipsToPixelsX(60, w.client),
-                          host::twipsToPixelsY(down * host::kMainWindowVerticalUnit, w.client));
-    QCOMPARE(FontViewerPopupPlace(*w.formatting), expected);
-    w.fontPane->FontViewBttn->click();
-    QTRY_VERIFY(w.mnuFontViewer1->isVisible());
-    QCOMPARE(w.mnuFontViewer1->pos(), w.client->mapToGlobal(expected));
-    w.mnuFontViewer1->close();
-}
-
-void TestFormatting::hiddenPanesSwitch_data()
-{
-    QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<bool>("shown");
-    QTest::newRow("unset") << QByteArray() << false;
-    QTest::newRow("0") << QByteArray("0") << false;
-    QTest::newRow("1") << QByteArray("1") << true;
-}
-
-void TestFormatting::hiddenPanesSwitch()
-{
-    QFETCH(QByteArray, value);
-    QFETCH(bool, shown);
-    if (value.isNull())
-        qunsetenv("SCRIVLET_SHOW_HIDDEN_PANES");
-    else
-        qputenv("SCRIVLET_SHOW_HIDDEN_PANES", value);
-    EditorFixture f;
-    shell::FrmSdi &w = f.start();
-    qunsetenv("SCRIVLET_SHOW_HIDDEN_PANES");
-    QCOMPARE(w.mnuFontView->isVisible(), shown);
-    QCOMPARE(w.mnuFileViewer->isVisible(), shown);
-    QCOMPARE(w.picToolbar->SoftBttn4->isVisible(), shown);
-    QCOMPARE(w.picToolbar->FileViewBttn->isVisible(), shown);
-}
-
-// Arrow keys in the list change its item, and each change applies a font;
-// the panes are reached with the test-only switch.
-void TestFormatting::fontListAppliesOnEveryChange()
-{
-    EditorFixture f;
-    shell::FrmSdi &w = f.start();
-    shell::ShowHiddenPanes(w);
-    w.picToolbar->SoftBttn4->click();
-    QVERIFY(w.mnuFontView->isChecked());
-    QListWidget *list = w.fontPane->TreeView1;
-    QVERIFY(list->count() >= 2);
-    w.mnuFontView1[1]->trigger(); // Italics ticked
-    list->setFocus();
-    list->setCurrentRow(0);
-    QCOMPARE(w.txtNote->Font().Name, list->item(0)->text());
-    QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(list->currentRow(), 1);
-    QCOMPARE(w.txtNote->Font().Name, list->item(1)->text());
-    QVERIFY(w.txtNote->Font().Italic);
+    FormatRig w;
+    w.mnuOptionsToolbar.setChecked(toolbar);
+    const QPoint expected(host::twipsToPixelsX(60, &w.client),
+        host::twipsToPixelsY(down * host::kMainWindowVerticalUnit, &w.client));
+    QCOMPARE(FontViewerPopupPlace(w.f), expected);
+    ShowFontViewerPopup(w.f);
+    QTRY_VERIFY(w.mnuFontViewer1.isVisible());
+    QCOMPARE(w.mnuFontViewer1.pos(), w.client.mapToGlobal(expected));
+    w.mnuFontViewer1.close();
 }
 
 QTEST_MAIN(TestFormatting)

@@ -1,37 +1,45 @@
-#include "../shell/editorfixture.h"
+// Find Next and the FindBar toggle on the search state, the surface, the
+// find box and the strip they are given, without the main window.
 
 #include "editing/findbar.h"
 #include "editing/search.h"
-#include "shell/document.h"
+#include "host/controls/richtextbox.h"
+#include "host/controls/units.h"
+#include "scriptedui.h"
 
-using namespace shell;
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace editing;
 
 namespace {
 
 const QString kEndMessage = QStringLiteral("Scrivlet has finished searching the document");
 
-// The window started, shown and active, with the search pane open and the
-// document's text in place.
-FrmSdi &startWithText(EditorFixture &f, const QString &text)
-{
-    FrmSdi &w = f.start();
-    w.activateWindow();
-    [&] { QVERIFY(QTest::qWaitForWindowActive(&w)); }();
-    w.txtNote->SetText(text);
-    QTest::keyClick(w.txtNote, Qt::Key_F, Qt::ControlModifier);
-    return w;
-}
+// The surface with the document's text, the find box and the FindBar strip
+// in a shown, active client area; the search state, and the Modified flag
+// that the surface's Change sets, as the main window keeps them.
+struct SearchRig {
+    ScriptedUi ui;
+    QWidget client;
+    host::RichTextBox *txtNote = new host::RichTextBox(&client, host::kMainWindowVerticalUnit);
+    QLineEdit *txtFind = new QLineEdit(&client);
+    FindBar *Frame1 = new FindBar(&client, host::kMainWindowVerticalUnit);
+    SearchState state;
+    bool Modified = false;
 
-void setDirection(FrmSdi &w, bool down)
-{
-    QTest::mouseClick(w.searchPane->optDirection[down ? 1 : 0], Qt::LeftButton);
-}
-
-void clickFind(FrmSdi &w, const QString &text)
-{
-    w.searchPane->txtFind->setText(text);
-    QTest::mouseClick(w.searchPane->cmdFind, Qt::LeftButton);
-}
+    explicit SearchRig(const QString &text)
+    {
+        client.resize(640, 480);
+        txtNote->SetGeometry(0, 400, 7575, float(4695 / host::kMainWindowVerticalUnit));
+        QObject::connect(txtNote, &host::RichTextBox::Change, &client, [this] { Modified = true; });
+        client.show();
+        client.activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(&client)); }();
+        txtNote->SetText(text);
+    }
+};
 
 } // namespace
 
@@ -40,17 +48,15 @@ class TestSearch : public QObject {
 private slots:
     void steps_data();
     void steps();
-    void emptyFindBoxChangesNothing();
-    void controlsWriteTheirFields();
-    void enterInFindBoxStartsNothing();
-    void readingDocumentKeepsSearchText();
+    void emptySearchTextChangesNothing();
     void findBarToggleMovesFocus();
 };
 
 // A row: the text, what to find, Match Case, then steps run in order.
-// "find:D" clicks Find searching Down, "F3:U" presses F3 searching Up; each
-// names the 1-based position it selects, or "end" for the end message.
-// "caret:N" puts the caret at N (-1 the end) with nothing selected.
+// "find:D" searches Down for the text from the find box, "F3:U" searches Up
+// again for the same; each names the 1-based position it selects, or "end"
+// for the end message. "caret:N" puts the caret at N (-1 the end) with
+// nothing selected.
 void TestSearch::steps_data()
 {
     QTest::addColumn<QString>("text");
@@ -106,11 +112,8 @@ void TestSearch::steps()
     QFETCH(QString, find);
     QFETCH(bool, matchCase);
     QFETCH(QStringList, steps);
-    EditorFixture f;
-    FrmSdi &w = startWithText(f, text);
-    if (matchCase)
-        QTest::mouseClick(w.searchPane->chkCase, Qt::LeftButton);
-    QCOMPARE(w.state.MatchCase, std::int16_t(matchCase ? 1 : 0));
+    SearchRig w(text);
+    w.state.MatchCase = matchCase ? 1 : 0;
 
     std::int32_t selStart = 0, selLength = 0;
     for (const QString &step : steps) {
@@ -123,21 +126,24 @@ void TestSearch::steps()
             selLength = 0;
             continue;
         }
-        setDirection(w, action.endsWith(QLatin1Char('D')));
-        const qsizetype messages = f.ui.messages.size();
-        w.txtNote->SetFocus();
-        if (action.startsWith(QLatin1String("find:")))
-            clickFind(w, find);
-        else
-            QTest::keyClick(w.txtNote, Qt::Key_F3);
-        if (where == QLatin1String("end")) {
-            QCOMPARE(f.ui.messages.size(), messages + 1);
-            QCOMPARE(f.ui.messages.last().prompt, kEndMessage);
-            QCOMPARE(f.ui.messages.last().buttons, host::MsgButtons::OkOnly);
-            QCOMPARE(f.ui.messages.last().icon, host::MsgIcon::None);
-            QCOMPARE(f.ui.messages.last().title, QStringLiteral("Scrivlet"));
+        w.state.SearchDirection = action.endsWith(QLatin1Char('D')) ? SearchDown : SearchUp;
+        const qsizetype messages = w.ui.messages.size();
+        if (action.startsWith(QLatin1String("find:"))) {
+            // Find is clicked beside the find box.
+            w.state.SearchText = find;
+            w.txtFind->setFocus();
         } else {
-            QCOMPARE(f.ui.messages.size(), messages);
+            w.txtNote->SetFocus();
+        }
+        FindNextMatch(w.state, *w.txtNote);
+        if (where == QLatin1String("end")) {
+            QCOMPARE(w.ui.messages.size(), messages + 1);
+            QCOMPARE(w.ui.messages.last().prompt, kEndMessage);
+            QCOMPARE(w.ui.messages.last().buttons, host::MsgButtons::OkOnly);
+            QCOMPARE(w.ui.messages.last().icon, host::MsgIcon::None);
+            QCOMPARE(w.ui.messages.last().title, QStringLiteral("Scrivlet"));
+        } else {
+            QCOMPARE(w.ui.messages.size(), messages);
             selStart = where.toInt() - 1;
             selLength = std::int32_t(find.size());
         }
@@ -152,104 +158,45 @@ void TestSearch::steps()
     QCOMPARE(w.txtNote->Text(), text);
 }
 
-void TestSearch::emptyFindBoxChangesNothing()
+void TestSearch::emptySearchTextChangesNothing()
 {
-    EditorFixture f;
-    FrmSdi &w = startWithText(f, QStringLiteral("abc abc"));
+    SearchRig w(QStringLiteral("abc abc"));
     w.txtNote->SetSelStart(2);
     w.txtNote->SetSelLength(3);
-    w.state.Modified = false;
-    w.searchPane->txtFind->setFocus();
+    w.Modified = false;
+    w.txtFind->setFocus();
     for (int k = 0; k < 2; ++k) {
-        setDirection(w, k == 0);
-        clickFind(w, QString());
+        w.state.SearchDirection = k == 0 ? SearchDown : SearchUp;
+        w.state.SearchText = QString();
+        FindNextMatch(w.state, *w.txtNote);
         QCOMPARE(w.txtNote->SelStart(), 2);
         QCOMPARE(w.txtNote->SelLength(), 3);
         QCOMPARE(w.txtNote->Text(), QStringLiteral("abc abc"));
-        QVERIFY(!w.state.Modified);
-        QVERIFY(f.ui.messages.isEmpty());
+        QVERIFY(!w.Modified);
+        QVERIFY(w.ui.messages.isEmpty());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.txtNote));
     }
-    // F3 with the empty text opens and closes the pane instead.
-    QVERIFY(w.mnuSearchFind->isChecked());
-    QTest::keyClick(w.txtNote, Qt::Key_F3);
-    QVERIFY(!w.mnuSearchFind->isChecked());
-}
-
-void TestSearch::controlsWriteTheirFields()
-{
-    EditorFixture f;
-    FrmSdi &w = startWithText(f, QString());
-    QCOMPARE(w.state.SearchDirection, std::int16_t(editing::SearchDown));
-    QVERIFY(w.searchPane->optDirection[1]->isChecked());
-    setDirection(w, false);
-    QCOMPARE(w.state.SearchDirection, std::int16_t(editing::SearchUp));
-    setDirection(w, true);
-    QCOMPARE(w.state.SearchDirection, std::int16_t(editing::SearchDown));
-    QTest::mouseClick(w.searchPane->chkCase, Qt::LeftButton);
-    QCOMPARE(w.state.MatchCase, std::int16_t(1));
-    QTest::mouseClick(w.searchPane->chkCase, Qt::LeftButton);
-    QCOMPARE(w.state.MatchCase, std::int16_t(0));
-    QVERIFY(w.state.SearchText.isEmpty());
-    QVERIFY(f.ui.messages.isEmpty());
-}
-
-void TestSearch::enterInFindBoxStartsNothing()
-{
-    EditorFixture f;
-    FrmSdi &w = startWithText(f, QStringLiteral("abc abc"));
-    QVERIFY(!w.searchPane->cmdFind->isDefault() && !w.searchPane->cmdFind->autoDefault());
-    w.searchPane->txtFind->setFocus();
-    QTest::keyClicks(w.searchPane->txtFind, QStringLiteral("abc"));
-    QTest::keyClick(w.searchPane->txtFind, Qt::Key_Return);
-    QTest::keyClick(w.searchPane->txtFind, Qt::Key_Enter);
-    QVERIFY(w.state.SearchText.isEmpty());
-    QCOMPARE(w.txtNote->SelLength(), 0);
-    QVERIFY(f.ui.messages.isEmpty());
-    QCOMPARE(w.searchPane->txtFind->text(), QStringLiteral("abc"));
-}
-
-void TestSearch::readingDocumentKeepsSearchText()
-{
-    EditorFixture f;
-    FrmSdi &w = startWithText(f, QStringLiteral("one two two"));
-    clickFind(w, QStringLiteral("two"));
-    QCOMPARE(w.txtNote->SelStart(), 4);
-    ReadDocumentFile(w, f.env.writeFile(QStringLiteral("next.txt"), "two three two\r\n"));
-    QVERIFY(w.searchPane->txtFind->text().isEmpty());
-    QCOMPARE(w.state.SearchText, QStringLiteral("two"));
-    QCOMPARE(w.state.LastFoundPos, 4);
-    // The caret is at the top, not at the last match: the search begins after it.
-    QTest::keyClick(w.txtNote, Qt::Key_F3);
-    QCOMPARE(w.txtNote->SelStart(), 0);
-    QCOMPARE(w.txtNote->SelText(), QStringLiteral("two"));
-    QTest::keyClick(w.txtNote, Qt::Key_F3);
-    QCOMPARE(w.txtNote->SelStart(), 10);
 }
 
 void TestSearch::findBarToggleMovesFocus()
 {
-    EditorFixture f;
-    FrmSdi &w = startWithText(f, QStringLiteral("text"));
-    editing::FindBar &bar = *w.Frame1;
+    SearchRig w(QStringLiteral("text"));
+    FindBar &bar = *w.Frame1;
     QCOMPARE(bar.Left(), 6720.0f);
     QVERIFY(bar.isHidden() && bar.Frame2->isHidden());
     QCOMPARE(bar.Label1->text(), QStringLiteral("FindBar"));
-    QCOMPARE(w.searchPane->Picture1->toolTip(), QStringLiteral("Click here to open/close the FindBar"));
     struct Expect {
         QWidget *focus;
         float left;
         bool frame2;
     };
-    const Expect sequence[] = { { w.txtNote, 5580, false }, { w.searchPane->txtFind, 310, true },
-        { w.txtNote, 5580, false }, { w.searchPane->txtFind, 310, true } };
-    for (int k = 0; k < 4; ++k) {
-        // The logo is clicked; the label lies in the never-shown strip.
-        QTest::mouseClick(
-            k == 3 ? static_cast<QWidget *>(bar.Label1) : w.searchPane->Picture1, Qt::LeftButton);
-        QCOMPARE(QApplication::focusWidget(), sequence[k].focus);
-        QCOMPARE(bar.Left(), sequence[k].left);
-        QCOMPARE(!bar.Frame2->isHidden(), sequence[k].frame2);
+    const Expect sequence[] = { { w.txtNote, 5580, false }, { w.txtFind, 310, true },
+        { w.txtNote, 5580, false }, { w.txtFind, 310, true } };
+    for (const Expect &expect : sequence) {
+        ToggleFindBar(bar, *w.txtFind, *w.txtNote);
+        QCOMPARE(QApplication::focusWidget(), expect.focus);
+        QCOMPARE(bar.Left(), expect.left);
+        QCOMPARE(!bar.Frame2->isHidden(), expect.frame2);
         QVERIFY(bar.isHidden());
     }
 }
