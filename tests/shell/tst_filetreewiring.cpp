@@ -8,7 +8,6 @@
 #include "host/controls/units.h"
 #include "panes/filetree.h"
 #include "shell/document.h"
-#include "shell/layout.h"
 #include "shell/recentfiles.h"
 
 #include <QDir>
@@ -47,52 +46,28 @@ struct TreeFixture : EditorFixture, ScratchDrives {
 class TestFileTreeWiring : public QObject {
     Q_OBJECT
 private slots:
-    void filtersAndTheirOrder_data();
-    void filtersAndTheirOrder();
+    void filterItems();
     void resetFromTheMenu();
     void nodeClick_data();
     void nodeClick();
     void savedWhereItWasRead();
     void unusualNames_data();
     void unusualNames();
-    void popupPlace_data();
     void popupPlace();
 };
 
-void TestFileTreeWiring::filtersAndTheirOrder_data()
+// Each filter item reaches the tree's filter click and shows its tick; what
+// each filter lists, and in which order, is tested in tests/panes.
+void TestFileTreeWiring::filterItems()
 {
-    QTest::addColumn<QList<int>>("items");
-    QTest::addColumn<QStringList>("rootFiles");
-    QTest::addColumn<QStringList>("a1Files");
-    QTest::newRow("none") << QList<int> {} << QStringList {} << QStringList {};
-    QTest::newRow("txt") << QList<int> { 0 } << QStringList { "r" } << QStringList { "a1" };
-    QTest::newRow("html keeps its dot") << QList<int> { 1 } << QStringList { "r." } << QStringList {};
-    QTest::newRow("ini before inf") << QList<int> { 3 } << QStringList {} << QStringList { "a1", "a1" };
-    QTest::newRow("txt before ini before inf, whatever the order checked")
-        << QList<int> { 4, 3, 0 } << QStringList { "r" } << QStringList { "a1", "a1", "a1", "a1" };
-    QTest::newRow("bat and reg") << QList<int> { 2, 5 } << QStringList { "r" } << QStringList {};
-}
-
-void TestFileTreeWiring::filtersAndTheirOrder()
-{
-    QFETCH(QList<int>, items);
-    QFETCH(QStringList, rootFiles);
-    QFETCH(QStringList, a1Files);
     TreeFixture f;
     FrmSdi &w = f.open();
-    for (int i : items)
-        w.mnuFileView[i]->trigger();
+    f.check({ 5, 4, 3, 2, 1, 0 });
     for (int i = 0; i < 6; ++i)
-        QCOMPARE(w.mnuFileView[i]->isChecked(), items.contains(i));
+        QVERIFY(w.mnuFileView[i]->isChecked());
     f.expand("c:\\");
-    QCOMPARE(f.texts("c:\\").mid(2), rootFiles);
-    QCOMPARE(f.texts("c:\\A\\A1"), a1Files);
-    if (items.contains(3) && items.contains(4) && items.contains(0)) {
-        QStringList images;
-        for (const QString &k : f.children("c:\\A\\A1"))
-            images << f.tree().NodeImage(k);
-        QCOMPARE(images, QStringList({ "txt", "ini", "inf", "log" }));
-    }
+    QCOMPARE(f.texts("c:\\").mid(2), QStringList({ "r", "r.", "r" }));
+    QCOMPARE(f.texts("c:\\A\\A1"), QStringList({ "a1", "a1", "a1", "a1" }));
 }
 
 void TestFileTreeWiring::resetFromTheMenu()
@@ -131,9 +106,11 @@ void TestFileTreeWiring::nodeClick_data()
     QTest::newRow("folder") << "c:\\A" << false << true << 0 << "" << false << true;
     QTest::newRow("drive") << "c:\\" << false << true << 0 << "" << false << true;
     QTest::newRow("root") << "My Computer" << false << true << 0 << "" << false << true;
-    QTest::newRow("modified, Cancel") << file << true << true << int(host::AnswerCancel) << "" << false << false;
+    QTest::newRow("modified, Cancel")
+        << file << true << true << int(host::AnswerCancel) << "" << false << false;
     QTest::newRow("modified, No") << file << true << true << int(host::AnswerNo) << "" << true << true;
-    QTest::newRow("modified, Yes, saved") << file << true << true << int(host::AnswerYes) << "" << true << true;
+    QTest::newRow("modified, Yes, saved")
+        << file << true << true << int(host::AnswerYes) << "" << true << true;
     QTest::newRow("untitled, Yes, saved")
         << file << true << false << int(host::AnswerYes) << "ok" << true << true;
     QTest::newRow("untitled, Yes, save cancelled")
@@ -300,28 +277,21 @@ void TestFileTreeWiring::unusualNames()
     QCOMPARE(DocumentPath(w), opened);
 }
 
-void TestFileTreeWiring::popupPlace_data()
-{
-    QTest::addColumn<bool>("toolbar");
-    QTest::addColumn<double>("y");
-    QTest::newRow("toolbar shown") << true << 735.0;
-    QTest::newRow("toolbar hidden") << false << 335.0;
-}
-
+// The tree reads the window's toolbar tick, as the window starts and after
+// its menu item; the popup's place for each tick is tested in tests/panes.
 void TestFileTreeWiring::popupPlace()
 {
-    QFETCH(bool, toolbar);
-    QFETCH(double, y);
     TreeFixture f;
     FrmSdi &w = f.open();
-    if (!toolbar)
-        ToggleToolbar(w);
-    QCOMPARE(w.mnuOptionsToolbar->isChecked(), toolbar);
-    QCOMPARE(panes::FileViewerMenuPlace(*w.fileTree), QPointF(60, y));
+    QVERIFY(w.mnuOptionsToolbar->isChecked());
+    QCOMPARE(panes::FileViewerMenuPlace(*w.fileTree), QPointF(60, 735));
+    w.mnuOptionsToolbar->trigger();
+    QVERIFY(!w.mnuOptionsToolbar->isChecked());
+    QCOMPARE(panes::FileViewerMenuPlace(*w.fileTree), QPointF(60, 335));
     QTest::mouseClick(w.fileViewerPane->SoftBttn7, Qt::LeftButton);
     QVERIFY(w.mnuFileViewer1->isVisible());
     const QPoint expected = w.client->mapToGlobal(QPoint(host::twipsToPixelsX(60, w.client),
-        host::twipsToPixelsY(y * host::kMainWindowVerticalUnit, w.client)));
+        host::twipsToPixelsY(335 * host::kMainWindowVerticalUnit, w.client)));
     QCOMPARE(w.mnuFileViewer1->pos(), expected);
     w.mnuFileViewer1->hide();
 }
