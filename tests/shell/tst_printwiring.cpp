@@ -1,13 +1,11 @@
 // Printing as the main window wires it, through a real CUPS scheduler with
-// cups-pdf queues: the print item and button with the editor's text and
-// font, and Printer Setup. Run with tst_printcups by print_through_cups.sh,
-// which starts the scheduler and names the queues.
+// cups-pdf queues: the print item and button with the editor's text, and
+// Printer Setup. Run with tst_printcups by print_through_cups.sh, which
+// starts the scheduler and names the queues.
 #include "cupsqueues.h"
 #include "editorfixture.h"
 
 #include "host/dialogs/printer.h"
-
-#include <QProcess>
 
 using namespace shell;
 
@@ -16,9 +14,6 @@ class TestPrintWiring : public QObject {
 private slots:
     void initTestCase();
     void printsToTheDefaultQueue();
-    void printsInTheChosenColour();
-    void printsEveryCharacter_data();
-    void printsEveryCharacter();
     void printerSetup();
     void chosenPrinterGoneThroughTheWindow();
 };
@@ -29,6 +24,8 @@ void TestPrintWiring::initTestCase()
         QSKIP("run by print_through_cups.sh");
 }
 
+// The item and the button print the editor's text; the colour and the
+// characters as the scheduler receives them are tested in tests/output.
 void TestPrintWiring::printsToTheDefaultQueue()
 {
     EditorFixture f;
@@ -42,75 +39,6 @@ void TestPrintWiring::printsToTheDefaultQueue()
     QCOMPARE(pdfText(waitPdf(kDefaultQueue, first)), QStringLiteral("printed from the button"));
     QVERIFY(f.ui.messages.isEmpty());
     QCOMPARE(pdfs(kOtherQueue).size(), 0);
-}
-
-void TestPrintWiring::printsInTheChosenColour()
-{
-    // What the font dialog leaves on the printer: pure red.
-    EditorFixture f;
-    FrmSdi &w = f.start();
-    host::printer().SetForeColor(0x000000FF);
-    w.txtNote->SetFontSize(host::Currency::fromDouble(72));
-    w.txtNote->SetText(QStringLiteral("XXXX"));
-    const QStringList before = pdfs(kDefaultQueue);
-    f.item("mnuPrint")->trigger();
-    host::printer().SetForeColor(0);
-    const QString pdf = waitPdf(kDefaultQueue, before);
-    QVERIFY(!pdf.isEmpty());
-
-    QProcess render;
-    render.start(QStringLiteral("pdftoppm"),
-        { QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-f"), QStringLiteral("1"),
-            QStringLiteral("-l"), QStringLiteral("1"), pdf });
-    QVERIFY(render.waitForFinished(60000));
-    const QByteArray ppm = render.readAllStandardOutput();
-    QVERIFY(ppm.startsWith("P6"));
-    // Header lines: "P6", "WIDTH HEIGHT", "255".
-    qsizetype pos = 0;
-    for (int line = 0; line < 3; ++line) {
-        pos = ppm.indexOf('\n', pos) + 1;
-        QVERIFY(pos > 0);
-    }
-    int red = 0;
-    for (qsizetype i = pos; i + 2 < ppm.size(); i += 3) {
-        const auto r = quint8(ppm[i]), g = quint8(ppm[i + 1]), b = quint8(ppm[i + 2]);
-        if (r > 200 && g < 80 && b < 80)
-            ++red;
-    }
-    QVERIFY2(red > 20, qPrintable(QString::number(red)));
-}
-
-// Words joined to a TAB and control characters, read from the job as it
-// reached the scheduler (the queue's own filters may leave text that no
-// extractor reads).
-void TestPrintWiring::printsEveryCharacter_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("printed");
-    QTest::newRow("TABs inside words")
-        << QStringLiteral("one\ttwo three\tfour\tfive") << QStringLiteral("one two three four five");
-    QTest::newRow("a line that starts with a TAB")
-        << QStringLiteral("first\r\n\tsecond") << QStringLiteral("first second");
-    QTest::newRow("two TABs in a row") << QStringLiteral("x\t\ty") << QStringLiteral("x y");
-    QTest::newRow("control characters") << QStringLiteral("a\x01"
-                                                          "b\x7f"
-                                                          "c")
-                                        << QString::fromUtf8("a\u2401b\u2421c");
-}
-
-void TestPrintWiring::printsEveryCharacter()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, printed);
-    EditorFixture f;
-    FrmSdi &w = f.start();
-    w.txtNote->SetText(text);
-    const QStringList before = spooledJobs(), pdfsBefore = pdfs(kDefaultQueue);
-    f.item("mnuPrint")->trigger();
-    QCOMPARE(pdfText(waitSpooledJob(before)), printed);
-    QVERIFY(f.ui.messages.isEmpty());
-    // The queue is done with the job before the next test counts its output.
-    QVERIFY(!waitPdf(kDefaultQueue, pdfsBefore).isEmpty());
 }
 
 void TestPrintWiring::printerSetup()
