@@ -2,7 +2,7 @@
 # Real printing: a private CUPS scheduler with two cups-pdf queues, the
 # printing widget tests against it, then the real program under Xvfb
 # printing a document with Ctrl+P, checked in the PDF that the queue wrote.
-# Usage: print_through_cups.sh SCRIVLET TST_PRINTCUPS
+# Usage: print_through_cups.sh SCRIVLET WIDGET_TEST...
 if [[ $(id -u) -ne 0 ]]; then
     # cups-pdf takes its queue's folder from /etc/cups, which only root may write.
     echo "skipped: the private CUPS scheduler needs root"
@@ -15,11 +15,14 @@ cupsdir=$(mktemp -d /tmp/scrivlet-cups.XXXXXX)
 chmod 0755 "$cupsdir"
 trap 'stop_cups; rm -rf "$cupsdir"; cleanup' EXIT
 scrivlet=$1
-widget_test=$2
+shift
 
 start_cups "$cupsdir" ScrivletPDF ScrivletOther || fail "the private CUPS scheduler did not start"
-QT_QPA_PLATFORM=offscreen "$widget_test" || fail "printing widget tests"
-rm -f "$PDF_OUT"/*/*.pdf
+# Each widget test starts with empty queue folders.
+for widget_test in "$@"; do
+    QT_QPA_PLATFORM=offscreen "$widget_test" || fail "printing widget tests: $(basename "$widget_test")"
+    rm -f "$PDF_OUT"/*/*.pdf
+done
 
 # The editor's font: bold in the editor, but only name and size reach the printer.
 mkdir -p "$XDG_CONFIG_HOME/Scrivlet"

@@ -1,55 +1,30 @@
-#include "editorfixture.h"
+// The hand-offs to other programs and the About box, on the caption and
+// path they are given, without the main window.
+#include "scriptedui.h"
+#include "standinopener.h"
+#include "testenv.h"
 
+#include "host/controls/richtextbox.h"
 #include "host/system/busypointer.h"
 #include "output/frmabout.h"
 #include "output/handoffs.h"
-#include "shell/document.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
-
-using namespace shell;
 
 namespace {
 
-// A stand-in xdg-open first on PATH: it appends each URL it gets, one a line.
-struct StandInOpener {
-    QTemporaryDir dir;
-    QString log = dir.filePath("opened.log");
+// The caption the main window shows for a document read from path, or for
+// an untitled one; the document's path is the caption less the title.
+const QString kTitle = QStringLiteral("Scrivlet - ");
 
-    StandInOpener()
-    {
-        const QString script = dir.filePath("xdg-open");
-        QFile f(script);
-        f.open(QIODevice::WriteOnly);
-        f.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"" + log.toLocal8Bit() + "\"\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", dir.path().toLocal8Bit() + ':' + qgetenv("PATH"));
-    }
-    QStringList opened() const
-    {
-        QStringList lines = QString::fromLocal8Bit(TestEnv::readFile(log)).split('\n', Qt::SkipEmptyParts);
-        return lines;
-    }
-};
-
-StandInOpener &opener()
+QString captionOf(const QString &path)
 {
-    static StandInOpener one;
-    return one;
-}
-
-// Waits until the stand-in has recorded count URLs in all.
-QStringList waitOpened(int count)
-{
-    for (int i = 0; i < 200 && opener().opened().size() < count; ++i)
-        QTest::qWait(50);
-    return opener().opened();
+    return kTitle + (path.isEmpty() ? QStringLiteral("Untitled") : path);
 }
 
 } // namespace
@@ -60,8 +35,6 @@ private slots:
     void noOpener();
     void preview_data();
     void preview();
-    void previewShowsTheSavedFile();
-    void previewOfADrivePath();
     void links();
     void aboutBox();
     void aboutBoxTakesNoKeys();
@@ -76,14 +49,14 @@ void TestHandoffs::noOpener()
     qputenv("PATH", empty.path().toLocal8Bit());
     qunsetenv("BROWSER");
     qunsetenv("DEFAULT_BROWSER");
-    EditorFixture f;
-    f.start();
-    f.item("mnuWWW")->trigger();
+    TestEnv env;
+    ScriptedUi ui;
+    output::OpenHomePage();
     qputenv("PATH", path);
-    QCOMPARE(f.ui.messages.size(), 1);
-    QVERIFY2(f.ui.messages[0].prompt.startsWith("No program on this desktop opens"),
-        qPrintable(f.ui.messages[0].prompt));
-    QCOMPARE(f.ui.messages[0].icon, host::MsgIcon::Exclamation);
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.messages[0].prompt.startsWith("No program on this desktop opens"),
+        qPrintable(ui.messages[0].prompt));
+    QCOMPARE(ui.messages[0].icon, host::MsgIcon::Exclamation);
 }
 
 void TestHandoffs::preview_data()
@@ -105,21 +78,20 @@ void TestHandoffs::preview()
 {
     QFETCH(QString, name);
     QFETCH(bool, opens);
-    EditorFixture f;
-    FrmSdi &w = f.start();
+    TestEnv env;
+    ScriptedUi ui;
     QString path;
-    if (!name.isEmpty()) {
-        path = f.env.writeFile(name, "<p>saved</p>\r\n");
-        ReadDocumentFile(w, path);
-    }
+    if (!name.isEmpty())
+        path = env.writeFile(name, "<p>saved</p>\r\n");
+    const QString caption = captionOf(path);
     const int before = opener().opened().size();
-    w.picToolbar->imgBrowseButton->click();
+    output::PreviewInBrowser(caption, caption.mid(kTitle.size()));
     if (!opens) {
-        QCOMPARE(f.ui.messages.size(), 1);
-        QCOMPARE(f.ui.messages[0].prompt, QStringLiteral("This function is only available for HTML files"));
-        QCOMPARE(f.ui.messages[0].icon, host::MsgIcon::Information);
-        QCOMPARE(f.ui.messages[0].buttons, host::MsgButtons::OkOnly);
-        QCOMPARE(f.ui.messages[0].title, QStringLiteral("Scrivlet"));
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].prompt, QStringLiteral("This function is only available for HTML files"));
+        QCOMPARE(ui.messages[0].icon, host::MsgIcon::Information);
+        QCOMPARE(ui.messages[0].buttons, host::MsgButtons::OkOnly);
+        QCOMPARE(ui.messages[0].title, QStringLiteral("Scrivlet"));
         QTest::qWait(300);
         QCOMPARE(opener().opened().size(), before);
         return;
@@ -130,68 +102,30 @@ void TestHandoffs::preview()
     const QUrl url = QUrl::fromEncoded(opened.constLast().toLatin1());
     QVERIFY(url.isLocalFile());
     QCOMPARE(url.toLocalFile(), path);
-    QVERIFY(f.ui.messages.isEmpty());
-}
-
-void TestHandoffs::previewOfADrivePath()
-{
-    // Read as the file tree reads it: the browser gets the host file.
-    EditorFixture f;
-    const QString path = f.env.writeFile("c/Site/index.htm", "<p>saved</p>\r\n");
-    qputenv("SCRIVLET_DRIVES", ("c=" + f.env.scratch("c")).toLocal8Bit());
-    FrmSdi &w = f.start();
-    ReadDocumentFile(w, "c:\\site\\INDEX.HTM");
-    QCOMPARE(w.Caption(), "Scrivlet - c:\\site\\INDEX.HTM");
-    const int before = opener().opened().size();
-    w.picToolbar->imgBrowseButton->click();
-    const QStringList opened = waitOpened(before + 1);
-    qunsetenv("SCRIVLET_DRIVES");
-    QCOMPARE(opened.size(), before + 1);
-    QCOMPARE(QUrl::fromEncoded(opened.constLast().toLatin1()).toLocalFile(), path);
-    QVERIFY(f.ui.messages.isEmpty());
-}
-
-void TestHandoffs::previewShowsTheSavedFile()
-{
-    // Edited after saving: no save question, the saved file is what opens,
-    // and the menu item runs the button's handler.
-    EditorFixture f;
-    FrmSdi &w = f.start();
-    const QString path = f.env.writeFile("page.htm", "<p>saved</p>\r\n");
-    ReadDocumentFile(w, path);
-    w.txtNote->SetText(QStringLiteral("<p>not saved</p>"));
-    QVERIFY(w.state.Modified);
-    const int before = opener().opened().size();
-    f.item("mnuBrowser")->trigger();
-    QCOMPARE(waitOpened(before + 1).size(), before + 1);
-    QVERIFY(f.ui.messages.isEmpty());
-    QVERIFY(w.state.Modified);
-    QCOMPARE(TestEnv::readFile(path), QByteArray("<p>saved</p>\r\n"));
+    QVERIFY(ui.messages.isEmpty());
 }
 
 void TestHandoffs::links()
 {
-    EditorFixture f;
-    f.start();
+    TestEnv env;
+    ScriptedUi ui;
     const int before = opener().opened().size();
-    f.item("mnuWWW")->trigger();
+    output::OpenHomePage();
     waitOpened(before + 1);
-    f.item("mnuMail")->trigger();
+    output::OpenSupportMail();
     const QStringList opened = waitOpened(before + 2);
     QCOMPARE(opened.mid(before),
         QStringList({ output::HomePageAddress,
             "mailto:" + output::SupportMailAddress + "?Subject=Scrivlet%201.0:%20Support" }));
     QCOMPARE(QUrl::fromEncoded(opened.constLast().toLatin1()).query(QUrl::FullyDecoded),
         QStringLiteral("Subject=Scrivlet 1.0: Support"));
-    QVERIFY(f.ui.messages.isEmpty());
+    QVERIFY(ui.messages.isEmpty());
 }
 
 void TestHandoffs::aboutBox()
 {
-    EditorFixture f;
-    FrmSdi &w = f.start();
-    w.txtNote->SetText(QStringLiteral("unsaved"));
-    QVERIFY(w.state.Modified);
+    TestEnv env;
+    ScriptedUi ui;
     const QString readme = output::FrmAbout::ReadmePath();
     const QByteArray original = TestEnv::readFile(readme);
     struct Restore {
@@ -230,7 +164,7 @@ void TestHandoffs::aboutBox()
             QVERIFY(!host::busyPointerShown());
             box->cmdOK->click();
         });
-        f.item("mnuAbout")->trigger();
+        output::ShowAbout(nullptr);
     };
     writeReadme("first version\r\n");
     openAndClose();
@@ -240,8 +174,6 @@ void TestHandoffs::aboutBox()
     openAndClose();
     QCOMPARE(shown, QStringList({ "first version\r\n", QString::fromUtf8("second version, ä\r\n"), "" }));
     QVERIFY(!QApplication::activeModalWidget());
-    QVERIFY(w.state.Modified);
-    QCOMPARE(w.txtNote->Text(), QStringLiteral("unsaved"));
 }
 
 void TestHandoffs::aboutBoxTakesNoKeys()

@@ -1,69 +1,96 @@
-// The file viewer's tree over a drive map onto scratch folders.
-#include "../shell/editorfixture.h"
+// The file viewer's tree over a drive map onto scratch folders, on the pane,
+// the listers and the menus it is given, without the main window.
+#include "scratchdrives.h"
+#include "testenv.h"
 
-#include "host/system/busypointer.h"
-#include "host/files/names.h"
 #include "host/controls/units.h"
+#include "host/system/busypointer.h"
 #include "panes/filetree.h"
-#include "shell/document.h"
-#include "shell/layout.h"
-#include "shell/recentfiles.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTest>
+
+#include <memory>
 
 #include <unistd.h>
 
-using namespace shell;
-
 namespace {
 
-// c: holds
-//   A\A1\{a1.txt, a1.ini, a1.inf, a1.log, deep\d.txt}, A\{a.txt, a.ini}
-//   B, r.txt, r.html, r.bat, and the hidden folder .hid
-// d: stands for a folder that is missing, e: for one that is removed later.
-struct TreeFixture : EditorFixture {
-    QString c = env.scratch("c");
-    QString e = env.scratch("e");
+// What the main window gives the tree: the editor and the three panes in a
+// client area with their switch, the hidden listers and the pictures, the
+// filter popup and the toolbar's tick, and a document that nothing reads.
+struct TreeRig {
+    QWidget client;
+    host::RichTextBox *txtNote = new host::RichTextBox(&client, host::kMainWindowVerticalUnit);
+    panes::SearchPane *searchPane = new panes::SearchPane(&client, host::kMainWindowVerticalUnit);
+    panes::FontPane *fontPane = new panes::FontPane(&client, host::kMainWindowVerticalUnit);
+    panes::FileViewerPane *fileViewerPane = new panes::FileViewerPane(&client, host::kMainWindowVerticalUnit);
+    QAction mnuSearchFind, mnuFontView, mnuFileViewer, mnuOptionsToolbar;
+    bool FontListLoaded = false;
+    bool FileTreeBuilt = false;
+    panes::PaneSwitch panes { *txtNote, *searchPane, *fontPane, *fileViewerPane, mnuSearchFind, mnuFontView,
+        mnuFileViewer, FontListLoaded, FileTreeBuilt, {}, [] { return QStringList(); } };
+    QMenu mnuFileViewer1;
+    std::array<QAction *, 8> mnuFileView {};
+    host::DriveListBox Drive1;
+    host::DirListBox Dir1;
+    host::FileListBox File1 { &Dir1 };
+    host::ImageList ImageList1;
+    bool Modified = false;
+    bool PromptCancelled = false;
+    panes::FileTree fileTree { *fileViewerPane->TreeView3, ImageList1, Drive1, Dir1, File1, mnuFileView,
+        mnuFileViewer1, mnuOptionsToolbar, client, panes,
+        panes::TreeDocument { Modified, PromptCancelled, [] { return QString(); }, [] { return true; },
+            [](const QString &) {}, [](const QString &) {} } };
 
-    TreeFixture()
+    TreeRig()
     {
-        for (const char *f : { "A/A1/a1.txt", "A/A1/a1.ini", "A/A1/a1.inf", "A/A1/a1.log", "A/A1/deep/d.txt",
-                 "A/a.txt", "A/a.ini", "r.txt", "r.html", "r.bat", ".hid/h.txt" })
-            env.writeFile(QStringLiteral("c/") + f, QByteArray(f) + "\r\n");
-        QDir().mkpath(c + "/B");
-        QDir().mkpath(e + "/E1");
-        qputenv(
-            "SCRIVLET_DRIVES", QStringLiteral("c=%1;d=%2;e=%3").arg(c, env.scratch("gone"), e).toLocal8Bit());
+        client.resize(640, 480);
+        txtNote->SetGeometry(0, 400, 7575, float(4695 / host::kMainWindowVerticalUnit));
+        for (QAction *a : { &mnuSearchFind, &mnuFontView, &mnuFileViewer, &mnuOptionsToolbar })
+            a->setCheckable(true);
+        mnuOptionsToolbar.setChecked(true);
+        for (panes::PaneFrame *frame : { static_cast<panes::PaneFrame *>(searchPane),
+                 static_cast<panes::PaneFrame *>(fontPane), static_cast<panes::PaneFrame *>(fileViewerPane) })
+            frame->setVisible(false);
+        // Six filter ticks, a separator and Reset.
+        for (int i = 0; i < 8; ++i) {
+            mnuFileView[i] = i == 6 ? mnuFileViewer1.addSeparator()
+                                    : mnuFileViewer1.addAction(QStringLiteral("mnuFileView(%1)").arg(i));
+            mnuFileView[i]->setCheckable(i < 6);
+        }
+        panes::LoadFileTreePictures(ImageList1);
+        panes::WireFileTree(fileTree, &client);
+        client.show();
     }
-    ~TreeFixture() { qunsetenv("SCRIVLET_DRIVES"); }
+};
 
-    FrmSdi &open()
+struct TreeFixture {
+    TestEnv env;
+    ScratchDrives drives { env };
+    const QString &c = drives.c;
+    const QString &e = drives.e;
+    std::unique_ptr<TreeRig> w;
+
+    TreeRig &open()
     {
-        FrmSdi &w = start();
-        panes::ToggleFileViewerPane(*w.panes);
-        return w;
+        w = std::make_unique<TreeRig>();
+        panes::ToggleFileViewerPane(w->panes);
+        return *w;
     }
     host::TreeView &tree() const { return *w->fileViewerPane->TreeView3; }
     QStringList children(const QString &key) const { return tree().ChildKeys(key); }
-    QStringList texts(const QString &key) const
-    {
-        QStringList t;
-        for (const QString &k : children(key))
-            t << tree().NodeText(k);
-        return t;
-    }
-    void check(std::initializer_list<int> items)
+    QStringList texts(const QString &key) const { return childTexts(tree(), key); }
+    // Clicks of the filter items.
+    void check(const QList<int> &items)
     {
         for (int i : items)
-            w->mnuFileView[i]->trigger();
+            panes::FileViewClick(w->fileTree, i);
     }
-    void expand(const QString &key)
-    {
-        tree().SetExpanded(key, false);
-        tree().SetExpanded(key, true);
-    }
+    void expand(const QString &key) { expandAgain(tree(), key); }
 };
 
 } // namespace
@@ -81,11 +108,6 @@ private slots:
     void missingAndVanishedDrives();
     void rootExpandedAgain();
     void unreadableFolderIsPassedOver();
-    void nodeClick_data();
-    void nodeClick();
-    void savedWhereItWasRead();
-    void unusualNames_data();
-    void unusualNames();
     void popupPlace_data();
     void popupPlace();
 };
@@ -93,7 +115,7 @@ private slots:
 void TestFileTree::firstBuild()
 {
     TreeFixture f;
-    FrmSdi &w = f.open();
+    TreeRig &w = f.open();
     QVERIFY(w.FileTreeBuilt);
     QCOMPARE(w.ImageList1.keys(),
         QStringList({ "reg", "log", "bat", "txt", "drive", "mycomp", "htm", "ini", "inf", "folder", "lt" }));
@@ -111,19 +133,19 @@ void TestFileTree::firstBuild()
     QCOMPARE(f.children("e:\\"), QStringList { "e:\\E1" });
     QCOMPARE(f.tree().NodeCount(), 7);
     // Opening again shows the same tree.
-    panes::ToggleFileViewerPane(*w.panes);
-    panes::ToggleFileViewerPane(*w.panes);
+    panes::ToggleFileViewerPane(w.panes);
+    panes::ToggleFileViewerPane(w.panes);
     QCOMPARE(f.tree().NodeCount(), 7);
 }
 
 void TestFileTree::expandDriveThenFolder()
 {
     TreeFixture f;
-    FrmSdi &w = f.open();
+    TreeRig &w = f.open();
     f.check({ 0, 3 });
     bool busyWhileAdding = true;
     int inserts = 0;
-    connect(f.tree().model(), &QAbstractItemModel::rowsInserted, &w, [&] {
+    QObject::connect(f.tree().model(), &QAbstractItemModel::rowsInserted, &w.client, [&] {
         ++inserts;
         busyWhileAdding = busyWhileAdding && host::busyPointerShown();
     });
@@ -168,9 +190,8 @@ void TestFileTree::filtersAndTheirOrder()
     QFETCH(QStringList, rootFiles);
     QFETCH(QStringList, a1Files);
     TreeFixture f;
-    FrmSdi &w = f.open();
-    for (int i : items)
-        w.mnuFileView[i]->trigger();
+    TreeRig &w = f.open();
+    f.check(items);
     for (int i = 0; i < 6; ++i)
         QCOMPARE(w.mnuFileView[i]->isChecked(), items.contains(i));
     f.expand("c:\\");
@@ -203,34 +224,28 @@ void TestFileTree::repeatedExpansionAddsOnlyWhatIsNew()
     QCOMPARE(f.tree().NodeCount(), count + 1);
 }
 
+// F5 on the tree, with any Shift, Ctrl and Alt.
 void TestFileTree::reset_data()
 {
-    QTest::addColumn<bool>("byKey");
     QTest::addColumn<int>("modifiers");
-    QTest::newRow("menu item") << false << 0;
-    QTest::newRow("F5") << true << int(Qt::NoModifier);
-    QTest::newRow("Shift+F5") << true << int(Qt::ShiftModifier);
-    QTest::newRow("Ctrl+Alt+F5") << true << int(Qt::ControlModifier | Qt::AltModifier);
-    QTest::newRow("Ctrl+Shift+Alt+F5")
-        << true << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    QTest::newRow("F5") << int(Qt::NoModifier);
+    QTest::newRow("Shift+F5") << int(Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Alt+F5") << int(Qt::ControlModifier | Qt::AltModifier);
+    QTest::newRow("Ctrl+Shift+Alt+F5") << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
 }
 
 void TestFileTree::reset()
 {
-    QFETCH(bool, byKey);
     QFETCH(int, modifiers);
     TreeFixture f;
-    FrmSdi &w = f.open();
+    TreeRig &w = f.open();
     f.check({ 0, 1, 5 });
     f.expand("c:\\");
     QDir().mkpath(f.c + "/C");
-    if (byKey)
-        QTest::keyClick(&f.tree(), Qt::Key_F5, Qt::KeyboardModifiers(modifiers));
-    else
-        w.mnuFileView[7]->trigger();
+    QTest::keyClick(&f.tree(), Qt::Key_F5, Qt::KeyboardModifiers(modifiers));
     for (int i = 0; i < 6; ++i)
         QVERIFY(!w.mnuFileView[i]->isChecked());
-    QVERIFY(w.mnuFileViewer->isChecked());
+    QVERIFY(w.mnuFileViewer.isChecked());
     QVERIFY(!w.fileViewerPane->isHidden());
     QVERIFY(w.FileTreeBuilt);
     QCOMPARE(f.children("c:\\"), QStringList({ "c:\\A", "c:\\B", "c:\\C" }));
@@ -245,7 +260,7 @@ void TestFileTree::missingAndVanishedDrives()
     TreeFixture f;
     f.open();
     // No folder at the build: no children, and an expand changes nothing.
-    panes::ExpandFileTreeNode(*f.w->fileTree, "d:\\");
+    panes::ExpandFileTreeNode(f.w->fileTree, "d:\\");
     QVERIFY(f.children("d:\\").isEmpty());
     QVERIFY(!f.tree().Expanded("d:\\"));
     // Its folder removed after the build: the drive collapses at once.
@@ -296,191 +311,7 @@ void TestFileTree::unreadableFolderIsPassedOver()
     QCOMPARE(f.children("c:\\"), QStringList({ "c:\\A", "c:\\B", "c:\\r.txt" }));
 }
 
-void TestFileTree::nodeClick_data()
-{
-    QTest::addColumn<QString>("node");
-    QTest::addColumn<bool>("modified");
-    QTest::addColumn<bool>("titled");
-    QTest::addColumn<int>("answer"); // 0: no question expected
-    QTest::addColumn<QString>(
-        "save"); // the save dialog's answer ("cancel", "ok"), or "fail": the write fails
-    QTest::addColumn<bool>("read");
-    QTest::addColumn<bool>("recent");
-
-    const QString file = "c:\\A\\a.txt";
-    QTest::newRow("file") << file << false << true << 0 << "" << true << true;
-    QTest::newRow("folder") << "c:\\A" << false << true << 0 << "" << false << true;
-    QTest::newRow("drive") << "c:\\" << false << true << 0 << "" << false << true;
-    QTest::newRow("root") << "My Computer" << false << true << 0 << "" << false << true;
-    QTest::newRow("modified, Cancel") << file << true << true << int(host::AnswerCancel) << "" << false << false;
-    QTest::newRow("modified, No") << file << true << true << int(host::AnswerNo) << "" << true << true;
-    QTest::newRow("modified, Yes, saved") << file << true << true << int(host::AnswerYes) << "" << true << true;
-    QTest::newRow("untitled, Yes, saved")
-        << file << true << false << int(host::AnswerYes) << "ok" << true << true;
-    QTest::newRow("untitled, Yes, save cancelled")
-        << file << true << false << int(host::AnswerYes) << "cancel" << false << false;
-    QTest::newRow("titled, Yes, write fails")
-        << file << true << true << int(host::AnswerYes) << "fail" << false << false;
-    QTest::newRow("folder, modified, No")
-        << "c:\\B" << true << true << int(host::AnswerNo) << "" << false << true;
-}
-
-void TestFileTree::nodeClick()
-{
-    QFETCH(QString, node);
-    QFETCH(bool, modified);
-    QFETCH(bool, titled);
-    QFETCH(int, answer);
-    QFETCH(QString, save);
-    QFETCH(bool, read);
-    QFETCH(bool, recent);
-
-    TreeFixture f;
-    FrmSdi &w = f.open();
-    const QString doc = f.env.writeFile("doc.txt", "old\r\n");
-    if (save == "fail")
-        w.SetCaption(TitlePrefix + f.env.scratch("missing/x.txt"));
-    else if (titled)
-        ReadDocumentFile(w, doc);
-    w.txtNote->SetText("edited");
-    w.state.Modified = modified;
-    const QString before = w.Caption();
-    if (answer)
-        f.ui.messageAnswers.enqueue(answer);
-    if (save == "ok")
-        f.ui.fileAnswers.enqueue(f.env.scratch("saved.txt"));
-    else if (save == "cancel")
-        f.ui.fileAnswers.enqueue(std::nullopt);
-    f.ui.messages.clear();
-
-    emit f.tree().NodeClick(node);
-
-    int asked = 0;
-    if (answer) {
-        QCOMPARE(f.ui.messages.value(0).prompt,
-            "The text in '" + before.mid(TitlePrefix.size())
-                + "' has changed.\r\nDo you want to save the changes?");
-        asked = 1;
-    }
-    const bool isFile = node.endsWith(".txt");
-    if (answer == host::AnswerCancel) {
-        QVERIFY(w.state.PromptCancelled);
-    }
-    if (read) {
-        QCOMPARE(w.Caption(), TitlePrefix + node);
-        QCOMPARE(w.txtNote->Text(), "A/a.txt\r\n");
-        QVERIFY(!w.state.Modified);
-        QCOMPARE(f.ui.messages.size(), asked);
-    } else {
-        QCOMPARE(w.txtNote->Text(), "edited");
-        if (answer == int(host::AnswerYes) && (save == "cancel" || save == "fail")) {
-            QVERIFY(w.state.Modified);
-            QCOMPARE(w.Caption(), before);
-        }
-        if (!isFile && recent) {
-            QCOMPARE(f.ui.messages.value(asked).prompt, "Scrivlet cannot open: " + node);
-            QCOMPARE(w.state.Modified, modified);
-        }
-    }
-    if (answer == int(host::AnswerYes) && save != "cancel" && save != "fail")
-        QCOMPARE(TestEnv::readFile(titled ? doc : f.env.scratch("saved.txt")), QByteArray("edited\r\n"));
-    QCOMPARE(IsRecentFile(w, node), recent);
-    if (recent)
-        QCOMPARE(f.stored("RecentFile1", "Recent Files"), node);
-    if (read || recent)
-        QCOMPARE(w.focusWidget(), &f.tree());
-}
-
-void TestFileTree::savedWhereItWasRead()
-{
-    TreeFixture f;
-    FrmSdi &w = f.open();
-    f.check({ 0 });
-    f.expand("c:\\");
-    emit f.tree().NodeClick("c:\\A\\a.txt");
-    w.txtNote->SetText("changed");
-    QVERIFY(SaveDocument(w));
-    QCOMPARE(w.Caption(), "Scrivlet - c:\\A\\a.txt");
-    QCOMPARE(TestEnv::readFile(f.c + "/A/a.txt"), QByteArray("changed\r\n"));
-}
-
-// Names that a key alone would not carry: a "\\" inside a name, bytes that
-// are not UTF-8 beside the name Qt would decode them as. Each node opens its
-// own file, and its recent entry reopens it.
-const QList<QByteArray> kUnusualFiles = {
-    "A/back\\slash.txt",
-    "A/caf\xe9.txt",
-    "A/caf\xef\xbf\xbd.txt",
-    "dir\xff/in.txt",
-    "x\\y/in.txt",
-    "A/q\\r/s/u/v.txt",
-};
-
-void TestFileTree::unusualNames_data()
-{
-    QTest::addColumn<int>("file"); // in kUnusualFiles
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("expand");
-
-    const QStringList drive { "c:\\" };
-    QTest::newRow("backslash in a file name") << 0 << "c:\\A\\back\\slash.txt"
-                                              << "back\\slash" << drive;
-    QTest::newRow("file name not UTF-8") << 1 << "c:\\A\\caf\uF7E9.txt"
-                                         << "caf\uFFFD" << drive;
-    QTest::newRow("its U+FFFD twin") << 2 << "c:\\A\\caf\uFFFD.txt"
-                                     << "caf\uFFFD" << drive;
-    QTest::newRow("in a folder not UTF-8") << 3 << "c:\\dir\uF7FF\\in.txt"
-                                           << "in" << drive;
-    QTest::newRow("in a folder with a backslash") << 4 << "c:\\x\\y\\in.txt"
-                                                  << "in" << drive;
-    QTest::newRow("below an expanded folder with a backslash")
-        << 5 << "c:\\A\\q\\r\\s\\u\\v.txt"
-        << "v" << QStringList { "c:\\", "c:\\A", "c:\\A\\q\\r" };
-}
-
-void TestFileTree::unusualNames()
-{
-    QFETCH(int, file);
-    QFETCH(QString, key);
-    QFETCH(QString, text);
-    QFETCH(QStringList, expand);
-
-    TreeFixture f;
-    const QByteArray c = QFile::encodeName(f.c) + '/';
-    for (qsizetype i = 0; i < kUnusualFiles.size(); ++i)
-        TestEnv::writeBytesAt(c + kUnusualFiles.at(i), "file " + QByteArray::number(i) + "\r\n");
-    FrmSdi &w = f.open();
-    f.check({ 0 });
-    for (const QString &node : expand)
-        f.expand(node);
-
-    QVERIFY2(f.tree().HasNode(key), qPrintable(f.children(key.left(key.lastIndexOf('\\'))).join(' ')));
-    QCOMPARE(f.tree().NodeText(key), text);
-    QCOMPARE(f.tree().ItemOf(key)->toolTip(0), text);
-    QCOMPARE(f.tree().ItemOf("c:\\")->toolTip(0), f.tree().NodeText("c:\\"));
-
-    const QByteArray content = "file " + QByteArray::number(file) + "\r\n";
-    emit f.tree().NodeClick(key);
-    QCOMPARE(f.ui.messages.size(), 0);
-    QCOMPARE(w.txtNote->Text(), QString::fromLatin1(content));
-    const QString opened = DocumentPath(w);
-    QCOMPARE(f.stored("RecentFile1", "Recent Files"), opened);
-
-    w.txtNote->SetText("saved");
-    QVERIFY(SaveDocument(w));
-    QCOMPARE(TestEnv::readBytesAt(c + kUnusualFiles.at(file)), QByteArray("saved\r\n"));
-    for (qsizetype i = 0; i < kUnusualFiles.size(); ++i) {
-        if (i != file)
-            QCOMPARE(TestEnv::readBytesAt(c + kUnusualFiles.at(i)), "file " + QByteArray::number(i) + "\r\n");
-    }
-
-    ReadDocumentFile(w, f.env.writeFile("other.txt", "other\r\n"));
-    OpenRecentFile(w, 1);
-    QCOMPARE(w.txtNote->Text(), "saved\r\n");
-    QCOMPARE(DocumentPath(w), opened);
-}
-
+// The toolbar's tick, as the window leaves it, places the filter popup.
 void TestFileTree::popupPlace_data()
 {
     QTest::addColumn<bool>("toolbar");
@@ -494,17 +325,15 @@ void TestFileTree::popupPlace()
     QFETCH(bool, toolbar);
     QFETCH(double, y);
     TreeFixture f;
-    FrmSdi &w = f.open();
-    if (!toolbar)
-        ToggleToolbar(w);
-    QCOMPARE(w.mnuOptionsToolbar->isChecked(), toolbar);
-    QCOMPARE(panes::FileViewerMenuPlace(*w.fileTree), QPointF(60, y));
+    TreeRig &w = f.open();
+    w.mnuOptionsToolbar.setChecked(toolbar);
+    QCOMPARE(panes::FileViewerMenuPlace(w.fileTree), QPointF(60, y));
     QTest::mouseClick(w.fileViewerPane->SoftBttn7, Qt::LeftButton);
-    QVERIFY(w.mnuFileViewer1->isVisible());
-    const QPoint expected = w.client->mapToGlobal(QPoint(host::twipsToPixelsX(60, w.client),
-        host::twipsToPixelsY(y * host::kMainWindowVerticalUnit, w.client)));
-    QCOMPARE(w.mnuFileViewer1->pos(), expected);
-    w.mnuFileViewer1->hide();
+    QVERIFY(w.mnuFileViewer1.isVisible());
+    const QPoint expected = w.client.mapToGlobal(QPoint(host::twipsToPixelsX(60, &w.client),
+        host::twipsToPixelsY(y * host::kMainWindowVerticalUnit, &w.client)));
+    QCOMPARE(w.mnuFileViewer1.pos(), expected);
+    w.mnuFileViewer1.hide();
 }
 
 QTEST_MAIN(TestFileTree)
