@@ -2,6 +2,7 @@
 // font viewer's menu they are given, without the main window.
 
 #include "editing/formatting.h"
+#include "fontchecks.h"
 #include "host/controls/richtextbox.h"
 #include "host/controls/units.h"
 #include "host/dialogs/commondialog.h"
@@ -76,30 +77,6 @@ void paint(host::RichTextBox &note, int start, int length, std::uint32_t color)
     note.SetSelStart(start);
     note.SetSelLength(length);
     note.SetSelColor(color);
-}
-
-// The colour of every character, or nullopt when they differ.
-std::optional<std::uint32_t> wholeColour(host::RichTextBox &note)
-{
-    note.SetSelStart(0);
-    note.SetSelLength(note.TextLength());
-    std::uint32_t c = 0;
-    const bool failed = note.SelColor(&c).failed();
-    note.SetSelStart(0);
-    if (failed)
-        return std::nullopt;
-    return c;
-}
-
-host::FontChoice chosenFont()
-{
-    host::FontChoice c;
-    c.name = QStringLiteral("Liberation Serif");
-    c.size = 14.5;
-    c.bold = true;
-    c.italic = true;
-    c.color = 0x00008000;
-    return c;
 }
 
 } // namespace

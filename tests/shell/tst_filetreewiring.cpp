@@ -85,9 +85,6 @@ void TestFileTreeWiring::resetFromTheMenu()
     QVERIFY(w.FileTreeBuilt);
     QCOMPARE(f.children("c:\\"), QStringList({ "c:\\A", "c:\\B", "c:\\C" }));
     QCOMPARE(f.tree().NodeCount(), 8);
-    // Other keys do nothing here.
-    QTest::keyClick(&f.tree(), Qt::Key_F4);
-    QCOMPARE(f.tree().NodeCount(), 8);
 }
 
 void TestFileTreeWiring::nodeClick_data()

@@ -4,6 +4,7 @@
 // panes. What each command does is tested on the editing library
 // (tst_formatting).
 #include "editorfixture.h"
+#include "fontchecks.h"
 
 #include "editing/formatting.h"
 #include "shell/hiddenpanes.h"
@@ -13,34 +14,6 @@
 #include <QMenu>
 
 using namespace editing;
-
-namespace {
-
-// The colour of every character, or nullopt when they differ.
-std::optional<std::uint32_t> wholeColour(host::RichTextBox &note)
-{
-    note.SetSelStart(0);
-    note.SetSelLength(note.TextLength());
-    std::uint32_t c = 0;
-    const bool failed = note.SelColor(&c).failed();
-    note.SetSelStart(0);
-    if (failed)
-        return std::nullopt;
-    return c;
-}
-
-host::FontChoice chosenFont()
-{
-    host::FontChoice c;
-    c.name = QStringLiteral("Liberation Serif");
-    c.size = 14.5;
-    c.bold = true;
-    c.italic = true;
-    c.color = 0x00008000;
-    return c;
-}
-
-} // namespace
 
 class TestFormatWiring : public QObject {
     Q_OBJECT
