@@ -49,7 +49,8 @@ packaged=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
 [[ "$listing" == *"./usr/bin/scrivlet -> ../lib/scrivlet/scrivlet"* ]] || fail "the packaged link is not relative"
 [[ "$listing" == *"./usr/share/doc/scrivlet/readme.txt -> ../../../lib/scrivlet/readme.txt"* ]] \
     || fail "the packaged readme link is not relative"
-[[ $(dpkg-deb -f "$deb" Version) == $(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version) ]] \
+version=$(dpkg-deb -f "$deb" Version)
+[[ "$version" == "$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version)" ]] \
     || fail "the package's version is not the changelog's"
 depends=$(dpkg-deb -f "$deb" Depends)
 # Every library the packaged program links comes from a package that it
@@ -79,6 +80,8 @@ appstreamcli validate --no-net --pedantic --override=cid-desktopapp-is-not-rdns=
     || { cat "$work/appstream.log" >&2; fail "the metainfo is not valid"; }
 grep -q '<launchable type="desktop-id">scrivlet.desktop</launchable>' "$debroot/usr/share/metainfo/scrivlet.metainfo.xml" \
     || fail "the metainfo does not name the desktop entry"
+grep -q "<release version=\"$version\"" "$debroot/usr/share/metainfo/scrivlet.metainfo.xml" \
+    || fail "the metainfo has no release $version"
 man_warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$debroot/usr/share/man/man1/scrivlet.1.gz" 2>&1 >/dev/null) \
     || fail "man cannot read the manual page"
 [[ -z "$man_warnings" ]] || fail "the manual page: $man_warnings"
