@@ -11,9 +11,13 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
 if [[ "${1:-}" == "--test" || "${1:-}" == "--bench" ]]; then
     packages+=(xvfb xauth xdotool x11-utils openbox)
 fi
+# The packaging test checks the .deb with lintian, its metainfo with
+# appstreamcli, its program with hardening-check (devscripts, which reads the
+# program with binutils) and its manual page with man.
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth xdotool x11-utils util-linux openbox icewm xclip cups printer-driver-cups-pdf poppler-utils
-              python3 desktop-file-utils python3-pyatspi at-spi2-core dbus-daemon dbus-bin imagemagick)
+              python3 desktop-file-utils python3-pyatspi at-spi2-core dbus-daemon dbus-bin imagemagick
+              lintian appstream devscripts binutils man-db)
 fi
 
 missing=()

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installing the Debian way: cmake --install into a DESTDIR, the desktop
-# entry validated, the .deb built and its files and dependencies checked,
-# and the installed program started under Xvfb, its About box showing the
-# installed readme.
+# Installing the Debian way: cmake --install into a DESTDIR and the desktop
+# entry validated; the .deb built by packaging/build-deb.sh, with Debian's
+# flags, in a build folder of its own, its files, dependencies and version
+# checked and the package passed by lintian, its metainfo, manual page and
+# program checked by appstreamcli, man and hardening-check; and the
+# installed program started under Xvfb, its About box showing the installed
+# readme.
 # Usage: debian_install.sh BUILD_DIR
 source "$(dirname "$0")/../e2e/lib.sh"
 build=$1
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 root="$work/root"
 
 DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" || fail "cmake --install failed"
@@ -13,25 +17,45 @@ expected="./usr/bin/scrivlet
 ./usr/lib/scrivlet/readme.txt
 ./usr/lib/scrivlet/scrivlet
 ./usr/share/applications/scrivlet.desktop
-./usr/share/icons/hicolor/scalable/apps/scrivlet.svg"
+./usr/share/doc/scrivlet/changelog.gz
+./usr/share/doc/scrivlet/copyright
+./usr/share/doc/scrivlet/readme.txt
+./usr/share/icons/hicolor/scalable/apps/scrivlet.svg
+./usr/share/lintian/overrides/scrivlet
+./usr/share/man/man1/scrivlet.1.gz
+./usr/share/metainfo/scrivlet.metainfo.xml"
 installed=$(cd "$root" && find . ! -type d | sort)
 [[ "$installed" == "$expected" ]] || fail "installed files: $installed"
 [[ $(readlink "$root/usr/bin/scrivlet") == ../lib/scrivlet/scrivlet ]] || fail "the link is not relative"
 [[ -x "$root/usr/bin/scrivlet" ]] || fail "the link does not reach the program"
+[[ $(readlink "$root/usr/share/doc/scrivlet/readme.txt") == ../../../lib/scrivlet/readme.txt ]] \
+    || fail "the readme's link is not relative"
+cmp -s "$root/usr/share/doc/scrivlet/readme.txt" "$source_dir/readme.txt" || fail "the readme's link does not reach the readme"
 desktop-file-validate "$root/usr/share/applications/scrivlet.desktop" || fail "the desktop entry is not valid"
 grep -qx 'MimeType=text/plain;' "$root/usr/share/applications/scrivlet.desktop" || fail "no text/plain"
 grep -qx 'Icon=scrivlet' "$root/usr/share/applications/scrivlet.desktop" || fail "no icon named"
+grep -qx 'Categories=Qt;Utility;TextEditor;' "$root/usr/share/applications/scrivlet.desktop" || fail "categories"
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 \
-    || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-deb=$(ls "$work/pkg"/scrivlet_*.deb)
+# The package is built apart from the build under test, which may carry the
+# sanitizers and is not built with Debian's flags.
+"$source_dir/packaging/build-deb.sh" "$build/deb" >"$work/deb.log" 2>&1 \
+    || { tail -n 40 "$work/deb.log" >&2; fail "the package build failed"; }
+deb=$(ls "$build/deb"/scrivlet_*.deb)
+debroot="$work/debroot"
+dpkg-deb -x "$deb" "$debroot"
 listing=$(dpkg-deb -c "$deb")
 packaged=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
 [[ "$packaged" == "$expected" ]] || fail "packaged files: $packaged"
 [[ "$listing" == *"./usr/bin/scrivlet -> ../lib/scrivlet/scrivlet"* ]] || fail "the packaged link is not relative"
+[[ "$listing" == *"./usr/share/doc/scrivlet/readme.txt -> ../../../lib/scrivlet/readme.txt"* ]] \
+    || fail "the packaged readme link is not relative"
+version=$(dpkg-deb -f "$deb" Version)
+[[ "$version" == "$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version)" ]] \
+    || fail "the package's version is not the changelog's"
 depends=$(dpkg-deb -f "$deb" Depends)
-# Every library the program links comes from a package that it depends on.
-program="$root/usr/lib/scrivlet/scrivlet"
+# Every library the packaged program links comes from a package that it
+# depends on.
+program="$debroot/usr/lib/scrivlet/scrivlet"
 links=$(ldd "$program")
 for soname in $(objdump -p "$program" | awk '$1 == "NEEDED" {print $2}'); do
     path=$(awk -v s="$soname" '$1 == s {print $3}' <<<"$links")
@@ -44,6 +68,30 @@ for soname in $(objdump -p "$program" | awk '$1 == "NEEDED" {print $2}'); do
 done
 [[ "$depends" == *libqscintilla2-qt6* && "$depends" == *libqt6widgets6* && "$depends" == *libqt6svg6* ]] \
     || fail "Depends: $depends"
+
+# Every tag lintian finds, down to the pedantic and experimental ones, fails
+# the test, except those the package overrides with its reasons.
+lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$deb" >"$work/lintian.log" 2>&1 \
+    || { cat "$work/lintian.log" >&2; fail "lintian"; }
+# The metainfo's id is the desktop entry's name, scrivlet.desktop; AppStream
+# would rather have a reverse domain name and warns, taken as a hint here.
+appstreamcli validate --no-net --pedantic --override=cid-desktopapp-is-not-rdns=info \
+    "$debroot/usr/share/metainfo/scrivlet.metainfo.xml" >"$work/appstream.log" 2>&1 \
+    || { cat "$work/appstream.log" >&2; fail "the metainfo is not valid"; }
+grep -q '<launchable type="desktop-id">scrivlet.desktop</launchable>' "$debroot/usr/share/metainfo/scrivlet.metainfo.xml" \
+    || fail "the metainfo does not name the desktop entry"
+grep -q "<release version=\"$version\"" "$debroot/usr/share/metainfo/scrivlet.metainfo.xml" \
+    || fail "the metainfo has no release $version"
+man_warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$debroot/usr/share/man/man1/scrivlet.1.gz" 2>&1 >/dev/null) \
+    || fail "man cannot read the manual page"
+[[ -z "$man_warnings" ]] || fail "the manual page: $man_warnings"
+# Control-flow protection (-fcf-protection) is a hardening feature of
+# dpkg-buildflags, "branch", only from dpkg 1.22 on: before that Debian's
+# packages are built without it, and so is this one.
+skip=(--nocfprotection)
+DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --query-features hardening | grep -x 'Feature: branch' >/dev/null && skip=()
+hardening-check "${skip[@]}" "$debroot/usr/lib/scrivlet/scrivlet" >"$work/hardening.log" 2>&1 \
+    || { cat "$work/hardening.log" >&2; fail "hardening-check"; }
 
 # The installed program, through its link, reads the readme beside it.
 start_x
