@@ -35,17 +35,29 @@ wait_copy_with() {
     fail "no recovery copy once '$1' was typed"
 }
 
-# start_editor [FILE]: prints the pid.
+# start_editor [FILE]: starts the program, its pid in $started (and among
+# the pids the test ends with it).
 start_editor() {
     "$scrivlet" "$@" >>"$work/scrivlet.log" 2>&1 &
-    local pid=$!
-    pids+=("$pid")
-    echo "$pid"
+    started=$!
+    pids+=("$started")
 }
 
 kill_hard() {
     kill -9 "$1"
     wait_exit "$1"
+}
+
+# crash_typing TEXT: an untitled window takes TEXT, its copy is written,
+# and the window is killed with -9.
+crash_typing() {
+    start_editor
+    local win
+    win=$(wait_window '^Scrivlet - Untitled$')
+    focus "$win"
+    xdotool type --delay 20 "$1"
+    wait_copy_with "$1"
+    kill_hard "$started"
 }
 
 # answer KEY: answers the start's question (a box titled "Scrivlet").
@@ -54,15 +66,14 @@ answer() {
     box=$(wait_window '^Scrivlet$')
     focus "$box"
     xdotool key "$1"
-    sleep 0.5
+    wait_unmapped "$box"
 }
 
 # close_saving WINDOW PID: Exit must ask the save question (the document is
 # modified); Yes saves and the program ends.
 close_saving() {
     focus "$1"
-    xdotool key alt+f
-    sleep 0.5
+    open_menu alt+f
     xdotool key x
     local question
     question=$(wait_window '^Save Dialog$')
@@ -82,7 +93,8 @@ step "a file's text after kill -9"
 # the file is not written until the save.
 doc="$docs/note.txt"
 printf 'first line\r\n' >"$doc"
-pid=$(start_editor "$doc")
+start_editor "$doc"
+pid=$started
 win=$(wait_window "^Scrivlet - $doc\$")
 focus "$win"
 xdotool type --delay 20 'typed '
@@ -90,7 +102,8 @@ wait_copy_with 'typed '
 [[ $(stat -c %a "$recovery") == 700 ]] || fail "recovery folder mode $(stat -c %a "$recovery")"
 [[ $(stat -c %a "$recovery"/*.recovery) == 600 ]] || fail "copy mode $(stat -c %a "$recovery"/*.recovery)"
 kill_hard "$pid"
-pid=$(start_editor)
+start_editor
+pid=$started
 answer y
 win=$(wait_window "^Scrivlet - $doc\$")
 same_bytes "$doc" 'first line\r\n'
@@ -102,18 +115,13 @@ wait_copies 0
 
 step "an untitled document"
 # An untitled document; No at the close question leaves no copy.
-pid=$(start_editor)
-win=$(wait_window '^Scrivlet - Untitled$')
-focus "$win"
-xdotool type --delay 20 'nameless'
-wait_copy_with 'nameless'
-kill_hard "$pid"
-pid=$(start_editor)
+crash_typing 'nameless'
+start_editor
+pid=$started
 answer y
 win=$(wait_window '^Scrivlet - Untitled$')
 focus "$win"
-xdotool key alt+f
-sleep 0.5
+open_menu alt+f
 xdotool key x
 question=$(wait_window '^Save Dialog$')
 focus "$question"
@@ -125,7 +133,8 @@ step "the file deleted after the kill"
 # The file deleted after the kill: the copy holds the text itself.
 gone="$docs/gone.txt"
 printf 'kept\r\n' >"$gone"
-pid=$(start_editor "$gone")
+start_editor "$gone"
+pid=$started
 win=$(wait_window "^Scrivlet - $gone\$")
 focus "$win"
 xdotool key ctrl+End
@@ -133,7 +142,8 @@ xdotool type --delay 20 'more'
 wait_copy_with 'more'
 kill_hard "$pid"
 rm "$gone"
-pid=$(start_editor)
+start_editor
+pid=$started
 answer y
 win=$(wait_window "^Scrivlet - $gone\$")
 close_saving "$win" "$pid"
@@ -147,11 +157,13 @@ one="$docs/one.txt"
 two="$docs/two.txt"
 printf '1\r\n' >"$one"
 printf '2\r\n' >"$two"
-pid1=$(start_editor "$one")
+start_editor "$one"
+pid1=$started
 win=$(wait_window "^Scrivlet - $one\$")
 focus "$win"
 xdotool type --delay 20 'one '
-pid2=$(start_editor "$two")
+start_editor "$two"
+pid2=$started
 win=$(wait_window "^Scrivlet - $two\$")
 focus "$win"
 xdotool type --delay 20 'two '
@@ -159,7 +171,8 @@ wait_copy_with 'one '
 wait_copy_with 'two '
 kill_hard "$pid1"
 kill_hard "$pid2"
-pid=$(start_editor)
+start_editor
+pid=$started
 answer y
 answer y
 win1=$(wait_window "^Scrivlet - $one\$")
@@ -175,7 +188,8 @@ done
 [[ -n "$second" ]] || fail "the second Yes started no new window"
 pids+=("$second")
 wait_copies 2
-third=$(start_editor)
+start_editor
+third=$started
 wait_window '^Scrivlet - Untitled$' >/dev/null
 sleep 2
 [[ $(count_windows '^Scrivlet$') -eq 0 ]] || fail "a copy of a running window was offered"
@@ -184,7 +198,8 @@ wait_exit "$third"
 # Each window that took a copy has it now; kill both again: two to offer.
 kill_hard "$pid"
 kill_hard "$second"
-pid=$(start_editor)
+start_editor
+pid=$started
 answer n
 answer n
 wait_copies 0
@@ -196,14 +211,11 @@ same_bytes "$two" '2\r\n'
 step "two starts at once"
 # Two starts at once after the kill: one question in all. Cancel keeps the
 # copy; the next start asks again, and No deletes it.
-pid=$(start_editor)
-win=$(wait_window '^Scrivlet - Untitled$')
-focus "$win"
-xdotool type --delay 20 'raced'
-wait_copy_with 'raced'
-kill_hard "$pid"
-pa=$(start_editor)
-pb=$(start_editor)
+crash_typing 'raced'
+start_editor
+pa=$started
+start_editor
+pb=$started
 wait_window '^Scrivlet$' >/dev/null
 sleep 2
 [[ $(count_windows '^Scrivlet$') -eq 1 ]] || fail "$(count_windows '^Scrivlet$') questions for one copy"
@@ -212,7 +224,8 @@ wait_copies 1
 kill "$pa" "$pb"
 wait_exit "$pa"
 wait_exit "$pb"
-pid=$(start_editor)
+start_editor
+pid=$started
 answer n
 wait_copies 0
 kill "$pid"
@@ -221,25 +234,22 @@ wait_exit "$pid"
 step "a damaged copy"
 # A damaged copy (cut short) and a file that is no copy at all: both are
 # offered, the start goes on, and Yes opens what could be read.
-pid=$(start_editor)
-win=$(wait_window '^Scrivlet - Untitled$')
-focus "$win"
-xdotool type --delay 20 'whole part'
-wait_copy_with 'whole part'
-kill_hard "$pid"
+crash_typing 'whole part'
 copy=$(find "$recovery" -name '*.recovery' | head -n 1)
 truncate -s -6 "$copy"
 printf 'not a recovery copy' >"$recovery/1-0.recovery"
 chmod 600 "$recovery/1-0.recovery"
 # Older, so it is offered second.
 touch -d '-1 minute' "$recovery/1-0.recovery"
-pid=$(start_editor)
+start_editor
+pid=$started
 answer y
 answer n
 wait_window '^Scrivlet - Untitled$' >/dev/null
 kill -0 "$pid" || fail "the start ended on a damaged copy"
 kill_hard "$pid"
-pid=$(start_editor)
+start_editor
+pid=$started
 answer n
 wait_copies 0
 kill "$pid"
@@ -249,7 +259,8 @@ step "kill -9 while typing"
 # kill -9 while typing a numbered line every 100 ms: count the lines lost.
 lines="$docs/lines.txt"
 : >"$lines"
-pid=$(start_editor "$lines")
+start_editor "$lines"
+pid=$started
 win=$(wait_window "^Scrivlet - $lines\$")
 focus "$win"
 total=40
@@ -259,7 +270,8 @@ for i in $(seq -w 1 $total); do
     sleep 0.1
 done
 kill_hard "$pid"
-pid=$(start_editor)
+start_editor
+pid=$started
 answer y
 win=$(wait_window "^Scrivlet - $lines\$")
 close_saving "$win" "$pid"
