@@ -95,6 +95,8 @@ void TestNames::textsThatCarryNoName_data()
     QTest::newRow("lone high surrogate") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
     QTest::newRow("lone low surrogate") << QString(QChar(0xDC00));
     QTest::newRow("escapes of bytes that form UTF-8") << QStringLiteral("caf\uF7C3\uF7A9");
+    // A settings file's \x00 escape could give one; the system would stop at it.
+    QTest::newRow("NUL") << QStringLiteral("n.txt") + QChar(0) + QStringLiteral(".bak");
 }
 
 // Such a text would name a file other than the one it reads as, so every

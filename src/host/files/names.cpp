@@ -135,9 +135,10 @@ QByteArray encodeName(const QString &text)
     return out;
 }
 
+// A NUL would end the name early at every system call, naming another file.
 bool carriesName(const QString &text)
 {
-    return decodeName(encodeName(text)) == text;
+    return !text.contains(QChar(0)) && decodeName(encodeName(text)) == text;
 }
 
 HostError badFileName()

@@ -21,7 +21,8 @@ QString decodeName(QByteArrayView bytes);
 // surrogate, or escapes of bytes that together form UTF-8) comes back
 // encoded as well as it can be; carriesName tells them apart.
 QByteArray encodeName(const QString &text);
-// True when text is exactly what decodeName gives for some bytes.
+// True when text is exactly what decodeName gives for some bytes, none of
+// them NUL.
 bool carriesName(const QString &text);
 // Error 52, for a text that carries no name.
 HostError badFileName();
