@@ -94,9 +94,12 @@ QString saveTool()
 
 class Churn {
 public:
-    // ignored: a signal the process starts with ignored, as under nohup.
-    Churn(const QString &path, qsizetype count, int ignored = 0)
+    // ignored: a signal the process starts with ignored, as under nohup;
+    // folder: the folder it runs in, for a relative path.
+    Churn(const QString &path, qsizetype count, int ignored = 0, const QString &folder = QString())
     {
+        if (!folder.isEmpty())
+            process_.setWorkingDirectory(folder);
         if (ignored)
             process_.setChildProcessModifier([ignored] { ::signal(ignored, SIG_IGN); });
         process_.setProgram(saveTool());
@@ -238,6 +241,7 @@ private slots:
     void endingSignals_data();
     void endingSignals();
     void ignoredSignalLeavesSavesAlone();
+    void interruptedSaveInPlace_data();
     void interruptedSaveInPlace();
     void interruptedSaveInOldCacheFolder();
     void failedWrites_data();
@@ -458,8 +462,17 @@ void TstSaveFile::ignoredSignalLeavesSavesAlone()
     QCOMPARE(leftovers(folder), QStringList());
 }
 
+void TstSaveFile::interruptedSaveInPlace_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("absolute path") << false;
+    // The start that finds the record runs in another folder.
+    QTest::newRow("path relative to the saving process's folder") << true;
+}
+
 void TstSaveFile::interruptedSaveInPlace()
 {
+    QFETCH(bool, relative);
     const qsizetype size = 20 * 1024 * 1024;
     const QString path = env_.writeFile("inplace/big.txt", QByteArray(size, 'a'));
     QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(env_.scratch("inplace/second")).constData())
@@ -467,7 +480,8 @@ void TstSaveFile::interruptedSaveInPlace()
     QList<InterruptedSave> found;
     for (int attempt = 0; attempt < 20 && found.isEmpty(); ++attempt) {
         const QByteArray before = TestEnv::readFile(path);
-        Churn churn(path, size);
+        Churn churn(relative ? QStringLiteral("big.txt") : path, size, 0,
+            relative ? env_.scratch("inplace") : QString());
         QVERIFY(churn.started());
         if (!waitFor(churn, anyRecordWriting))
             continue;
@@ -486,6 +500,8 @@ void TstSaveFile::interruptedSaveInPlace()
     QVERIFY(QFile::exists(found.first().backup));
     QCOMPARE(entriesOf(env_.scratch("inplace")), (QStringList{"big.txt", "second"}));
     QFile::remove(found.first().backup);
+    QFile::remove(path);
+    QFile::remove(env_.scratch("inplace/second"));
 }
 
 // A save in place that an older start left unfinished in the cache folder:

@@ -82,13 +82,17 @@ HostError resolveLinks(QByteArray path, QByteArray *target)
     return HostError::ok();
 }
 
-// The file a save of path writes (a drive path mapped onto the host, then
-// links followed) and, when it exists, its state; a folder is refused.
+// The file a save of path writes (a drive path mapped onto the host, made
+// absolute, then links followed) and, when it exists, its state; a folder
+// is refused. The record of a save names its file absolutely, since the
+// start that reads it may run in another folder.
 HostError saveTarget(const QString &path, QByteArray *target, struct stat *old, bool *exists)
 {
     QString mapped;
     if (HostError e = toHostPath(path, &mapped))
         return e;
+    if (!mapped.startsWith(QLatin1Char('/')))
+        mapped = currentFolder() + QLatin1Char('/') + mapped;
     if (HostError e = resolveLinks(encodeName(mapped), target))
         return e;
     *exists = ::stat(target->constData(), old) == 0;
