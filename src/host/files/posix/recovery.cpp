@@ -151,7 +151,7 @@ public:
     }
     bool remove(qint64 position, qint64 length)
     {
-        if (position < 0 || length < 0 || position + length > size())
+        if (position < 0 || length < 0 || position > size() || length > size() - position)
             return false;
         moveGap(position);
         gapEnd_ += length;
