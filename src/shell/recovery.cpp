@@ -21,8 +21,8 @@ using host::MsgIcon;
 
 namespace {
 
-// A save, No to the save question or a read can clear Modified without a
-// change of the text: the copy follows within this time.
+// While a copy is kept, a save, No to the save question or a read can clear
+// Modified without a change of the text: the copy follows within this time.
 constexpr int kPollMs = 200;
 
 QString codecName(const FrmSdi &w)
@@ -34,7 +34,8 @@ const host::TextCodec *codecNamed(const QString &name)
 {
     if (name.isEmpty())
         return nullptr;
-    for (const host::TextCodec *c : { host::TextCodec::fallback(), &host::TextCodec::legacy() }) {
+    for (const host::TextCodec *c : { host::TextCodec::fallback(), &host::TextCodec::legacy(),
+             &host::TextCodec::utf16Le(), &host::TextCodec::utf16Be() }) {
         if (c && c->name() == name)
             return c;
     }
@@ -46,6 +47,11 @@ qsizetype characterCount(const QByteArray &utf8)
     return std::count_if(utf8.begin(), utf8.end(), [](char c) { return (quint8(c) & 0xC0) != 0x80; });
 }
 
+QString shownDocument(const host::RecoveryCopy &copy)
+{
+    return copy.document().isEmpty() ? QStringLiteral("Untitled") : host::displayName(copy.document());
+}
+
 bool mayOpenHere(const FrmSdi &w, const host::RecoveryCopy &copy)
 {
     return !w.state.Modified && (IsUntitled(w) || DocumentPath(w) == copy.document());
@@ -55,7 +61,7 @@ QString offerText(const host::RecoveryCopy &copy)
 {
     QString text = QStringLiteral("Scrivlet ended before the changes to '%1' were saved.\r\n"
                                   "A recovery copy of its text, last changed %2, holds %3 characters.")
-                       .arg(copy.document().isEmpty() ? QStringLiteral("Untitled") : copy.document(),
+                       .arg(shownDocument(copy),
                            QLocale().toString(copy.lastChanged(), QLocale::ShortFormat),
                            QString::number(characterCount(copy.text())));
     if (!copy.isWhole())
@@ -77,7 +83,7 @@ void OpenInNewWindow(host::RecoveryCopy &copy)
     if (e)
         MsgBox(QStringLiteral("Scrivlet cannot start a new window for the recovered text of '%1'.\r\n%2\r\n"
                               "The copy is kept for the next start.")
-                   .arg(copy.document(), e.description),
+                   .arg(shownDocument(copy), e.description),
             MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
@@ -90,10 +96,8 @@ RecoveryKeeper::RecoveryKeeper(FrmSdi &w)
     host::RichTextBox *note = w.txtNote;
     connect(note, &host::RichTextBox::BytesLoaded, this, [this](const QByteArray &utf8) {
         // A new text: the copy of the old one is no longer what the window holds.
-        if (kept_) {
-            writer_.discard();
-            kept_ = false;
-        }
+        if (kept_)
+            dropCopy();
         writer_.load(utf8);
         queueSync();
     });
@@ -115,7 +119,6 @@ RecoveryKeeper::RecoveryKeeper(FrmSdi &w)
     });
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &RecoveryKeeper::Sync);
-    poll_.start();
 }
 
 void RecoveryKeeper::queueSync()
@@ -138,24 +141,31 @@ void RecoveryKeeper::Sync()
 {
     const bool want = !closed_ && w_.state.Modified && w_.txtNote->length() > 0;
     if (want && (!kept_ || w_.Caption() != keptCaption_)) {
+        if (!kept_)
+            told_ = false; // a failure of this new copy is told again
         writer_.keep(DocumentPath(w_), codecName(w_), std::move(adopted_));
         kept_ = true;
         keptCaption_ = w_.Caption();
+        poll_.start();
     } else if (!want && kept_) {
-        writer_.discard();
-        kept_ = false;
+        dropCopy();
     } else if (!want && adopted_.isHeld()) {
         adopted_.remove();
     }
 }
 
+void RecoveryKeeper::dropCopy()
+{
+    writer_.discard();
+    kept_ = false;
+    poll_.stop();
+}
+
 void RecoveryKeeper::Discard()
 {
     closed_ = true;
-    poll_.stop();
     adopted_.remove();
-    writer_.discard();
-    kept_ = false;
+    dropCopy();
     writer_.flush();
 }
 
@@ -198,7 +208,7 @@ void OfferRecoveryCopies(FrmSdi &w)
             MsgBox(
                 QStringLiteral("Scrivlet cannot open the recovery copy %1: it is gone, or another window has "
                                "opened it.")
-                    .arg(host::decodeName(handed)),
+                    .arg(host::displayName(host::decodeName(handed))),
                 MsgButtons::OkOnly, MsgIcon::Exclamation);
         return;
     }

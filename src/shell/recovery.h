@@ -33,6 +33,8 @@ public:
 
 private:
     void queueSync();
+    // Lets the kept copy go; nothing is polled until the next one.
+    void dropCopy();
 
     FrmSdi &w_;
     host::RecoveryWriter writer_;

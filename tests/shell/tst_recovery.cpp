@@ -4,6 +4,7 @@
 #include "editorfixture.h"
 
 #include "host/files/recovery.h"
+#include "host/files/textcodec.h"
 #include "shell/document.h"
 #include "shell/recovery.h"
 
@@ -42,13 +43,13 @@ QByteArray copiedText(FrmSdi &w)
 }
 
 // A copy left by a keeper killed with SIGKILL.
-void leaveCopy(const QString &document, const QByteArray &text)
+void leaveCopy(const QString &document, const QByteArray &text, const QString &codec = QString())
 {
     const pid_t child = ::fork();
     if (child == 0) {
         auto *writer = new host::RecoveryWriter;
         writer->load(text);
-        writer->keep(document, QString());
+        writer->keep(document, codec);
         writer->flush();
         ::raise(SIGKILL);
         ::_exit(1);
@@ -76,6 +77,7 @@ private slots:
     void offerAnswered_data();
     void offerAnswered();
     void offerOfDamagedCopySaysSo();
+    void recoveredTextKeepsItsCodec();
 };
 
 void TstRecovery::copyHoldsTheText()
@@ -204,6 +206,18 @@ void TstRecovery::offerOfDamagedCopySaysSo()
     QCOMPARE(w.Caption(), QStringLiteral("Scrivlet - Untitled"));
     QCOMPARE(w.txtNote->Text(), QStringLiteral("0123456"));
     QVERIFY(w.state.Modified);
+}
+
+// A document read as UTF-16 is saved as UTF-16 again once recovered.
+void TstRecovery::recoveredTextKeepsItsCodec()
+{
+    EditorFixture f;
+    leaveCopy(QStringLiteral("/docs/wide.reg"), "wide\r\n", host::TextCodec::utf16Be().name());
+    f.ui.messageAnswers.enqueue(host::AnswerYes);
+    FrmSdi &w = f.start();
+    QTRY_COMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(w.Caption(), QStringLiteral("Scrivlet - /docs/wide.reg"));
+    QCOMPARE(w.state.DocumentCodec, &host::TextCodec::utf16Be());
 }
 
 QTEST_MAIN(TstRecovery)
