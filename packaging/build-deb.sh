@@ -6,7 +6,7 @@
 # Usage: packaging/build-deb.sh [BUILD_DIR]   (default: build/deb)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/deb}
+build=$(realpath -m "${1:-$root/build/deb}")
 # dpkg-buildflags maps the folder it runs in to "." in the debug information.
 cd "$root"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

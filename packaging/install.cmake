@@ -66,8 +66,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "single-document plain-text editor")
 set(CPACK_PACKAGE_DESCRIPTION [[
 Scrivlet is a small editor for plain text on the desktop, built on Qt 6
 and QScintilla. It holds one document at a time and saves it as plain
-text, replacing a file only once the whole new text is on disk, so that a
-save that fails leaves the file as it was.
+text, replacing a file only once the whole new text is on disk, or, where
+the file must be written in place, keeping a copy of its old text until
+then, so that a save that fails leaves the file as it was.
 
 While the document has unsaved changes, Scrivlet keeps a recovery copy of
 its text and offers it at the next start after a crash. It remembers its
