@@ -22,11 +22,14 @@ ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
 # The first paint lays the whole line out, for seconds: wait until a second
 # passes with the program busy for less than half of it.
+settled=0
 for _ in $(seq 60); do
     t0=$(ticks)
     sleep 1
-    (( $(ticks) - t0 < hz / 2 )) && break
+    (( $(ticks) - t0 < hz / 2 )) && { settled=1; break; }
 done
+# A program still busy after a minute is no idle figure.
+(( settled )) || { echo "bench idle_cpu_10MB_line: the program stayed busy for 60 s" >&2; exit 1; }
 before=$(ticks)
 sleep "$seconds"
 after=$(ticks)
