@@ -248,10 +248,11 @@ QByteArray tempStem(const QByteArray &document)
 
 namespace {
 
-bool isTempOf(const QByteArray &name, const QByteArray &document)
+// Whether name is a temporary file of the document whose tempStem is stem.
+bool isTempOf(const QByteArray &name, QByteArrayView stem)
 {
     qsizetype at = 0;
-    if (!takeText(name, &at, tempStem(document)) || !takeDigits(name, &at, 10) || !takeText(name, &at, "-")
+    if (!takeText(name, &at, stem) || !takeDigits(name, &at, 10) || !takeText(name, &at, "-")
         || name.size() - at != kRandomLength)
         return false;
     return std::all_of(name.begin() + at, name.end(), isAlnum);
@@ -304,8 +305,9 @@ void removeUnheld(const QByteArray &folder, const QByteArray &name)
 void sweepLeftovers(const QByteArray &target)
 {
     const QByteArray folder = folderOf(target);
+    const QByteArray stem = tempStem(target);
     const QList<QByteArray> names
-        = posix::namesIn(folder, [&](const QByteArray &name) { return isTempOf(name, target); });
+        = posix::namesIn(folder, [&](const QByteArray &name) { return isTempOf(name, stem); });
     for (const QByteArray &name : names)
         removeUnheld(folder, name);
 }
@@ -330,7 +332,7 @@ bool isSound(const ParsedRecord &record, const QByteArray &backups)
         return false;
     if (record.kind == kReplaceKind)
         return !record.writing && folderOf(record.other) == folderOf(record.target)
-            && isTempOf(nameOf(record.other), record.target);
+            && isTempOf(nameOf(record.other), tempStem(record.target));
     return record.kind == kInPlaceKind && isBackupOf(nameOf(record.other), record.target)
         && sameFolder(folderOf(record.other), backups);
 }
