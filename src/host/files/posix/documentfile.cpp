@@ -210,16 +210,24 @@ HostError readDocument(const QString &path, const TextCodec &codec, TextSink &si
     if (e.number != ErrNotText || !fallback)
         return e;
     // Not text in codec: the whole file again, in the fallback code page.
-    if (const std::unique_ptr<PieceDecoder> again = fallback->pieceDecoder(true)) {
-        if (readInPieces(file, *again, sink, size + size / 8).failed())
-            return e;
+    // Not text there either, it is reported as not text in codec; a failure
+    // of the second read itself is reported as what it is.
+    HostError again;
+    if (const std::unique_ptr<PieceDecoder> decoder = fallback->pieceDecoder(true)) {
+        again = readInPieces(file, *decoder, sink, size + size / 8);
     } else {
         QByteArray bytes;
         QByteArray utf8;
-        if (file.rewind().failed() || file.rest(bytes).failed() || fallback->textToEditor(bytes, &utf8).failed()
-            || takeWhole(std::move(utf8), sink).failed())
-            return e;
+        again = file.rewind();
+        if (!again)
+            again = file.rest(bytes);
+        if (!again)
+            again = fallback->textToEditor(bytes, &utf8);
+        if (!again)
+            again = takeWhole(std::move(utf8), sink);
     }
+    if (again)
+        return again.number == ErrNotText ? e : again;
     if (used)
         *used = fallback;
     return HostError::ok();
