@@ -5,6 +5,7 @@
 #include "testenv.h"
 
 #include "host/controls/richtextbox.h"
+#include "host/files/names.h"
 #include "host/system/busypointer.h"
 #include "output/frmabout.h"
 #include "output/handoffs.h"
@@ -15,6 +16,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +76,8 @@ void TestHandoffs::preview_data()
     QTest::newRow("untitled") << "" << false;
     QTest::newRow("spaces, hash, percent, letters of other scripts")
         << QString::fromUtf8("my page #1 100% Ünïcödé Ωμέγα 漢字.html") << true;
+    // The byte 0xE9 alone, as a name written in Latin-1 holds it.
+    QTest::newRow("a byte that is not UTF-8") << host::decodeName("caf\xe9.html") << true;
 }
 
 void TestHandoffs::preview()
@@ -81,8 +87,11 @@ void TestHandoffs::preview()
     TestEnv env;
     ScriptedUi ui;
     QString path;
-    if (!name.isEmpty())
-        path = env.writeFile(name, "<p>saved</p>\r\n");
+    if (!name.isEmpty()) {
+        path = env.scratch(name);
+        const int fd = ::open(host::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0 && ::write(fd, "<p>saved</p>\r\n", 14) == 14 && ::close(fd) == 0);
+    }
     const QString caption = captionOf(path);
     const int before = opener().opened().size();
     output::PreviewInBrowser(caption, caption.mid(kTitle.size()));
@@ -101,7 +110,9 @@ void TestHandoffs::preview()
     // The URL names the file exactly, whatever characters its name holds.
     const QUrl url = QUrl::fromEncoded(opened.constLast().toLatin1());
     QVERIFY(url.isLocalFile());
-    QCOMPARE(url.toLocalFile(), path);
+    QCOMPARE(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), host::encodeName(path));
+    if (host::displayName(path) == path) // Qt's text of a name that is all UTF-8
+        QCOMPARE(url.toLocalFile(), path);
     QVERIFY(ui.messages.isEmpty());
 }
 

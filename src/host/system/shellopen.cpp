@@ -1,7 +1,9 @@
 #include "host/system/shellopen.h"
 
+#include "host/files/drives.h"
+#include "host/files/names.h"
+
 #include <QDesktopServices>
-#include <QFileInfo>
 
 namespace host {
 
@@ -18,7 +20,11 @@ HostError ShellOpen(const QUrl &item)
 
 QUrl fileUrl(const QString &hostPath)
 {
-    return QUrl::fromLocalFile(QFileInfo(hostPath).absoluteFilePath());
+    const QString absolute
+        = hostPath.startsWith(QLatin1Char('/')) ? hostPath : currentFolder() + QLatin1Char('/') + hostPath;
+    // Made from the name's own bytes: a URL made from the text would spell a
+    // byte that is not UTF-8 as the UTF-8 of the character carrying it.
+    return QUrl::fromEncoded("file://" + encodeName(absolute).toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 } // namespace host
