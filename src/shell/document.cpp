@@ -146,6 +146,8 @@ void ReadDocumentFile(FrmSdi &w, const QString &path)
     {
         host::BusyPointer busy;
         e = host::readDocument(path, system, *text, host::TextCodec::fallback(), &codec);
+        if (!e)
+            e = w.txtNote->ShowPendingText(*text);
     }
     if (e.number == host::ErrNotText || e.number == host::ErrTooLarge || e.number == host::ErrOutOfMemory) {
         // The file opened but cannot be shown: the editor keeps what it has.
@@ -157,9 +159,7 @@ void ReadDocumentFile(FrmSdi &w, const QString &path)
         MsgBox(QStringLiteral("Scrivlet cannot open: ") + path);
         return;
     }
-    host::BusyPointer busy;
     w.SetCaption(TitlePrefix + path);
-    w.txtNote->ShowPendingText(*text);
     w.state.DocumentCodec = codec == &system ? nullptr : codec;
     w.state.Modified = false;
 }

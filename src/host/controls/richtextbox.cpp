@@ -359,10 +359,14 @@ std::unique_ptr<PendingText> RichTextBox::NewPendingText()
     return std::make_unique<PendingText>(*this);
 }
 
-void RichTextBox::ShowPendingText(PendingText &text)
+HostError RichTextBox::ShowPendingText(PendingText &text)
 {
-    if (!text.document_ && text.restart(0))
-        return;
+    if (!text.document_) {
+        if (HostError e = text.restart(0))
+            return e;
+    }
+    // An insert not yet told belongs to the text being replaced.
+    paintPending();
     ChangeBatch batch(this);
     const std::uint32_t colour = typingColour();
     const bool tellAny = QAccessible::isActive();
@@ -405,10 +409,12 @@ void RichTextBox::ShowPendingText(PendingText &text)
         QAccessibleTextUpdateEvent event(this, 0, oldText, Text());
         QAccessible::updateAccessibility(&event);
     }
+    return HostError::ok();
 }
 
 void RichTextBox::loadBytes(const QByteArray &utf8)
 {
+    paintPending();
     ChangeBatch batch(this);
     const bool same = sci(SCI_GETLENGTH) == utf8.size() && TextBytes() == QByteArrayView(utf8);
     const std::uint32_t colour = typingColour();

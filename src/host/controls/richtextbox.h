@@ -81,7 +81,8 @@ public:
     // A new text to read into, and putting it in place of the text: as
     // SetTextBytes, without a second copy of a large file in memory.
     std::unique_ptr<PendingText> NewPendingText();
-    void ShowPendingText(PendingText &text);
+    // Fails, changing nothing, only when an empty text cannot be made.
+    HostError ShowPendingText(PendingText &text);
     // Length of Text() in UTF-16 code units.
     std::int32_t TextLength() const;
 
