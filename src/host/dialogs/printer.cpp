@@ -72,14 +72,34 @@ void walkItem(const QString &item, Piece piece, Tab tab, Break lineBreak)
 // pieces that start on the paper are laid out for drawing at all.
 constexpr qsizetype kPiece = 2048;
 
-// Calls f for each piece of text, never splitting a surrogate pair.
+// Whether a piece may not start at text[at]: the second half of a
+// surrogate pair, or a mark that belongs to the character before it.
+bool continuesCharacter(const QString &text, qsizetype at)
+{
+    const QChar c = text.at(at);
+    if (c.isLowSurrogate())
+        return true;
+    const char32_t code = c.isHighSurrogate() && at + 1 < text.size()
+        ? QChar::surrogateToUcs4(c, text.at(at + 1))
+        : c.unicode();
+    return QChar::isMark(code);
+}
+
+// Calls f for each piece of text, never splitting a character from its
+// marks or a surrogate pair (a piece of nothing but marks excepted).
 template <typename F>
 void forEachPiece(const QString &text, F f)
 {
     for (qsizetype at = 0; at < text.size();) {
-        qsizetype n = std::min(kPiece, text.size() - at);
-        if (at + n < text.size() && text.at(at + n).isLowSurrogate())
+        const qsizetype most = std::min(kPiece, text.size() - at);
+        qsizetype n = most;
+        while (n > 1 && at + n < text.size() && continuesCharacter(text, at + n))
             --n;
+        if (n == 1 && most > 1) { // nothing but marks: cut between two of them
+            n = most;
+            if (at + n < text.size() && text.at(at + n).isLowSurrogate())
+                --n;
+        }
         f(text.mid(at, n));
         at += n;
     }
