@@ -647,11 +647,29 @@ struct RecoveryWriter::Worker {
             return;
         }
         const QByteArray folder = recoveryFolderBytes();
-        const QByteArray stem
-            = folder + '/' + QByteArray::number(::getpid()) + '-' + QByteArray::number(fileCounter++);
+        QByteArray stem;
+        QByteArray partial;
+        int fd = -1;
+        bool locked = false;
+        int err = 0;
+        // Another start's sweep may take a new file away before it is locked:
+        // the next name then.
+        for (int attempt = 0; attempt < 100 && !locked; ++attempt) {
+            if (fd >= 0)
+                ::close(fd);
+            stem = folder + '/' + QByteArray::number(::getpid()) + '-' + QByteArray::number(fileCounter++);
+            partial = stem + kPartialSuffix;
+            fd = openRetrying(partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                err = errno;
+                break;
+            }
+            locked = posix::lockNew(fd);
+            err = locked ? 0 : errno;
+            if (!locked && err != EAGAIN)
+                break;
+        }
         const QByteArray final = path_.isEmpty() ? stem + kSuffix : path_;
-        const QByteArray partial = stem + kPartialSuffix;
-        int fd = openRetrying(partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         const auto failed = [&](int err) {
             if (fd >= 0) {
                 ::unlink(partial.constData());
@@ -661,8 +679,8 @@ struct RecoveryWriter::Worker {
             fail(HostError::make(cause.number, folderFailure(folder, cause.description)));
             retryAt_ = Clock::now() + kRetryAfter;
         };
-        if (fd < 0 || !posix::lockNew(fd))
-            return failed(errno);
+        if (fd < 0 || !locked)
+            return failed(err);
         const QByteArray names = document_ + '\0' + codec_;
         const QByteArray head = u32(quint32(names.size())) + names + u64(quint64(text_.size()));
         Check check;
