@@ -115,12 +115,6 @@ void SaveGuard::disarm(SlotFile which)
         slot_->files[which].armed.store(false);
 }
 
-void SaveGuard::disarmAll()
-{
-    for (int i = 0; i < SlotFiles; ++i)
-        disarm(SlotFile(i));
-}
-
 void SaveGuard::inPlace()
 {
     if (slot_)

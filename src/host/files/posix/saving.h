@@ -35,7 +35,6 @@ public:
     // path is removed if the program is ended by a signal before disarm().
     void arm(SlotFile which, const QByteArray &path);
     void disarm(SlotFile which);
-    void disarmAll();
     // From here the file itself changes: ending signals wait for the save.
     void inPlace();
 
