@@ -27,7 +27,7 @@ HostError seed(T &target, Read read)
 {
     T value{};
     const HostError e = read(&value);
-    if (!e)
+    if (!e.failed())
         target = value;
     return e;
 }

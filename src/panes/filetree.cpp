@@ -31,11 +31,6 @@ constexpr std::pair<int, const char *> kFilterSequence[] = {
     { 5, "reg" },
 };
 
-HostError cannotForm()
-{
-    return HostError::make(host::ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
-}
-
 // A node's text is its listing less some leading or trailing characters;
 // asking for more than there are cannot form a text.
 bool dropFirst(const QString &s, qsizetype n, QString *out)
@@ -62,7 +57,7 @@ HostError addListedFolder(FileTree &t, int i, qsizetype skip)
     const QString listed = t.Dir1.List(i);
     QString text;
     if (!dropFirst(listed, skip, &text))
-        return cannotForm();
+        return HostError::standard(host::ErrInvalidCall);
     if (!host::carriesName(text))
         return HostError::ok(); // a name no path can carry is left out
     return t.TreeView3.AddNode(t.Dir1.Path(), host::TreeView::tvwChild, listed, host::displayName(text),
@@ -75,7 +70,7 @@ QString ownHostPath(const FileTree &t, const QString &key)
 {
     const QString own = t.TreeView3.NodeHostPath(key);
     QString mapped;
-    if (own.isEmpty() || (!host::toHostPath(key, &mapped) && mapped == own))
+    if (own.isEmpty() || (!host::toHostPath(key, &mapped).failed() && mapped == own))
         return QString();
     return own;
 }
@@ -92,7 +87,7 @@ HostError listFiles(FileTree &t, const QString &dog, bool separator)
         const QString name = t.File1.List(i);
         QString text;
         if (!dropLast(name, 4, &text))
-            return cannotForm();
+            return HostError::standard(host::ErrInvalidCall);
         if (!host::carriesName(name))
             continue; // a name no path can carry is left out
         const QString key = separator ? folder + QLatin1Char('\\') + name : folder + name;

@@ -253,7 +253,7 @@ void ReportRunTimeError(const host::HostError &error)
 int SetupMain(Form1 &form)
 {
     const host::HostError error = RunSetup(form);
-    if (!error)
+    if (!error.failed())
         return 0;
     ReportRunTimeError(error);
     return 1;

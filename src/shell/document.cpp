@@ -146,7 +146,7 @@ void ReadDocumentFile(FrmSdi &w, const QString &path)
     {
         host::BusyPointer busy;
         e = host::readDocument(path, system, *text, host::TextCodec::fallback(), &codec);
-        if (!e)
+        if (!e.failed())
             e = w.txtNote->ShowPendingText(*text);
     }
     if (e.number == host::ErrNotText || e.number == host::ErrTooLarge || e.number == host::ErrOutOfMemory) {

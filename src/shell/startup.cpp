@@ -55,18 +55,13 @@ void ReportDistrustedFolders()
             notes.join(QStringLiteral("\r\n\r\n")), host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
 }
 
-HostError typeMismatch()
-{
-    return {host::ErrTypeMismatch, QStringLiteral("Type mismatch")};
-}
-
 // Converts a stored text and applies it; a text that does not convert leaves
 // what it applies to as it was (for the geometry, its design value).
 template <typename T, typename Apply>
 HostError applyConverted(std::optional<T> value, Apply apply)
 {
     if (!value)
-        return typeMismatch();
+        return HostError::standard(host::ErrTypeMismatch);
     apply(*value);
     return {};
 }
@@ -126,9 +121,9 @@ HostError loadBackColor(Loading &l, const QString &text)
 {
     const std::optional<std::int32_t> v = host::toLong(text);
     if (!v)
-        return typeMismatch();
+        return HostError::standard(host::ErrTypeMismatch);
     if (*v < 0 || *v > 0xFFFFFF)
-        return {host::ErrInvalidPropertyValue, QStringLiteral("Invalid property value")};
+        return HostError::standard(host::ErrInvalidPropertyValue);
     l.w.txtNote->SetBackColor(std::uint32_t(*v));
     return {};
 }
@@ -136,7 +131,7 @@ HostError loadBackColor(Loading &l, const QString &text)
 HostError loadWindowState(Loading &l, const QString &text)
 {
     const std::optional<std::int16_t> v = host::toInteger(text);
-    return v ? l.w.SetWindowState(*v) : typeMismatch();
+    return v ? l.w.SetWindowState(*v) : HostError::standard(host::ErrTypeMismatch);
 }
 
 // clang-format off
@@ -331,7 +326,7 @@ namespace {
 std::uint32_t textColour(host::RichTextBox &note)
 {
     std::uint32_t color = 0;
-    if (!note.SelColor(&color))
+    if (!note.SelColor(&color).failed())
         return color;
     const std::int32_t start = note.SelStart();
     const std::int32_t length = note.SelLength();

@@ -199,16 +199,16 @@ void TestCommonDialog::filterIndexIsShared()
     cd.Filter = kDesignFilter;
     scripted.fileAnswers.enqueue(QStringLiteral("/data/any"));
     scripted.filterAnswers.enqueue(6);
-    QVERIFY(!cd.ShowOpen());
+    QVERIFY(!cd.ShowOpen().failed());
     QCOMPARE(cd.FilterIndex, 7);
     scripted.fileAnswers.enqueue(std::nullopt);
     QCOMPARE(cd.ShowOpen().number, 32755);
     QCOMPARE(cd.FilterIndex, 7);
     scripted.fileAnswers.enqueue(QStringLiteral("/data/x.log"));
     scripted.filterAnswers.enqueue(4);
-    QVERIFY(!cd.ShowSave());
+    QVERIFY(!cd.ShowSave().failed());
     scripted.fileAnswers.enqueue(QStringLiteral("/data/y.log"));
-    QVERIFY(!cd.ShowOpen());
+    QVERIFY(!cd.ShowOpen().failed());
     QCOMPARE(scripted.files.size(), 4);
     QCOMPARE(scripted.files.at(0).request.filterIndex, 0);
     QCOMPARE(scripted.files.at(1).request.filterIndex, 6);
@@ -280,7 +280,7 @@ void TestCommonDialog::drivePathsShownAsHostPaths()
     host::CommonDialog dialog;
     dialog.InitDir = "c:\\docs";
     dialog.FileName = "c:\\DOCS\\A.TXT";
-    QVERIFY(!dialog.ShowSave());
+    QVERIFY(!dialog.ShowSave().failed());
     qunsetenv("SCRIVLET_DRIVES");
     QCOMPARE(ui.files.size(), 1);
     QCOMPARE(ui.files[0].request.initDir, env.scratch("c/Docs"));

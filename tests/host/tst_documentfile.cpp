@@ -186,7 +186,7 @@ void TstDocumentFile::readUtf16BeforeTheCodePage()
     const TextCodec latin1(QStringConverter::Latin1);
     QByteArray got;
     const TextCodec *used = nullptr;
-    QVERIFY(!readDocumentBytes(path, latin1, &got, nullptr, &used));
+    QVERIFY(!readDocumentBytes(path, latin1, &got, nullptr, &used).failed());
     QCOMPARE(got, text);
     if (!utf16)
         QCOMPARE(used, &latin1);
@@ -294,7 +294,7 @@ void TstDocumentFile::readInPieces()
     QCOMPARE(sink.restarts, legacy ? 2 : 1);
     // The whole-file reader gives the same.
     QByteArray whole;
-    QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &whole, &windows));
+    QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &whole, &windows).failed());
     QVERIFY(whole == text);
 }
 
@@ -328,7 +328,7 @@ void TstDocumentFile::fileChangesWhileRead()
         }
     };
     const TextCodec *used = nullptr;
-    QVERIFY(!readDocument(path, TextCodec(QStringConverter::Utf8), sink, nullptr, &used));
+    QVERIFY(!readDocument(path, TextCodec(QStringConverter::Utf8), sink, nullptr, &used).failed());
     QByteArray now = TestEnv::readFile(path);
     QCOMPARE(sink.text.size(), normalizeLineBreaks(now).size());
     QVERIFY(sink.text == normalizeLineBreaks(now));
@@ -344,7 +344,7 @@ void TstDocumentFile::readWholeLargeFile()
     const QString path = env_.writeFile("large.txt", bytes);
 
     QByteArray got;
-    QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Latin1), &got));
+    QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Latin1), &got).failed());
     QByteArray want = bytes;
     want.replace("\xE9\n", "\xC3\xA9\r\n");
     QCOMPARE(got.size(), want.size());
@@ -358,7 +358,7 @@ void TstDocumentFile::readFileWithoutSize()
     if (!QFileInfo(path).isFile() || QFileInfo(path).size() != 0)
         QSKIP("needs a /proc file system");
     QByteArray got;
-    QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &got));
+    QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &got).failed());
     QVERIFY(got.size() > 4096); // more than one piece of the reading loop
     QVERIFY(got.contains("Qt6Core"));
     QVERIFY(got.endsWith("\r\n"));
@@ -390,11 +390,11 @@ void TstDocumentFile::writeChunks()
     const QString path = env_.scratch("chunks.txt");
     const QByteArray big(5 * 1024 * 1024 + 3, 'b');
     QVERIFY(!writeFileAtomically(path, {QByteArrayView("abc"), QByteArrayView(), QByteArrayView(big),
-                                        QByteArrayView("\r\n")}));
+                                        QByteArrayView("\r\n")}).failed());
     QVERIFY(TestEnv::readFile(path) == "abc" + big + "\r\n");
 
     // Writing again replaces the whole file, also with something shorter.
-    QVERIFY(!writeFileAtomically(path, {QByteArrayView("short")}));
+    QVERIFY(!writeFileAtomically(path, {QByteArrayView("short")}).failed());
     QCOMPARE(TestEnv::readFile(path), QByteArray("short"));
     QCOMPARE(namesIn(env_.scratch()).filter(QStringLiteral("chunks")), QStringList{"chunks.txt"});
 }
@@ -417,7 +417,7 @@ void TstDocumentFile::writeNewFile()
     const QString folder = env_.scratch(QStringLiteral("new%1").arg(mask));
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + "/doc.txt";
-    QVERIFY(!writeFileAtomically(path, {QByteArrayView("new\r\n")}));
+    QVERIFY(!writeFileAtomically(path, {QByteArrayView("new\r\n")}).failed());
     QCOMPARE(TestEnv::readFile(path), QByteArray("new\r\n"));
     QCOMPARE(modeOf(path), mode_t(0666 & ~mask));
     QCOMPARE(namesIn(folder), QStringList{"doc.txt"});
@@ -437,7 +437,7 @@ void TstDocumentFile::writeKeepsMode()
     QFETCH(int, mode);
     const QString path = env_.writeFile(QStringLiteral("mode%1.txt").arg(mode, 0, 8), oldText());
     QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
-    QVERIFY(!writeFileAtomically(path, {QByteArrayView("replaced")}));
+    QVERIFY(!writeFileAtomically(path, {QByteArrayView("replaced")}).failed());
     QCOMPARE(TestEnv::readFile(path), QByteArray("replaced"));
     QCOMPARE(modeOf(path), mode_t(mode));
 }
@@ -450,7 +450,7 @@ void TstDocumentFile::writeKeepsOwnerAsRoot()
     const QByteArray native = QFile::encodeName(path);
     QVERIFY(::chown(native.constData(), 65534, 65534) == 0);
     QVERIFY(::chmod(native.constData(), 04755) == 0); // chown would clear set-user-ID
-    QVERIFY(!writeFileAtomically(path, {QByteArrayView("root wrote this")}));
+    QVERIFY(!writeFileAtomically(path, {QByteArrayView("root wrote this")}).failed());
     struct stat st;
     QVERIFY(::stat(native.constData(), &st) == 0);
     QCOMPARE(st.st_uid, uid_t(65534));
@@ -468,7 +468,7 @@ void TstDocumentFile::writeThroughSymlink()
     QVERIFY(::symlink("real/doc.txt", QFile::encodeName(folder + "/link1").constData()) == 0);
     QVERIFY(::symlink("link1", QFile::encodeName(folder + "/link2").constData()) == 0);
 
-    QVERIFY(!writeFileAtomically(folder + "/link2", {QByteArrayView("through the links")}));
+    QVERIFY(!writeFileAtomically(folder + "/link2", {QByteArrayView("through the links")}).failed());
     QCOMPARE(TestEnv::readFile(real), QByteArray("through the links"));
     QCOMPARE(modeOf(real), mode_t(0640));
     QCOMPARE(linkText(folder + "/link1"), QByteArray("real/doc.txt"));
@@ -482,7 +482,7 @@ void TstDocumentFile::writeThroughDanglingSymlink()
     const QString folder = env_.scratch("dangling");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(::symlink("target.txt", QFile::encodeName(folder + "/link").constData()) == 0);
-    QVERIFY(!writeFileAtomically(folder + "/link", {QByteArrayView("created")}));
+    QVERIFY(!writeFileAtomically(folder + "/link", {QByteArrayView("created")}).failed());
     QCOMPARE(linkText(folder + "/link"), QByteArray("target.txt"));
     QCOMPARE(TestEnv::readFile(folder + "/target.txt"), QByteArray("created"));
 }
@@ -551,7 +551,7 @@ void TstDocumentFile::writeOnFullDisk()
     QCOMPARE(namesIn(disk), QStringList{"doc.txt"});
 
     // The space given back, a write that fits goes through.
-    QVERIFY(!writeFileAtomically(path, {QByteArrayView("fits")}));
+    QVERIFY(!writeFileAtomically(path, {QByteArrayView("fits")}).failed());
     QCOMPARE(TestEnv::readFile(path), QByteArray("fits"));
     QCOMPARE(namesIn(disk), QStringList{"doc.txt"});
 }

@@ -113,20 +113,20 @@ void TestDrives::readAndSaveThroughDrivePaths()
 {
     DriveMap m;
     QByteArray text;
-    QVERIFY(!readDocumentBytes("c:\\DOCS\\notes.txt", TextCodec::system(), &text));
+    QVERIFY(!readDocumentBytes("c:\\DOCS\\notes.txt", TextCodec::system(), &text).failed());
     QCOMPARE(text, QByteArray("notes\r\n"));
-    QVERIFY(!readDocumentBytes(m.c + "/Docs/Notes.txt", TextCodec::system(), &text));
+    QVERIFY(!readDocumentBytes(m.c + "/Docs/Notes.txt", TextCodec::system(), &text).failed());
     QCOMPARE(text, QByteArray("notes\r\n"));
     QCOMPARE(readDocumentBytes("x:\\a.txt", TextCodec::system(), &text).number, int(ErrDeviceUnavailable));
 
     // Saving over a differently spelled name replaces that file, and a new
     // name is created as spelled.
-    QVERIFY(!writeFileAtomically("c:\\docs\\NOTES.TXT", { QByteArrayView("changed") }));
+    QVERIFY(!writeFileAtomically("c:\\docs\\NOTES.TXT", { QByteArrayView("changed") }).failed());
     QCOMPARE(TestEnv::readFile(m.c + "/Docs/Notes.txt"), QByteArray("changed"));
     QVERIFY(!QFile::exists(m.c + "/Docs/NOTES.TXT"));
-    QVERIFY(!writeFileAtomically("c:\\docs\\Fresh.txt", { QByteArrayView("new") }));
+    QVERIFY(!writeFileAtomically("c:\\docs\\Fresh.txt", { QByteArrayView("new") }).failed());
     QCOMPARE(TestEnv::readFile(m.c + "/Docs/Fresh.txt"), QByteArray("new"));
-    QVERIFY(!writeFileAtomically(m.c + "/host.txt", { QByteArrayView("h") }));
+    QVERIFY(!writeFileAtomically(m.c + "/host.txt", { QByteArrayView("h") }).failed());
     QCOMPARE(TestEnv::readFile(m.c + "/host.txt"), QByteArray("h"));
     QCOMPARE(writeFileAtomically("x:\\a.txt", { QByteArrayView("h") }).number, int(ErrDeviceUnavailable));
 }
@@ -138,7 +138,7 @@ void TestDrives::driveLister()
     QCOMPARE(drive1.ListCount(), 3);
     QCOMPARE(drive1.List(0), "c: [" + QDir::toNativeSeparators(m.c) + "]");
     QCOMPARE(drive1.List(1).left(3), "d: ");
-    QVERIFY(!drive1.SetDrive("d:\\"));
+    QVERIFY(!drive1.SetDrive("d:\\").failed());
     QCOMPARE(drive1.Drive(), drive1.List(1));
     // "My\" names drive m, which is not there; x's folder is missing.
     QCOMPARE(drive1.SetDrive("My\\").number, int(ErrDeviceUnavailable));
@@ -153,28 +153,28 @@ void TestDrives::folderLister()
 {
     DriveMap m;
     DirListBox dir1;
-    QVERIFY(!dir1.SetPath("c:"));
+    QVERIFY(!dir1.SetPath("c:").failed());
     QCOMPARE(dir1.Path(), "c:\\");
     QCOMPARE(dir1.ListCount(), 2); // .config is hidden
     QCOMPARE(dir1.List(0), "c:\\apps");
     QCOMPARE(dir1.List(1), "c:\\Docs");
-    QVERIFY(!dir1.SetPath("c:\\DOCS\\"));
+    QVERIFY(!dir1.SetPath("c:\\DOCS\\").failed());
     QCOMPARE(dir1.Path(), "c:\\DOCS");
     QCOMPARE(dir1.List(0), "c:\\DOCS\\Sub");
-    QVERIFY(!dir1.SetPath(dir1.List(0)));
-    QVERIFY(!dir1.SetPath(".."));
+    QVERIFY(!dir1.SetPath(dir1.List(0)).failed());
+    QVERIFY(!dir1.SetPath("..").failed());
     QCOMPARE(dir1.Path(), "c:\\DOCS");
-    QVERIFY(!dir1.SetPath(".."));
+    QVERIFY(!dir1.SetPath("..").failed());
     QCOMPARE(dir1.Path(), "c:\\");
-    QVERIFY(!dir1.SetPath(".."));
+    QVERIFY(!dir1.SetPath("..").failed());
     QCOMPARE(dir1.Path(), "c:\\");
     // Back up into a folder left by a listed subfolder: the read made then
     // stands; a full path reads afresh.
-    QVERIFY(!dir1.SetPath(dir1.List(0)));
+    QVERIFY(!dir1.SetPath(dir1.List(0)).failed());
     QDir().mkpath(m.c + "/added");
-    QVERIFY(!dir1.SetPath(".."));
+    QVERIFY(!dir1.SetPath("..").failed());
     QCOMPARE(dir1.ListCount(), 2);
-    QVERIFY(!dir1.SetPath("c:\\"));
+    QVERIFY(!dir1.SetPath("c:\\").failed());
     QCOMPARE(dir1.ListCount(), 3);
     // Failures leave the folder where it was.
     QCOMPARE(dir1.SetPath("My Computer").number, int(ErrPathNotFound));
@@ -202,8 +202,8 @@ void TestDrives::fileListerPatterns()
     QFETCH(QStringList, names);
     DriveMap m;
     FileListBox file1;
-    QVERIFY(!file1.SetPath("c:\\Docs"));
-    QVERIFY(!file1.SetFileName(pattern));
+    QVERIFY(!file1.SetPath("c:\\Docs").failed());
+    QVERIFY(!file1.SetFileName(pattern).failed());
     QStringList got;
     for (int i = 0; i < file1.ListCount(); ++i)
         got << file1.List(i);
@@ -215,25 +215,25 @@ void TestDrives::fileListerReadsOncePerFolderStep()
     DriveMap m;
     DirListBox dir1;
     FileListBox file1(&dir1);
-    QVERIFY(!dir1.SetPath("c:\\Docs"));
-    QVERIFY(!file1.SetPath(dir1.Path()));
-    QVERIFY(!file1.SetFileName("*.log"));
+    QVERIFY(!dir1.SetPath("c:\\Docs").failed());
+    QVERIFY(!file1.SetPath(dir1.Path()).failed());
+    QVERIFY(!file1.SetFileName("*.log").failed());
     QCOMPARE(file1.ListCount(), 0);
     m.env.writeFile("c/Docs/new.log", "l");
     // Several patterns over one folder step share its read...
-    QVERIFY(!file1.SetPath(dir1.Path()));
-    QVERIFY(!file1.SetFileName("*.log"));
+    QVERIFY(!file1.SetPath(dir1.Path()).failed());
+    QVERIFY(!file1.SetFileName("*.log").failed());
     QCOMPARE(file1.ListCount(), 0);
     // ...and the next step reads it again.
-    QVERIFY(!dir1.SetPath("c:\\Docs"));
-    QVERIFY(!file1.SetPath(dir1.Path()));
+    QVERIFY(!dir1.SetPath("c:\\Docs").failed());
+    QVERIFY(!file1.SetPath(dir1.Path()).failed());
     QCOMPARE(file1.ListCount(), 1);
     // A file list that follows no folder list reads every time.
     FileListBox alone;
-    QVERIFY(!alone.SetPath("c:\\Docs"));
-    QVERIFY(!alone.SetFileName("*.log"));
+    QVERIFY(!alone.SetPath("c:\\Docs").failed());
+    QVERIFY(!alone.SetFileName("*.log").failed());
     m.env.writeFile("c/Docs/second.log", "l");
-    QVERIFY(!alone.SetPath("c:\\Docs"));
+    QVERIFY(!alone.SetPath("c:\\Docs").failed());
     QCOMPARE(alone.ListCount(), 2);
 }
 
@@ -261,26 +261,26 @@ void TestDrives::listersCarryEveryName()
 
     DirListBox dir1;
     FileListBox file1(&dir1);
-    QVERIFY(!dir1.SetPath("c:\\Odd"));
+    QVERIFY(!dir1.SetPath("c:\\Odd").failed());
     const QString name = decodeName(folder);
     int i = 0;
     while (i < dir1.ListCount() && dir1.List(i) != "c:\\Odd\\" + name)
         ++i;
     QVERIFY(i < dir1.ListCount());
     QCOMPARE(encodeName(dir1.HostPathOf(i)), odd + folder);
-    QVERIFY(!dir1.SetPath(dir1.List(i)));
-    QVERIFY(!file1.SetPath(dir1.Path()));
-    QVERIFY(!file1.SetFileName("*.txt"));
+    QVERIFY(!dir1.SetPath(dir1.List(i)).failed());
+    QVERIFY(!file1.SetPath(dir1.Path()).failed());
+    QVERIFY(!file1.SetFileName("*.txt").failed());
     QCOMPARE(file1.ListCount(), 1);
     QCOMPARE(file1.List(0), decodeName(file));
     QCOMPARE(encodeName(file1.HostPathOf(0)), odd + folder + '/' + file);
-    QVERIFY(!dir1.SetPath(".."));
+    QVERIFY(!dir1.SetPath("..").failed());
     QCOMPARE(dir1.Path(), "c:\\Odd");
 
     // Entered by its host folder, as the tree does for a node whose key the
     // drive layer would read otherwise.
-    QVERIFY(!dir1.SetPathAt("c:\\Odd\\" + name, decodeName(odd + folder)));
-    QVERIFY(!file1.SetPath(dir1.Path()));
+    QVERIFY(!dir1.SetPathAt("c:\\Odd\\" + name, decodeName(odd + folder)).failed());
+    QVERIFY(!file1.SetPath(dir1.Path()).failed());
     QCOMPARE(encodeName(file1.HostPathOf(0)), odd + folder + '/' + file);
 }
 

@@ -145,7 +145,7 @@ void TestFileOps::copyKeepsPermissionsAndLeavesNoTemporaryFile()
     QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString old = env_->writeFile("c/Sys/regsvr32", "old");
     QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner);
-    QVERIFY(!FileCopy(tool, "c:\\sys\\regsvr32"));
+    QVERIFY(!FileCopy(tool, "c:\\sys\\regsvr32").failed());
     QCOMPARE(TestEnv::readFile(old), QByteArray("#!/bin/sh\n"));
     QVERIFY(QFileInfo(old).isExecutable());
     QCOMPARE(

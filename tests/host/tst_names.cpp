@@ -134,16 +134,16 @@ void TestNames::writtenAndReadBesideItsTwin()
     writeRaw(folder + other, "other");
 
     const QString path = decodeName(folder + target);
-    QVERIFY(!writeDocumentFile(path, { QByteArrayView("new text\r\n") }));
+    QVERIFY(!writeDocumentFile(path, { QByteArrayView("new text\r\n") }).failed());
     QCOMPARE(readRaw(folder + target), QByteArray("new text\r\n"));
     QCOMPARE(readRaw(folder + other), QByteArray("other"));
 
     QByteArray utf8;
-    QVERIFY(!readDocumentBytes(path, TextCodec::system(), &utf8));
+    QVERIFY(!readDocumentBytes(path, TextCodec::system(), &utf8).failed());
     QCOMPARE(utf8, QByteArray("new text\r\n"));
     // Nothing else appeared beside them.
     FolderEntries entries;
-    QVERIFY(!readFolder(decodeName(native(env)), &entries));
+    QVERIFY(!readFolder(decodeName(native(env)), &entries).failed());
     QCOMPARE(entries.files.size(), 2);
 }
 
@@ -154,7 +154,7 @@ void TestNames::refusedNameWritesNothing()
     const HostError e = writeDocumentFile(path, { QByteArrayView("text") });
     QCOMPARE(e.number, int(ErrBadFileName));
     FolderEntries entries;
-    QVERIFY(!readFolder(env.scratch(), &entries));
+    QVERIFY(!readFolder(env.scratch(), &entries).failed());
     QVERIFY(entries.files.isEmpty());
 }
 
@@ -196,7 +196,7 @@ void TestNames::namesFromQtDialogsFoundOnDisk()
         QVERIFY2(
             e.description.contains(QStringLiteral("bad\uFFFD\uFFFDname.txt")), qPrintable(e.description));
     } else {
-        QVERIFY(!e);
+        QVERIFY(!e.failed());
         QCOMPARE(encodeName(found), native(env) + exact);
     }
 }
@@ -209,8 +209,8 @@ void TestNames::settingsKeepEscapes()
     const QString recent = decodeName("c:\\docs\\" + kBadName);
     {
         SettingsStore store = SettingsStore::atPath(env.settingsFile());
-        QVERIFY(!store.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Folder"), folder));
-        QVERIFY(!store.SaveSetting(QStringLiteral("Recent Files"), QStringLiteral("RecentFile1"), recent));
+        QVERIFY(!store.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Folder"), folder).failed());
+        QVERIFY(!store.SaveSetting(QStringLiteral("Recent Files"), QStringLiteral("RecentFile1"), recent).failed());
     }
     SettingsStore again = SettingsStore::atPath(env.settingsFile());
     QCOMPARE(encodeName(again.GetSetting(QStringLiteral("Settings"), QStringLiteral("Folder"))),

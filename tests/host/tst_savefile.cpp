@@ -393,7 +393,7 @@ void TstSaveFile::killedSaves()
     qInfo("%d of 24 kills left a temporary file behind", leftBehind);
 
     if (cleanedBySave) {
-        QVERIFY(!writeDocumentFile(path, {QByteArrayView("clean")}));
+        QVERIFY(!writeDocumentFile(path, {QByteArrayView("clean")}).failed());
         QCOMPARE(TestEnv::readFile(path), QByteArray("clean"));
         QCOMPARE(leftovers(folder), QStringList());
     }
@@ -588,7 +588,7 @@ void TstSaveFile::failedWrites()
     QCOMPARE(entriesOf(saveRecordsFolder()), QStringList());
 
     // A text that fits goes through.
-    QVERIFY(!writeDocumentFile(path, {QByteArrayView("fits")}));
+    QVERIFY(!writeDocumentFile(path, {QByteArrayView("fits")}).failed());
     QCOMPARE(TestEnv::readFile(path), QByteArray("fits"));
     if (inPlace)
         QCOMPARE(TestEnv::readFile(folder + "/second"), QByteArray("fits"));
@@ -605,7 +605,7 @@ void TstSaveFile::linksKeepTheirShape()
     QVERIFY(::symlink("real/doc.txt", QFile::encodeName(folder + "/soft").constData()) == 0);
     const FileState before = stateOf(real);
 
-    QVERIFY(!writeDocumentFile(folder + "/soft", {QByteArrayView("through the link")}));
+    QVERIFY(!writeDocumentFile(folder + "/soft", {QByteArrayView("through the link")}).failed());
     QCOMPARE(TestEnv::readFile(folder + "/hard"), QByteArray("through the link"));
     QCOMPARE(QFileInfo(folder + "/soft").symLinkTarget(), real);
     QCOMPARE(stateOf(real), before);
@@ -849,7 +849,7 @@ void TstSaveFile::untrustedCacheFolder()
 
     const QString doc = base.path() + "/doc.txt";
     writeBytes(doc, "old text");
-    QVERIFY(!writeDocumentFile(doc, { QByteArrayView("new text") }));
+    QVERIFY(!writeDocumentFile(doc, { QByteArrayView("new text") }).failed());
     QCOMPARE(TestEnv::readFile(doc), QByteArray("new text"));
     QCOMPARE(entriesOf(records), QStringList { "99999-0.save" });
 
@@ -1020,7 +1020,7 @@ void TstSaveFile::sweptTemporaries()
         }
     }
 
-    QVERIFY(!writeDocumentFile(doc, { QByteArrayView("new") }));
+    QVERIFY(!writeDocumentFile(doc, { QByteArrayView("new") }).failed());
     QCOMPARE(TestEnv::readFile(doc), QByteArray("new"));
     QCOMPARE(TestEnv::readFile(victim), QByteArray("the victim"));
     QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), !swept);
@@ -1064,7 +1064,7 @@ void TstSaveFile::saveInOtherPidNamespace()
     int sweptWhileHeld = 0;
     for (int n = 0; n < 200 && churn.state() == QProcess::Running; ++n) {
         const bool theirs = !leftovers(folder).isEmpty();
-        QVERIFY(!writeDocumentFile(path, { QByteArrayView(QByteArray(size, 'b')) }));
+        QVERIFY(!writeDocumentFile(path, { QByteArrayView(QByteArray(size, 'b')) }).failed());
         sweptWhileHeld += theirs ? 1 : 0;
     }
     QVERIFY2(churn.state() == QProcess::Running, "the other namespace's save lost its temporary file");

@@ -256,13 +256,13 @@ void TstSettingsStore::applicationStore()
 
     QCOMPARE(host::settings().filePath(), env.settingsFile());
     QVERIFY(!QFileInfo::exists(QFileInfo(env.settingsFile()).path()));
-    QVERIFY(!host::settings().SaveSetting(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")));
+    QVERIFY(!host::settings().SaveSetting(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")).failed());
     QCOMPARE(SettingsStore().GetSetting(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
 
     SettingsStore other = SettingsStore::atPath(env.scratch(QStringLiteral("deep/er/other.ini")));
     host::setSettingsStore(&other);
     QCOMPARE(&host::settings(), &other);
-    QVERIFY(!host::settings().SaveSetting(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("w")));
+    QVERIFY(!host::settings().SaveSetting(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("w")).failed());
     QCOMPARE(other.GetSetting(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("w"));
     host::setSettingsStore(nullptr);
     QCOMPARE(host::settings().filePath(), env.settingsFile());
@@ -357,9 +357,9 @@ void TstSettingsStore::roundTrip()
     TestEnv env;
     const QString path = env.scratch(QStringLiteral("cfg/s.ini"));
     SettingsStore store = SettingsStore::atPath(path);
-    QVERIFY(!store.SaveSetting(section, key, value));
-    QVERIFY(!store.SaveSetting(section, QStringLiteral("after"), QStringLiteral("plain")));
-    QVERIFY(!store.SaveSetting(QStringLiteral("Other"), QStringLiteral("k"), QStringLiteral("v")));
+    QVERIFY(!store.SaveSetting(section, key, value).failed());
+    QVERIFY(!store.SaveSetting(section, QStringLiteral("after"), QStringLiteral("plain")).failed());
+    QVERIFY(!store.SaveSetting(QStringLiteral("Other"), QStringLiteral("k"), QStringLiteral("v")).failed());
 
     const SettingsStore fresh = SettingsStore::atPath(path);
     QCOMPARE(fresh.GetSetting(section, key, QStringLiteral("<missing>")), value);
@@ -404,18 +404,18 @@ void TstSettingsStore::firstStoredOrder()
     const QString path = env.scratch(QStringLiteral("s.ini"));
     SettingsStore store = SettingsStore::atPath(path);
     const QString section = QStringLiteral("S");
-    QVERIFY(!store.SaveSetting(QStringLiteral("Before"), QStringLiteral("k"), QStringLiteral("v")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("Before"), QStringLiteral("k"), QStringLiteral("v")).failed());
     for (const Entries &batch : std::as_const(saves)) {
         if (batch.size() == 1)
-            QVERIFY(!store.SaveSetting(section, batch[0].first, batch[0].second));
+            QVERIFY(!store.SaveSetting(section, batch[0].first, batch[0].second).failed());
         else
-            QVERIFY(!store.SaveSettings(section, batch));
+            QVERIFY(!store.SaveSettings(section, batch).failed());
     }
     QCOMPARE(store.GetAllSettings(section), expected);
 
     // The order survives rewrites of the file for other sections.
-    QVERIFY(!store.SaveSetting(QStringLiteral("After"), QStringLiteral("k"), QStringLiteral("v")));
-    QVERIFY(!store.SaveSetting(QStringLiteral("Before"), QStringLiteral("k"), QStringLiteral("w")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("After"), QStringLiteral("k"), QStringLiteral("v")).failed());
+    QVERIFY(!store.SaveSetting(QStringLiteral("Before"), QStringLiteral("k"), QStringLiteral("w")).failed());
     QCOMPARE(SettingsStore::atPath(path).GetAllSettings(section), expected);
 }
 
@@ -425,11 +425,11 @@ void TstSettingsStore::sectionsIndependent()
     SettingsStore store = SettingsStore::atPath(env.scratch(QStringLiteral("s.ini")));
     const QString a = QStringLiteral("A"), b = QStringLiteral("B"), lower = QStringLiteral("a");
     const QString k = QStringLiteral("k");
-    QVERIFY(!store.SaveSetting(a, k, QStringLiteral("1")));
-    QVERIFY(!store.SaveSetting(b, k, QStringLiteral("2")));
-    QVERIFY(!store.SaveSetting(lower, k, QStringLiteral("3")));
-    QVERIFY(!store.SaveSettings(b, {{QStringLiteral("j"), QStringLiteral("4")}, {k, QStringLiteral("5")}}));
-    QVERIFY(!store.SaveSetting(a, QStringLiteral("only-a"), QStringLiteral("6")));
+    QVERIFY(!store.SaveSetting(a, k, QStringLiteral("1")).failed());
+    QVERIFY(!store.SaveSetting(b, k, QStringLiteral("2")).failed());
+    QVERIFY(!store.SaveSetting(lower, k, QStringLiteral("3")).failed());
+    QVERIFY(!store.SaveSettings(b, {{QStringLiteral("j"), QStringLiteral("4")}, {k, QStringLiteral("5")}}).failed());
+    QVERIFY(!store.SaveSetting(a, QStringLiteral("only-a"), QStringLiteral("6")).failed());
 
     QCOMPARE(store.GetAllSettings(a), (Entries{{k, QStringLiteral("1")}, {QStringLiteral("only-a"), QStringLiteral("6")}}));
     QCOMPARE(store.GetAllSettings(b), (Entries{{k, QStringLiteral("5")}, {QStringLiteral("j"), QStringLiteral("4")}}));
@@ -487,7 +487,7 @@ void TstSettingsStore::damagedFile()
     SettingsStore store = SettingsStore::atPath(path);
     QCOMPARE(dump(store, sections), expected);
 
-    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("added"), QStringLiteral("new")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("added"), QStringLiteral("new")).failed());
     QStringList after = expected;
     qsizetype endOfA = 0;
     while (endOfA < after.size() && after[endOfA].startsWith(QStringLiteral("A|")))
@@ -535,9 +535,9 @@ void TstSettingsStore::readAgainOnlyWhenChanged()
 
     // So is a save by another instance, and this store's own saves.
     SettingsStore other = SettingsStore::atPath(path);
-    QVERIFY(!other.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("3")));
+    QVERIFY(!other.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("3")).failed());
     QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("3"));
-    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("4")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("4")).failed());
     QCOMPARE(other.GetAllSettings(QStringLiteral("A")),
              (Entries{{QStringLiteral("k"), QStringLiteral("3")}, {QStringLiteral("j"), QStringLiteral("4")}}));
     QCOMPARE(store.GetAllSettings(QStringLiteral("A")), other.GetAllSettings(QStringLiteral("A")));
@@ -574,7 +574,7 @@ void TstSettingsStore::hugeFileMovedAside()
     SettingsStore store = SettingsStore::atPath(path);
 
     if (firstUseIsSave)
-        QVERIFY(!store.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Left"), QStringLiteral("5")));
+        QVERIFY(!store.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Left"), QStringLiteral("5")).failed());
     QCOMPARE(store.GetSetting(QStringLiteral("Settings"), QStringLiteral("Top"), QStringLiteral("420")),
              movedAside ? QStringLiteral("420") : QStringLiteral("100"));
     const QString damaged = path + QStringLiteral(".damaged");
@@ -604,7 +604,7 @@ void TstSettingsStore::keepsFileMode()
     const QString path = env.writeFile(QStringLiteral("s.ini"), "[A]\nk=1\n");
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
     SettingsStore store = SettingsStore::atPath(path);
-    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2")).failed());
     struct stat st;
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0640));
@@ -689,7 +689,7 @@ void TstSettingsStore::unreadableFile()
     SettingsStore store = SettingsStore::atPath(path);
     QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
     QVERIFY(store.GetAllSettings(QStringLiteral("A")).isEmpty());
-    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("new")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("new")).failed());
     QCOMPARE(store.GetAllSettings(QStringLiteral("A")), (Entries{{QStringLiteral("j"), QStringLiteral("new")}}));
 }
 
@@ -763,7 +763,7 @@ void TstSettingsStore::leftoversBesideTheFile()
     const QString path = env.writeFile(QStringLiteral("cfg/s.ini"), "[A]\nk=1\n");
     env.writeFile(QStringLiteral("cfg/") + name, "mine");
     SettingsStore store = SettingsStore::atPath(path);
-    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")).failed());
     QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("2"));
     const QStringList expected = removed ? QStringList { "s.ini" } : QStringList { name, "s.ini" };
     QCOMPARE(namesIn(env.scratch(QStringLiteral("cfg"))), expected);
@@ -785,8 +785,8 @@ void TstSettingsStore::interruptedWrite()
     TestEnv env;
     const QString path = env.scratch(QStringLiteral("cfg/s.ini"));
     SettingsStore store = SettingsStore::atPath(path);
-    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("old"), QStringLiteral("1")));
-    QVERIFY(!store.SaveSetting(QStringLiteral("B"), QStringLiteral("x"), QStringLiteral("2")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("old"), QStringLiteral("1")).failed());
+    QVERIFY(!store.SaveSetting(QStringLiteral("B"), QStringLiteral("x"), QStringLiteral("2")).failed());
     const auto before = snapshot(env.scratch());
 
     QProcess child;
@@ -810,7 +810,7 @@ void TstSettingsStore::interruptedWrite()
     }
 
     // Whatever the dead process left is cleared by the next save.
-    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("after"), QStringLiteral("3")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("after"), QStringLiteral("3")).failed());
     QCOMPARE(store.GetAllSettings(QStringLiteral("A")),
              (Entries{{QStringLiteral("old"), QStringLiteral("1")}, {QStringLiteral("after"), QStringLiteral("3")}}));
     QCOMPARE(store.GetSetting(QStringLiteral("B"), QStringLiteral("x")), QStringLiteral("2"));
@@ -822,7 +822,7 @@ void TstSettingsStore::lockHeldByAnotherProcess()
     TestEnv env;
     const QString path = env.scratch(QStringLiteral("cfg/s.ini"));
     SettingsStore store = SettingsStore::atPath(path);
-    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("old")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("old")).failed());
 
     QProcess holder;
     QVERIFY(startChild(holder, {QStringLiteral("hold"), path}));
@@ -837,7 +837,7 @@ void TstSettingsStore::lockHeldByAnotherProcess()
     holder.write("release\n");
     QVERIFY(holder.waitForFinished(30000));
     QCOMPARE(holder.exitCode(), 0);
-    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new")).failed());
     QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("new"));
 }
 
@@ -846,7 +846,7 @@ void TstSettingsStore::lockLeftByKilledProcess()
     TestEnv env;
     const QString path = env.scratch(QStringLiteral("cfg/s.ini"));
     SettingsStore store = SettingsStore::atPath(path);
-    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("old")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("old")).failed());
 
     QProcess holder;
     QVERIFY(startChild(holder, {QStringLiteral("hold"), path}));
@@ -855,7 +855,7 @@ void TstSettingsStore::lockLeftByKilledProcess()
     QVERIFY(holder.waitForFinished(30000));
     QVERIFY(QFileInfo::exists(path + QStringLiteral(".lock")));
 
-    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new")).failed());
     QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("new"));
     QCOMPARE(namesIn(env.scratch(QStringLiteral("cfg"))), QStringList{"s.ini"});
 }
@@ -866,7 +866,7 @@ void TstSettingsStore::concurrentSavesOfTwoProcesses()
     TestEnv env;
     const QString path = env.settingsFile();
     SettingsStore store = SettingsStore::atPath(path);
-    QVERIFY(!store.SaveSetting(QStringLiteral("Anchor"), QStringLiteral("k"), QStringLiteral("present")));
+    QVERIFY(!store.SaveSetting(QStringLiteral("Anchor"), QStringLiteral("k"), QStringLiteral("present")).failed());
 
     const QStringList tags{QStringLiteral("first"), QStringLiteral("second")};
     QProcess writers[2];

@@ -251,7 +251,7 @@ void TstTextCodec::lineBreaksAgreeWithReference()
         const QByteArray want = referenceLineBreaks(in);
         const QByteArray got = normalizeLineBreaks(in);
         QByteArray viaCodec;
-        QVERIFY(!utf8.toEditor(in, &viaCodec));
+        QVERIFY(!utf8.toEditor(in, &viaCodec).failed());
         if (got != want || viaCodec != want)
             QFAIL(qPrintable(QStringLiteral("for %1 got %2 and %3")
                                  .arg(QString::fromLatin1(in.toHex(' ')), QString::fromLatin1(got.toHex(' ')),
@@ -284,11 +284,11 @@ void TstTextCodec::utf8ToEditor()
     QByteArray bytes("Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n");
     const char *data = bytes.constData();
     QByteArray text;
-    QVERIFY(!utf8.toEditor(std::move(bytes), &text));
+    QVERIFY(!utf8.toEditor(std::move(bytes), &text).failed());
     QCOMPARE(text, QByteArray("Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n"));
     QCOMPARE(static_cast<const void *>(text.constData()), static_cast<const void *>(data));
 
-    QVERIFY(!utf8.toEditor("eins\nzwei\rdrei", &text));
+    QVERIFY(!utf8.toEditor("eins\nzwei\rdrei", &text).failed());
     QCOMPARE(text, QByteArray("eins\r\nzwei\r\ndrei"));
 
     text = "untouched";
@@ -304,7 +304,7 @@ void TstTextCodec::latin1ToEditor()
 {
     const TextCodec latin1(QStringConverter::Latin1);
     QByteArray text;
-    QVERIFY(!latin1.toEditor("caf\xE9\n\xFF\xA0\x80", &text));
+    QVERIFY(!latin1.toEditor("caf\xE9\n\xFF\xA0\x80", &text).failed());
     QCOMPARE(text, QByteArray("caf\xC3\xA9\r\n\xC3\xBF\xC2\xA0\xC2\x80"));
 
     // Bytes that are not UTF-8 are text in Latin1; a NUL never is.
@@ -397,7 +397,7 @@ void TstTextCodec::utf16ToEditor()
         QVERIFY(!codec);
         return;
     }
-    QVERIFY2(!e, qPrintable(e.description));
+    QVERIFY2(!e.failed(), qPrintable(e.description));
     QCOMPARE(text, utf8);
     QCOMPARE(codec, little ? &TextCodec::utf16Le() : &TextCodec::utf16Be());
     QCOMPARE(codec->byteOrderMark(), bytes.left(2));
@@ -420,7 +420,7 @@ void TstTextCodec::utf16RoundTrip()
 
     QByteArray text;
     const TextCodec *codec = nullptr;
-    QVERIFY(!host::utf16ToEditor(file, &text, &codec));
+    QVERIFY(!host::utf16ToEditor(file, &text, &codec).failed());
     QCOMPARE(codec, little ? &TextCodec::utf16Le() : &TextCodec::utf16Be());
     QVERIFY(!codec->isUtf8());
     QCOMPARE(text, QByteArray("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n"));

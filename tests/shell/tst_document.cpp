@@ -656,7 +656,7 @@ void TestDocument::namesAsBytes()
     const QString path = host::decodeName(folder + target);
 
     if (by == "recent item")
-        QVERIFY(!f.store.SaveSetting("Recent Files", "RecentFile1", path));
+        QVERIFY(!f.store.SaveSetting("Recent Files", "RecentFile1", path).failed());
     FrmSdi &w = f.start(by == "command line" ? path : QString());
     if (by == "open dialog") {
         f.ui.fileAnswers.enqueue(path);

@@ -103,7 +103,7 @@ void TestFormatWiring::backColor()
 void TestFormatWiring::boldTickAgainstBoldStoredFont()
 {
     EditorFixture f;
-    QVERIFY(!f.store.SaveSetting("Settings", "Bold", "True"));
+    QVERIFY(!f.store.SaveSetting("Settings", "Bold", "True").failed());
     shell::FrmSdi &w = f.start();
     QVERIFY(w.txtNote->Font().Bold);
     w.mnuFontView1[0]->trigger();

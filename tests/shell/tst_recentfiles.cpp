@@ -213,7 +213,7 @@ void TestRecentFiles::twoProcessesNoteAtOnce()
     EditorFixture f;
     const QString noter = QString::fromLocal8Bit(qgetenv("RECENT_NOTER"));
     QVERIFY2(QFile::exists(noter), "RECENT_NOTER names the helper program");
-    QVERIFY(!f.store.SaveSetting("Settings", "Folder", "/kept"));
+    QVERIFY(!f.store.SaveSetting("Settings", "Folder", "/kept").failed());
     QProcess a, b;
     for (QProcess *p : {&a, &b}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -70,7 +70,7 @@ void TestStartup::firstStartDefaults()
     QVERIFY(!w.txtNote->Font().Italic);
     QCOMPARE(w.txtNote->BackColor(), 0xFFFFFFu);
     std::uint32_t color = 0;
-    QVERIFY(!w.txtNote->SelColor(&color));
+    QVERIFY(!w.txtNote->SelColor(&color).failed());
     QCOMPARE(color, 1u);
     QVERIFY(!w.picToolbar->isHidden());
     QVERIFY(w.mnuOptionsToolbar->isChecked());
@@ -105,7 +105,7 @@ void TestStartup::storedValuesThatDoNotConvert()
     QFETCH(QString, key);
     QFETCH(QString, value);
     EditorFixture f;
-    QVERIFY(!f.store.SaveSetting("Settings", key, value));
+    QVERIFY(!f.store.SaveSetting("Settings", key, value).failed());
     // A damaged line elsewhere in the file changes nothing either.
     QFile file(f.env.settingsFile());
     QVERIFY(file.open(QIODevice::Append));
@@ -162,7 +162,7 @@ void TestStartup::unusableStoredGeometry()
     EditorFixture f;
     const QStringList keys{"Top", "Left", "Height", "Width"};
     for (int i = 0; i < 4; ++i)
-        QVERIFY(!f.store.SaveSetting("Settings", keys[i], stored[i]));
+        QVERIFY(!f.store.SaveSetting("Settings", keys[i], stored[i]).failed());
     FrmSdi &w = f.start();
     QCOMPARE(w.RequestedGeometry(), QRectF(used[1], used[0], used[3], used[2]));
     QCOMPARE(w.frameGeometry().height(), host::twipsToPixelsY(used[2]));
@@ -302,7 +302,7 @@ void TestStartup::settingsFileWrittenAtClose()
     for (const QString &line : before)
         entries.append({line.section('=', 0, 0), line.section('=', 1)});
     if (!entries.isEmpty())
-        QVERIFY(!f.store.SaveSettings("Settings", entries));
+        QVERIFY(!f.store.SaveSettings("Settings", entries).failed());
     FrmSdi &w = f.start();
     if (restoreDefaults)
         RestoreDefaultSettings(w);
@@ -327,7 +327,7 @@ void TestStartup::saveSettingsOffStoresNothing()
 void TestStartup::maximizedRoundTrip()
 {
     EditorFixture f;
-    QVERIFY(!f.store.SaveSetting("Settings", "Max", "2"));
+    QVERIFY(!f.store.SaveSetting("Settings", "Max", "2").failed());
     FrmSdi &w = f.start();
     QCOMPARE(w.WindowState(), std::int16_t(2));
     QVERIFY(w.close());

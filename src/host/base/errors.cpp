@@ -5,6 +5,50 @@
 
 namespace host {
 
+namespace {
+
+struct StandardText {
+    int number;
+    const char *text;
+};
+
+constexpr StandardText kStandardTexts[] = {
+    {ErrInvalidCall, "Invalid procedure call or argument"},
+    {ErrOverflow, "Overflow"},
+    {ErrOutOfMemory, "Out of memory"},
+    {ErrTypeMismatch, "Type mismatch"},
+    {ErrBadFileName, "Bad file name or number"},
+    {ErrFileNotFound, "File not found"},
+    {ErrDeviceIo, "Device I/O error"},
+    {ErrDiskFull, "Disk full"},
+    {ErrDeviceUnavailable, "Device unavailable"},
+    {ErrPermissionDenied, "Permission denied"},
+    {ErrPathFileAccess, "Path/File access error"},
+    {ErrPathNotFound, "Path not found"},
+    {ErrInvalidUseOfNull, "Invalid use of Null"},
+    {ErrInvalidPropertyValue, "Invalid property value"},
+    {ErrCantOpenClipboard, "Can't open Clipboard"},
+    {ErrCancel, "Cancel was selected."},
+    {ErrElementNotFound, "Element not found"},
+    {ErrKeyNotUnique, "Key is not unique in collection"},
+};
+
+} // namespace
+
+QString HostError::standardText(int number)
+{
+    for (const StandardText &t : kStandardTexts) {
+        if (t.number == number)
+            return QString::fromLatin1(t.text);
+    }
+    return {};
+}
+
+HostError HostError::standard(int number)
+{
+    return {number, standardText(number)};
+}
+
 HostError HostError::fromErrno(int err)
 {
     int number = ErrDeviceIo;

@@ -30,6 +30,8 @@ enum ErrorNumber : int {
     ErrTooLarge = 31002,         // a file too large to hold
     ErrCharactersLost = 31003,   // the user declined to lose characters
     ErrCancel = 32755,           // a common dialog was cancelled
+    ErrElementNotFound = 35601,  // a tree's relative names no node
+    ErrKeyNotUnique = 35602,     // a tree's key is already taken
 };
 
 struct HostError {
@@ -37,10 +39,19 @@ struct HostError {
     QString description;
 
     bool failed() const { return number != ErrNone; }
+    // True when it failed, so that `if (HostError e = f()) return e;` passes
+    // a failure on. A test for success says `!e.failed()`, never `!e`.
     explicit operator bool() const { return failed(); }
+    // `!e` would read as a failure and mean success.
+    bool operator!() const = delete;
 
     static HostError ok() { return {}; }
     static HostError make(int number, const QString &description) { return {number, description}; }
+    // A failure with the standard description of its number ("File not
+    // found" for ErrFileNotFound), so that every layer words it alike.
+    static HostError standard(int number);
+    // The standard description alone; empty for a number without one.
+    static QString standardText(int number);
     // The platform's description of errno, mapped to the nearest number above.
     static HostError fromErrno(int err);
 };

@@ -44,17 +44,17 @@ HostError TreeView::AddNode(const QString &relative, int relationship, const QSt
     const QString &text, const QString &image, const QString &hostPath)
 {
     if (nodes_.contains(key))
-        return HostError::make(ErrKeyNotUnique, QStringLiteral("Key is not unique in collection"));
+        return HostError::standard(ErrKeyNotUnique);
     QTreeWidgetItem *parent = nullptr;
     if (!relative.isEmpty()) {
         if (relationship != tvwChild)
-            return HostError::make(ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
+            return HostError::standard(ErrInvalidCall);
         parent = nodes_.value(relative);
         if (!parent)
-            return HostError::make(ErrElementNotFound, QStringLiteral("Element not found"));
+            return HostError::standard(ErrElementNotFound);
     }
     if (!image.isEmpty() && images_ && !images_->contains(image))
-        return HostError::make(ErrElementNotFound, QStringLiteral("Element not found"));
+        return HostError::standard(ErrElementNotFound);
 
     auto *item = new QTreeWidgetItem;
     item->setText(0, text);
@@ -109,7 +109,7 @@ HostError TreeView::SetExpanded(const QString &key, bool expanded)
 {
     QTreeWidgetItem *item = nodes_.value(key);
     if (!item)
-        return HostError::make(ErrElementNotFound, QStringLiteral("Element not found"));
+        return HostError::standard(ErrElementNotFound);
     Flush();
     item->setExpanded(expanded);
     return HostError::ok();

@@ -14,11 +14,6 @@
 
 namespace host {
 
-enum ErrorNumberTree : int {
-    ErrElementNotFound = 35601, // the relative names no node
-    ErrKeyNotUnique = 35602, // the key is already in the tree
-};
-
 // Pictures by key, in the order added.
 class ImageList {
 public:
@@ -43,7 +38,6 @@ public:
     ~TreeView() override;
 
     void SetImageList(const ImageList *images) { images_ = images; }
-    const ImageList *ImageListBound() const { return images_; }
 
     // Adds a node: at the top level when relative is empty, else as given by
     // relationship (only tvwChild is offered). Fails when the key is already

@@ -13,7 +13,7 @@ namespace {
 
 HostError cancelled()
 {
-    return HostError::make(ErrCancel, QStringLiteral("Cancel was selected."));
+    return HostError::standard(ErrCancel);
 }
 
 QString describe(QString description, const QStringList &patterns)

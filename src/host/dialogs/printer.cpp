@@ -290,7 +290,7 @@ HostError Printer::SetFontName(const QString &name)
     if (const HostError e = ready())
         return e;
     if (name.trimmed().isEmpty())
-        return HostError::make(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        return HostError::standard(ErrInvalidPropertyValue);
     font_.setFamily(name);
     fontChanged();
     return {};
@@ -301,7 +301,7 @@ HostError Printer::SetFontSize(float points)
     if (const HostError e = ready())
         return e;
     if (!(points > 0 && points <= kMaxFontSize))
-        return HostError::make(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        return HostError::standard(ErrInvalidPropertyValue);
     font_.setPointSizeF(points);
     fontChanged();
     return {};
@@ -445,11 +445,11 @@ HostError Printer::EndDoc()
         painter_.reset();
         QPrinter &p = device();
         const QString name = p.printerName();
-        if (!result && (!ended || p.printerState() == QPrinter::Error))
+        if (!result.failed() && (!ended || p.printerState() == QPrinter::Error))
             result = unavailable(QStringLiteral("The printer %1 did not accept the print job.").arg(name));
         // Qt hands the finished job on without saying whether the print
         // system took it; a printer removed meanwhile cannot have.
-        else if (!result && p.outputFormat() == QPrinter::NativeFormat && !printerExists(name))
+        else if (!result.failed() && p.outputFormat() == QPrinter::NativeFormat && !printerExists(name))
             result = unavailable(QStringLiteral("The printer %1 is not available.").arg(name));
     }
     deviceChecked_ = false;

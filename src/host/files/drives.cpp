@@ -71,7 +71,7 @@ int driveIndex(const QList<Drive> &map, QChar letter)
 
 HostError deviceUnavailable()
 {
-    return HostError::make(ErrDeviceUnavailable, QStringLiteral("Device unavailable"));
+    return HostError::standard(ErrDeviceUnavailable);
 }
 
 } // namespace host

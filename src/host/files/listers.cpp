@@ -10,7 +10,7 @@ namespace {
 
 HostError pathNotFound()
 {
-    return HostError::make(ErrPathNotFound, QStringLiteral("Path not found"));
+    return HostError::standard(ErrPathNotFound);
 }
 
 bool isDriveRoot(const QString &path)

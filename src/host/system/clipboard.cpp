@@ -18,7 +18,7 @@ std::function<bool()> &probeSlot()
 
 HostError cannotOpen()
 {
-    return HostError::make(ErrCantOpenClipboard, QStringLiteral("Can't open Clipboard"));
+    return HostError::standard(ErrCantOpenClipboard);
 }
 
 bool opens()

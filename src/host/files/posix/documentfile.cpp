@@ -191,16 +191,16 @@ HostError readDocument(const QString &path, const TextCodec &codec, TextSink &si
         // A UTF-16 mark is tried first: FF and FE never start UTF-8 text, and
         // a file that only looks like UTF-16 goes on to the code pages below.
         const TextCodec *utf16 = nullptr;
-        if (!utf16ToEditor(bytes, &utf8, &utf16)) {
+        if (!utf16ToEditor(bytes, &utf8, &utf16).failed()) {
             if (used)
                 *used = utf16;
             return takeWhole(std::move(utf8), sink);
         }
         // The first pass leaves the bytes as they were when it fails.
         e = codec.takeToEditor(bytes, &utf8);
-        if (!e)
+        if (!e.failed())
             return takeWhole(std::move(utf8), sink);
-        if (e.number == ErrNotText && fallback && !fallback->textToEditor(bytes, &utf8)) {
+        if (e.number == ErrNotText && fallback && !fallback->textToEditor(bytes, &utf8).failed()) {
             if (used)
                 *used = fallback;
             return takeWhole(std::move(utf8), sink);
@@ -219,11 +219,11 @@ HostError readDocument(const QString &path, const TextCodec &codec, TextSink &si
         QByteArray bytes;
         QByteArray utf8;
         again = file.rewind();
-        if (!again)
+        if (!again.failed())
             again = file.rest(bytes);
-        if (!again)
+        if (!again.failed())
             again = fallback->textToEditor(bytes, &utf8);
-        if (!again)
+        if (!again.failed())
             again = takeWhole(std::move(utf8), sink);
     }
     if (again)

@@ -166,7 +166,7 @@ QList<Drive> drives(bool refresh)
 HostError ChDir(const QString &path)
 {
     if (!QDir::setCurrent(path))
-        return {ErrPathNotFound, QStringLiteral("Path not found")};
+        return HostError::standard(ErrPathNotFound);
     return {};
 }
 

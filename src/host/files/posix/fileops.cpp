@@ -20,9 +20,10 @@ namespace host {
 
 namespace {
 
-HostError named(int number, const QString &what, const QString &path)
+// The standard text of number, naming the path it is about.
+HostError named(int number, const QString &path)
 {
-    return HostError::make(number, what + QStringLiteral(": ") + path);
+    return HostError::make(number, HostError::standardText(number) + QStringLiteral(": ") + path);
 }
 
 HostError fromCode(const std::error_code &ec, const QString &path)
@@ -58,14 +59,14 @@ HostError MkDir(const QString &path)
         return e;
     const QFileInfo entry(hostPath);
     if (entry.exists() || entry.isSymLink())
-        return named(ErrPathFileAccess, QStringLiteral("Path/File access error"), path);
+        return named(ErrPathFileAccess, path);
     std::error_code ec;
     if (!std::filesystem::create_directory(encodeName(hostPath).toStdString(), ec) || ec) {
         // Made meanwhile by someone else.
         if (!ec)
-            return named(ErrPathFileAccess, QStringLiteral("Path/File access error"), path);
+            return named(ErrPathFileAccess, path);
         if (ec.value() == ENOENT || ec.value() == ENOTDIR)
-            return named(ErrPathNotFound, QStringLiteral("Path not found"), path);
+            return named(ErrPathNotFound, path);
         return fromCode(ec, path);
     }
     return HostError::ok();
@@ -81,44 +82,41 @@ HostError FileCopy(const QString &source, const QString &destination)
         return e;
     const QFileInfo src(from);
     if (!src.exists() || src.isDir())
-        return named(ErrFileNotFound, QStringLiteral("File not found"), source);
+        return named(ErrFileNotFound, source);
     const QFileInfo dst(to);
     if (dst.isDir())
-        return named(ErrPathFileAccess, QStringLiteral("Path/File access error"), destination);
+        return named(ErrPathFileAccess, destination);
     if (!QFileInfo(dst.absolutePath()).isDir())
-        return named(ErrPathNotFound, QStringLiteral("Path not found"), destination);
+        return named(ErrPathNotFound, destination);
     // A file without any write bit is read-only for everyone, root too.
     const QFileDevice::Permissions anyWrite
         = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (dst.exists() && (!dst.isWritable() || !(dst.permissions() & anyWrite)))
-        return named(ErrPermissionDenied, QStringLiteral("Permission denied"), destination);
+        return named(ErrPermissionDenied, destination);
 
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
-        return named(in.error() == QFileDevice::PermissionsError ? ErrPermissionDenied : ErrFileNotFound,
-            in.error() == QFileDevice::PermissionsError ? QStringLiteral("Permission denied")
-                                                        : QStringLiteral("File not found"),
-            source);
+        return named(in.error() == QFileDevice::PermissionsError ? ErrPermissionDenied : ErrFileNotFound, source);
     QTemporaryFile out(
         dst.absolutePath() + QStringLiteral("/.") + dst.fileName() + QStringLiteral(".copy-XXXXXX"));
     if (!out.open())
-        return named(ErrPermissionDenied, QStringLiteral("Permission denied"), destination);
+        return named(ErrPermissionDenied, destination);
     constexpr qint64 kChunk = 1 << 16;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return named(ErrDeviceIo, QStringLiteral("Device I/O error"), source);
+            return named(ErrDeviceIo, source);
         if (out.write(chunk) != chunk.size())
             return out.error() == QFileDevice::ResourceError
-                ? named(ErrDiskFull, QStringLiteral("Disk full"), destination)
-                : named(ErrDeviceIo, QStringLiteral("Device I/O error"), destination);
+                ? named(ErrDiskFull, destination)
+                : named(ErrDeviceIo, destination);
     }
     if (!out.flush())
-        return named(ErrDiskFull, QStringLiteral("Disk full"), destination);
+        return named(ErrDiskFull, destination);
 #ifdef Q_OS_UNIX
     // On disk before it takes the old file's name, so a crash leaves one of the two whole.
     if (!posix::syncRetrying(int(out.handle())))
-        return named(ErrDeviceIo, QStringLiteral("Device I/O error"), destination);
+        return named(ErrDeviceIo, destination);
 #endif
     out.setPermissions(src.permissions());
     out.close();

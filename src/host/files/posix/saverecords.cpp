@@ -389,7 +389,7 @@ void recoverFrom(const QByteArray &base, const QByteArray &movedTo, QList<Interr
         } else {
             QByteArray backup = backupsFolder(base) + '/' + nameOf(record.other);
             const bool kept = isOwnPlainFile(backup);
-            if (record.writing && kept && !movedTo.isEmpty() && !makeSaveFolder(movedTo)) {
+            if (record.writing && kept && !movedTo.isEmpty() && !makeSaveFolder(movedTo).failed()) {
                 const QByteArray moved = movedTo + '/' + nameOf(backup);
                 // Never over a file of that name: the backup stays put then.
                 if (::link(backup.constData(), moved.constData()) == 0) {

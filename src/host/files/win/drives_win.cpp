@@ -27,7 +27,7 @@ QList<Drive> drives(bool)
 HostError ChDir(const QString &path)
 {
     if (!QDir::setCurrent(path))
-        return {ErrPathNotFound, QStringLiteral("Path not found")};
+        return HostError::standard(ErrPathNotFound);
     return {};
 }
 
@@ -71,11 +71,11 @@ HostError readFolder(const QString &hostPath, FolderEntries *entries)
 {
     const QFileInfo info(hostPath);
     if (!info.exists())
-        return HostError::make(ErrPathNotFound, QStringLiteral("Path not found"));
+        return HostError::standard(ErrPathNotFound);
     if (!info.isDir())
-        return HostError::make(ErrPathFileAccess, QStringLiteral("Path/File access error"));
+        return HostError::standard(ErrPathFileAccess);
     if (!info.isReadable())
-        return HostError::make(ErrPermissionDenied, QStringLiteral("Permission denied"));
+        return HostError::standard(ErrPermissionDenied);
     FolderEntries out;
     QDirIterator it(hostPath, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
