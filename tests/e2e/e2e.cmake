@@ -1,12 +1,13 @@
 # End-to-end tests: the real program in a real X server (Xvfb), driven by
-# real key events (xdotool).
+# real key events (xdotool). Each script starts an X server, a settings
+# folder and a bus of its own, so they run side by side.
 find_program(XVFB Xvfb)
 find_program(XDOTOOL xdotool)
 if(XVFB AND XDOTOOL)
     foreach(t save_and_close new_window save_faults font_dialog legacy_codepage)
         add_test(NAME e2e_${t}
                  COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/${t}.sh" "$<TARGET_FILE:scrivlet>")
-        set_tests_properties(e2e_${t} PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+        set_tests_properties(e2e_${t} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
     find_program(OPENBOX openbox)
     if(OPENBOX)
@@ -14,23 +15,31 @@ if(XVFB AND XDOTOOL)
                   accessibility_tree recovery)
             add_test(NAME e2e_${t}
                      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/${t}.sh" "$<TARGET_FILE:scrivlet>")
-            set_tests_properties(e2e_${t} PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+            set_tests_properties(e2e_${t} PROPERTIES TIMEOUT 180 LABELS e2e)
         endforeach()
         # The About box's frame, under openbox and under IceWM.
         find_program(ICEWM icewm)
         if(ICEWM)
             add_test(NAME e2e_about_box_frame
                      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/about_box_frame.sh" "$<TARGET_FILE:scrivlet>" "${ICEWM}")
-            set_tests_properties(e2e_about_box_frame PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+            set_tests_properties(e2e_about_box_frame PROPERTIES TIMEOUT 180 LABELS e2e)
         else()
             message(WARNING "icewm missing: the About box's frame test is left out")
         endif()
         # setup, started from the kit folder that the build makes.
         add_test(NAME e2e_setup_run COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/setup_run.sh" "${CMAKE_BINARY_DIR}/kit")
         # Its exit status is checked, so the D-Bus library's own buffer is not a leak.
-        set_tests_properties(e2e_setup_run PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE
+        set_tests_properties(e2e_setup_run PROPERTIES TIMEOUT 180 LABELS e2e
             ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
     endif()
+    # The two that kill and restart the program many times.
+    set_property(TEST e2e_save_faults APPEND PROPERTY LABELS slow)
+    if(TEST e2e_recovery)
+        set_property(TEST e2e_recovery APPEND PROPERTY LABELS slow)
+    endif()
+    # It has to catch a save while its temporary file is being written: the
+    # machine's whole disk and processors, or the save is done first.
+    set_tests_properties(e2e_save_faults PROPERTIES RUN_SERIAL TRUE)
 else()
     message(WARNING "Xvfb or xdotool missing: the end-to-end tests are left out")
 endif()

@@ -81,7 +81,8 @@ settings_file() { echo "$XDG_CONFIG_HOME/Scrivlet/Scrivlet.ini"; }
 start_wm() {
     openbox >"$work/wm.log" 2>&1 &
     pids+=("$!")
-    for _ in $(seq 50); do
+    # Slow to come up when other suites run beside this one.
+    for _ in $(seq 300); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         sleep 0.1
     done

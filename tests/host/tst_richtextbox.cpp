@@ -899,6 +899,10 @@ void TestRichTextBox::readOnlyStillAssignable()
 
 void TestRichTextBox::tenMegabyteLine()
 {
+    // The engine lays the whole line out for each key: seconds of work, so
+    // this case runs on its own as tst_richtextbox_slow.
+    if (qEnvironmentVariableIsEmpty("SCRIVLET_SLOW_TESTS"))
+        QSKIP("a slow case: run by tst_richtextbox_slow");
     QByteArray line;
     line.reserve(10 * 1024 * 1024 + 64);
     const QByteArray chunk = QStringLiteral("abc d\u00e9f \u6f22 \U0001F600 ").toUtf8();
