@@ -41,9 +41,10 @@ void DeleteAtCaret(host::RichTextBox &note)
     if (note.SelStart() != note.TextLength()) {
         if (note.SelLength() == 0) {
             note.SetSelLength(1);
-            // A line break goes as a whole. The surface never ends a
-            // selection inside CR LF, so one unit there selects nothing.
-            if (note.SelLength() == 0 || note.SelText() == QLatin1String("\r"))
+            // A CR LF goes as a whole: the surface never ends a selection
+            // inside one, so one unit there selects nothing. A lone CR or
+            // LF is one character, and goes alone.
+            if (note.SelLength() == 0)
                 note.SetSelLength(2);
         }
         note.SetSelText(QString());

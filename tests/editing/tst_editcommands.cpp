@@ -59,6 +59,13 @@ void TestEditCommands::deleteAtCaret_data()
     QTest::newRow("selection exactly") << "abc\r\ncd" << 1 << 2 << "a\r\ncd" << true;
     // A selection never ends inside a line break: "b" and half of CR LF select "b".
     QTest::newRow("selection into a line break") << "ab\r\ncd" << 1 << 2 << "a\r\ncd" << true;
+    // Breaks as a file may hold them: a lone CR or LF is one character.
+    QTest::newRow("ab|\\rcd") << "ab\rcd" << 2 << 0 << "abcd" << true;
+    QTest::newRow("ab|\\ncd") << "ab\ncd" << 2 << 0 << "abcd" << true;
+    QTest::newRow("ab|\\r\\r\\ncd") << "ab\r\r\ncd" << 2 << 0 << "ab\r\ncd" << true;
+    QTest::newRow("ab|\\n\\r\\ncd") << "ab\n\r\ncd" << 2 << 0 << "ab\r\ncd" << true;
+    QTest::newRow("\u00e9|\\r\\n\u00e8") << "\u00e9\r\n\u00e8" << 1 << 0 << "\u00e9\u00e8" << true;
+    QTest::newRow("\u00e9|\\r\u00e8") << "\u00e9\r\u00e8" << 1 << 0 << "\u00e9\u00e8" << true;
 }
 
 void TestEditCommands::deleteAtCaret()
@@ -69,7 +76,8 @@ void TestEditCommands::deleteAtCaret()
     QFETCH(QString, after);
     QFETCH(bool, modified);
     EditRig w;
-    w.txtNote->SetText(text);
+    // As a file holds it: no line break made over.
+    w.txtNote->SetTextBytes(text.toUtf8());
     w.Modified = false;
     w.txtNote->SetSelStart(start);
     w.txtNote->SetSelLength(length);
