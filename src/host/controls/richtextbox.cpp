@@ -1,4 +1,5 @@
 #include "host/controls/richtextbox.h"
+#include "host/controls/surfaceinternals.h"
 #include "host/controls/textsearch.h"
 
 #include "host/system/clipboard.h"
@@ -17,38 +18,12 @@
 #include <QKeyEvent>
 
 #include <algorithm>
-#include <cstring>
 
 namespace host {
 
 namespace {
 
-using Sci = QsciScintillaBase;
-
-// The indicator that carries text colours: its value is SC_INDICVALUEBIT
-// plus the colour, drawn as the text's foreground.
-constexpr int kColourIndicator = Sci::INDIC_CONTAINER;
 constexpr std::int64_t kMaxFontSize = 1638 * 10000;
-// Only the notices that come before a change: QScintilla answers every
-// insert or delete notice by counting characters from the start of the
-// document for accessibility, which makes typing in a large one crawl.
-// Inserted bytes are read back from the text once they are in.
-constexpr int kModEvents = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE;
-
-HostError invalidCall()
-{
-    return HostError::make(ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
-}
-
-HostError invalidValue()
-{
-    return HostError::make(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
-}
-
-HostError typeMismatch()
-{
-    return HostError::make(ErrTypeMismatch, QStringLiteral("Type mismatch"));
-}
 
 // The keys of a plain text box; every other Scintilla binding goes.
 struct Binding {
@@ -98,21 +73,6 @@ const Binding kBindings[] = {
 };
 
 // Bytes of the UTF-8 sequence that starts with lead.
-bool isAscii(QByteArrayView bytes)
-{
-    const char *p = bytes.data();
-    const char *end = p + bytes.size();
-    std::uint64_t high = 0;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        high |= word;
-    }
-    for (; p < end; ++p)
-        high |= std::uint8_t(*p);
-    return (high & 0x8080808080808080u) == 0;
-}
-
 int sequenceLength(unsigned char lead)
 {
     if (lead < 0xC0)
@@ -126,27 +86,12 @@ int sequenceLength(unsigned char lead)
 
 } // namespace
 
-// Groups the notifications of one operation so Change is raised once, after
-// the document is consistent again (Scintilla refuses edits made from inside
-// its own modification notifications).
-class RichTextBox::ChangeBatch {
-public:
-    explicit ChangeBatch(RichTextBox *box) : box_(box) { ++box_->changeDepth_; }
-    ~ChangeBatch()
-    {
-        if (box_->changeDepth_ == 1)
-            box_->paintPending();
-        if (--box_->changeDepth_ == 0 && box_->changePending_) {
-            box_->changePending_ = false;
-            emit box_->Change();
-        }
-    }
-    ChangeBatch(const ChangeBatch &) = delete;
-    ChangeBatch &operator=(const ChangeBatch &) = delete;
-
-private:
-    RichTextBox *box_;
-};
+using surface::invalidCall;
+using surface::invalidValue;
+using surface::isAscii;
+using surface::kColourIndicator;
+using surface::kModEvents;
+using surface::typeMismatch;
 
 RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
     : QsciScintilla(parent), place_(this, verticalUnit)
