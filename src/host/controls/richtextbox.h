@@ -5,6 +5,12 @@
 // counting two, as the callers expect. The document is kept as UTF-8 with
 // CR LF line breaks; the UTF-16 line index keeps every position conversion
 // local to one line.
+//
+// The members are defined by job: richtextbox.cpp the widget (setup, keys,
+// the public API, QScintilla's overrides), surfacepositions.cpp the UTF-16
+// index and the position conversions, surfacecolours.cpp the colour runs,
+// pendingtext.cpp the loading of a whole text, surfacechanges.cpp the
+// notices of changes; surfaceinternals.h holds what they share.
 #pragma once
 
 #include "host/base/convert.h"
