@@ -1,4 +1,5 @@
 #include "host/controls/richtextbox.h"
+#include "host/controls/surfaceinternals.h"
 #include "host/controls/textsearch.h"
 
 #include "host/system/clipboard.h"
@@ -12,43 +13,16 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QEvent>
 #include <QKeyEvent>
 
 #include <algorithm>
-#include <cstring>
 
 namespace host {
 
 namespace {
 
-using Sci = QsciScintillaBase;
-
-// The indicator that carries text colours: its value is SC_INDICVALUEBIT
-// plus the colour, drawn as the text's foreground.
-constexpr int kColourIndicator = Sci::INDIC_CONTAINER;
 constexpr std::int64_t kMaxFontSize = 1638 * 10000;
-// Only the notices that come before a change: QScintilla answers every
-// insert or delete notice by counting characters from the start of the
-// document for accessibility, which makes typing in a large one crawl.
-// Inserted bytes are read back from the text once they are in.
-constexpr int kModEvents = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE;
-
-HostError invalidCall()
-{
-    return HostError::make(ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
-}
-
-HostError invalidValue()
-{
-    return HostError::make(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
-}
-
-HostError typeMismatch()
-{
-    return HostError::make(ErrTypeMismatch, QStringLiteral("Type mismatch"));
-}
 
 // The keys of a plain text box; every other Scintilla binding goes.
 struct Binding {
@@ -97,56 +71,12 @@ const Binding kBindings[] = {
     {QsciCommand::SelectionCopy, Qt::Key_Insert | Ctrl, 0},
 };
 
-// Bytes of the UTF-8 sequence that starts with lead.
-bool isAscii(QByteArrayView bytes)
-{
-    const char *p = bytes.data();
-    const char *end = p + bytes.size();
-    std::uint64_t high = 0;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        high |= word;
-    }
-    for (; p < end; ++p)
-        high |= std::uint8_t(*p);
-    return (high & 0x8080808080808080u) == 0;
-}
-
-int sequenceLength(unsigned char lead)
-{
-    if (lead < 0xC0)
-        return 1;
-    if (lead < 0xE0)
-        return 2;
-    if (lead < 0xF0)
-        return 3;
-    return 4;
-}
-
 } // namespace
 
-// Groups the notifications of one operation so Change is raised once, after
-// the document is consistent again (Scintilla refuses edits made from inside
-// its own modification notifications).
-class RichTextBox::ChangeBatch {
-public:
-    explicit ChangeBatch(RichTextBox *box) : box_(box) { ++box_->changeDepth_; }
-    ~ChangeBatch()
-    {
-        if (box_->changeDepth_ == 1)
-            box_->paintPending();
-        if (--box_->changeDepth_ == 0 && box_->changePending_) {
-            box_->changePending_ = false;
-            emit box_->Change();
-        }
-    }
-    ChangeBatch(const ChangeBatch &) = delete;
-    ChangeBatch &operator=(const ChangeBatch &) = delete;
-
-private:
-    RichTextBox *box_;
-};
+using surface::invalidValue;
+using surface::kColourIndicator;
+using surface::kModEvents;
+using surface::typeMismatch;
 
 RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
     : QsciScintilla(parent), place_(this, verticalUnit)
@@ -298,253 +228,6 @@ void RichTextBox::SetTextBytes(const QByteArray &utf8)
     loadBytes(utf8);
 }
 
-// --- Texts read beside the shown one ---------------------------------------
-
-PendingText::PendingText(RichTextBox &box) : box_(box) {}
-
-PendingText::~PendingText()
-{
-    letGo();
-}
-
-void PendingText::letGo()
-{
-    if (document_)
-        loader_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0ul, document_);
-    loader_.reset();
-    document_ = nullptr;
-    length_ = 0;
-    ascii_ = true;
-}
-
-HostError PendingText::restart(qint64 sizeHint)
-{
-    using Sci = QsciScintillaBase;
-    letGo();
-    loader_ = std::make_unique<QsciScintillaBase>();
-    loader_->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0ul);
-    // Made with the options of the shown documents: no style bytes.
-    document_ = reinterpret_cast<void *>(loader_->SendScintilla(
-        Sci::SCI_CREATEDOCUMENT, std::max<qint64>(sizeHint, 0) + 1, long(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
-    if (!document_)
-        return HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
-    loader_->SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, document_);
-    loader_->SendScintilla(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
-    loader_->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0ul);
-    return HostError::ok();
-}
-
-HostError PendingText::append(QByteArrayView utf8)
-{
-    using Sci = QsciScintillaBase;
-    if (!loader_) {
-        if (HostError e = restart(utf8.size()))
-            return e;
-    }
-    if (utf8.isEmpty())
-        return HostError::ok();
-    loader_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
-    const long status = loader_->SendScintilla(Sci::SCI_GETSTATUS);
-    if (status >= Sci::SC_STATUS_FAILURE && status < Sci::SC_STATUS_WARN_START) {
-        loader_->SendScintilla(Sci::SCI_SETSTATUS, 0ul);
-        return HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
-    }
-    length_ += utf8.size();
-    ascii_ = ascii_ && isAscii(utf8);
-    return HostError::ok();
-}
-
-std::unique_ptr<PendingText> RichTextBox::NewPendingText()
-{
-    return std::make_unique<PendingText>(*this);
-}
-
-HostError RichTextBox::ShowPendingText(PendingText &text)
-{
-    if (!text.document_) {
-        if (HostError e = text.restart(0))
-            return e;
-    }
-    // An insert not yet told belongs to the text being replaced.
-    paintPending();
-    ChangeBatch batch(this);
-    const std::uint32_t colour = typingColour();
-    const bool tellAny = QAccessible::isActive();
-    const QString oldText = tellAny ? Text() : QString();
-    loading_ = true;
-    const bool readOnly = isReadOnly();
-    // The shown document stays alive until the new one is compared with it.
-    const long oldLength = sci(SCI_GETLENGTH);
-    void *const old = SendScintillaPtrResult(SCI_GETDOCPOINTER);
-    sci(SCI_ADDREFDOCUMENT, 0, reinterpret_cast<std::intptr_t>(old));
-    const QByteArrayView oldBytes = TextBytes();
-
-    sci(SCI_SETMODEVENTMASK, 0);
-    sci(SCI_SETDOCPOINTER, 0, reinterpret_cast<std::intptr_t>(text.document_));
-    // What belongs to a document rather than to the view.
-    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
-    sci(SCI_SETEOLMODE, SC_EOL_CRLF);
-    utf16Index_ = text.ascii_ ? Utf16Index::Ascii : Utf16Index::None;
-    sci(SCI_EMPTYUNDOBUFFER);
-    sci(SCI_SETUNDOCOLLECTION, 1);
-    sci(SCI_SETSAVEPOINT);
-    sci(SCI_SETMODEVENTMASK, kModEvents);
-    if (readOnly)
-        sci(SCI_SETREADONLY, 1);
-    if (isSignalConnected(QMetaMethod::fromSignal(&RichTextBox::BytesLoaded)))
-        emit BytesLoaded(TextBytes().toByteArray());
-    paintRange(0, text.length_, colour);
-    sci(SCI_SETEMPTYSELECTION, 0);
-
-    const bool same = oldLength == text.length_ && TextBytes() == oldBytes;
-    sci(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(old));
-    text.letGo();
-    loading_ = false;
-    typingColor_ = colour;
-    hasExplicitColor_ = false;
-    lastWasUndo_ = false;
-    if (!same)
-        changePending_ = true;
-    if (tellAny && !same) {
-        QAccessibleTextUpdateEvent event(this, 0, oldText, Text());
-        QAccessible::updateAccessibility(&event);
-    }
-    return HostError::ok();
-}
-
-void RichTextBox::loadBytes(const QByteArray &utf8)
-{
-    paintPending();
-    ChangeBatch batch(this);
-    const bool same = sci(SCI_GETLENGTH) == utf8.size() && TextBytes() == QByteArrayView(utf8);
-    const std::uint32_t colour = typingColour();
-    // Only a running screen reader pays for telling it the new text.
-    const bool tell = QAccessible::isActive() && !same;
-    const QString oldText = tell ? Text() : QString();
-    loading_ = true;
-    const bool readOnly = isReadOnly();
-    if (readOnly)
-        sci(SCI_SETREADONLY, 0);
-    // No notifications while loading: QScintilla would copy the whole text
-    // for each and convert it for accessibility. Loading is no undo step.
-    // The UTF-16 index goes: keeping it up while appending costs more than
-    // building it in one pass when a position is first asked for.
-    sci(SCI_SETMODEVENTMASK, 0);
-    sci(SCI_SETUNDOCOLLECTION, 0);
-    sci(SCI_CLEARALL);
-    if (utf16Index_ == Utf16Index::Built)
-        sci(SCI_RELEASELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
-    utf16Index_ = isAscii(utf8) ? Utf16Index::Ascii : Utf16Index::None;
-    if (!utf8.isEmpty()) {
-        sci(SCI_ALLOCATE, std::uintptr_t(utf8.size()) + 1);
-        sci(SCI_APPENDTEXT, std::uintptr_t(utf8.size()), reinterpret_cast<std::intptr_t>(utf8.constData()));
-    }
-    sci(SCI_EMPTYUNDOBUFFER);
-    sci(SCI_SETUNDOCOLLECTION, 1);
-    sci(SCI_SETSAVEPOINT);
-    sci(SCI_SETMODEVENTMASK, kModEvents);
-    if (readOnly)
-        sci(SCI_SETREADONLY, 1);
-    emit BytesLoaded(utf8);
-    paintRange(0, utf8.size(), colour);
-    sci(SCI_SETEMPTYSELECTION, 0);
-    loading_ = false;
-    typingColor_ = colour;
-    hasExplicitColor_ = false;
-    lastWasUndo_ = false;
-    if (!same)
-        changePending_ = true;
-    if (tell) {
-        QAccessibleTextUpdateEvent event(this, 0, oldText, Text());
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-std::int32_t RichTextBox::TextLength() const
-{
-    const long length = sci(SCI_GETLENGTH);
-    if (!needsUtf16Index())
-        return std::int32_t(length);
-    const long lastLine = sci(SCI_GETLINECOUNT) - 1;
-    const long lineStart = sci(SCI_POSITIONFROMLINE, lastLine);
-    return std::int32_t(sci(SCI_INDEXPOSITIONFROMLINE, lastLine, SC_LINECHARACTERINDEX_UTF16)
-                        + sci(SCI_COUNTCODEUNITS, lineStart, length));
-}
-
-// --- Positions ----------------------------------------------------------
-
-QByteArrayView RichTextBox::rangeBytes(std::int64_t bytePos, std::int64_t byteLen) const
-{
-    if constexpr (sizeof(long) >= sizeof(void *)) {
-        // Moves the engine's gap only when it lies inside the range.
-        const auto *p = reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, std::uintptr_t(bytePos), byteLen));
-        return {p, qsizetype(byteLen)};
-    } else {
-        // Where a message result cannot hold a pointer: the whole text's.
-        return TextBytes().sliced(qsizetype(bytePos), qsizetype(byteLen));
-    }
-}
-
-bool RichTextBox::needsUtf16Index() const
-{
-    if (utf16Index_ == Utf16Index::Ascii)
-        return false;
-    if (utf16Index_ == Utf16Index::None) {
-        sci(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
-        utf16Index_ = Utf16Index::Built;
-    }
-    return true;
-}
-
-std::int64_t RichTextBox::bytePosition(std::int32_t utf16) const
-{
-    if (utf16 <= 0)
-        return 0;
-    if (!needsUtf16Index()) {
-        // A position never falls inside a CR LF.
-        const long pos = std::min<long>(utf16, sci(SCI_GETLENGTH));
-        return pos > 0 && sci(SCI_GETCHARAT, std::uintptr_t(pos - 1)) == '\r'
-                       && sci(SCI_GETCHARAT, std::uintptr_t(pos)) == '\n'
-                 ? pos - 1
-                 : pos;
-    }
-    const long line = sci(SCI_LINEFROMINDEXPOSITION, utf16, SC_LINECHARACTERINDEX_UTF16);
-    const long lineStart = sci(SCI_POSITIONFROMLINE, line);
-    long offset = long(utf16) - sci(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
-    if (offset <= 0)
-        return lineStart;
-    // Scintilla's relative move does not stop inside a surrogate pair, so
-    // walk this line's bytes and stop at the last whole character; a CR LF
-    // is one.
-    const long lineBytes = sci(SCI_LINELENGTH, line);
-    const auto *p = reinterpret_cast<const unsigned char *>(rangeBytes(lineStart, lineBytes).data());
-    long pos = 0;
-    while (pos < lineBytes && offset > 0) {
-        int bytes = sequenceLength(p[pos]);
-        int units = bytes == 4 ? 2 : 1;
-        if (p[pos] == '\r' && pos + 1 < lineBytes && p[pos + 1] == '\n')
-            bytes = units = 2;
-        if (units > offset)
-            break;
-        offset -= units;
-        pos += bytes;
-    }
-    return lineStart + std::min(pos, lineBytes);
-}
-
-std::int32_t RichTextBox::utf16Position(std::int64_t byte) const
-{
-    if (byte <= 0)
-        return 0;
-    byte = std::min<std::int64_t>(byte, sci(SCI_GETLENGTH));
-    if (!needsUtf16Index())
-        return std::int32_t(byte);
-    const long line = sci(SCI_LINEFROMPOSITION, byte);
-    const long lineStart = sci(SCI_POSITIONFROMLINE, line);
-    return std::int32_t(sci(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16)
-                        + sci(SCI_COUNTCODEUNITS, lineStart, byte));
-}
-
 // --- Search -------------------------------------------------------------
 
 std::int32_t RichTextBox::FindText(const TextPattern &pattern, std::int32_t from, bool forward) const
@@ -594,40 +277,6 @@ std::int32_t RichTextBox::FindText(const TextPattern &pattern, std::int32_t from
 
 // --- Selection ----------------------------------------------------------
 
-std::int32_t RichTextBox::SelStart() const
-{
-    return utf16Position(sci(SCI_GETSELECTIONSTART));
-}
-
-HostError RichTextBox::SetSelStart(std::int32_t start)
-{
-    if (start < 0 || start > TextLength())
-        return invalidCall();
-    sci(SCI_GOTOPOS, bytePosition(start));
-    hasExplicitColor_ = false;
-    return {};
-}
-
-std::int32_t RichTextBox::SelLength() const
-{
-    const long start = sci(SCI_GETSELECTIONSTART);
-    const long end = sci(SCI_GETSELECTIONEND);
-    if (end <= start)
-        return 0;
-    return utf16Position(end) - utf16Position(start);
-}
-
-HostError RichTextBox::SetSelLength(std::int32_t length)
-{
-    if (length < 0)
-        return invalidValue();
-    const std::int32_t start = SelStart();
-    const auto end = std::int32_t(std::min<std::int64_t>(std::int64_t(start) + length, TextLength()));
-    sci(SCI_SETSEL, bytePosition(start), bytePosition(end));
-    hasExplicitColor_ = false;
-    return {};
-}
-
 QString RichTextBox::SelText() const
 {
     const long start = sci(SCI_GETSELECTIONSTART);
@@ -652,105 +301,6 @@ void RichTextBox::SetSelText(const QString &text)
     if (readOnly)
         sci(SCI_SETREADONLY, 1);
     hasExplicitColor_ = false;
-}
-
-// --- Colours ------------------------------------------------------------
-
-int RichTextBox::colourIndicatorValue(std::uint32_t color) const
-{
-    return int(SC_INDICVALUEBIT | (color & SC_INDICVALUEMASK));
-}
-
-std::uint32_t RichTextBox::colourAt(std::int64_t bytePos) const
-{
-    return std::uint32_t(sci(SCI_INDICATORVALUEAT, kColourIndicator, bytePos)) & SC_INDICVALUEMASK;
-}
-
-// The colour of text at [pos, after) by its neighbours: the character
-// before, at the start the character after, in an empty text the last
-// typing colour.
-std::uint32_t RichTextBox::colourNextTo(std::int64_t pos, std::int64_t after) const
-{
-    if (pos > 0)
-        return colourAt(pos - 1);
-    if (after < sci(SCI_GETLENGTH))
-        return colourAt(after);
-    return typingColor_;
-}
-
-// What typing would insert now: the explicit colour while the caret has not
-// moved, else the colour next to where the text goes.
-std::uint32_t RichTextBox::typingColour() const
-{
-    const long start = sci(SCI_GETSELECTIONSTART);
-    const long end = sci(SCI_GETSELECTIONEND);
-    if (start == end && hasExplicitColor_ && sci(SCI_GETCURRENTPOS) == explicitCaret_)
-        return typingColor_;
-    hasExplicitColor_ = false;
-    typingColor_ = colourNextTo(start, start == end ? start : end);
-    return typingColor_;
-}
-
-void RichTextBox::paintRange(std::int64_t bytePos, std::int64_t byteLen, std::uint32_t color)
-{
-    if (byteLen <= 0)
-        return;
-    sci(SCI_SETINDICATORCURRENT, kColourIndicator);
-    if (color == 0) {
-        // Black is the style's own colour: no run at all.
-        sci(SCI_INDICATORCLEARRANGE, bytePos, byteLen);
-    } else {
-        sci(SCI_SETINDICATORVALUE, colourIndicatorValue(color));
-        sci(SCI_INDICATORFILLRANGE, bytePos, byteLen);
-    }
-}
-
-HostError RichTextBox::SelColor(std::uint32_t *color) const
-{
-    const long start = sci(SCI_GETSELECTIONSTART);
-    const long end = sci(SCI_GETSELECTIONEND);
-    if (start == end) {
-        *color = typingColour();
-        return {};
-    }
-    const std::uint32_t first = colourAt(start);
-    long pos = start;
-    while (true) {
-        const long runEnd = sci(SCI_INDICATOREND, kColourIndicator, pos);
-        if (runEnd <= pos || runEnd >= end)
-            break;
-        if (colourAt(runEnd) != first)
-            return HostError::make(ErrInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
-        pos = runEnd;
-    }
-    *color = first;
-    return {};
-}
-
-HostError RichTextBox::SetSelColor(std::uint32_t color)
-{
-    if (color > 0xFFFFFF)
-        return invalidValue();
-    const long start = sci(SCI_GETSELECTIONSTART);
-    const long end = sci(SCI_GETSELECTIONEND);
-    if (start == end) {
-        hasExplicitColor_ = true;
-        explicitCaret_ = sci(SCI_GETCURRENTPOS);
-        typingColor_ = color;
-    } else {
-        paintRange(start, end - start, color);
-    }
-    return {};
-}
-
-HostError RichTextBox::SetSelColor(const QString &text)
-{
-    const auto v = toLong(text);
-    if (!v)
-        return toSingle(text) ? invalidValue() : typeMismatch(); // a number, but far out of range
-    if (*v < 0 || *v > 0xFFFFFF)
-        return invalidValue();
-    return SetSelColor(std::uint32_t(*v));
 }
 
 // --- Font ---------------------------------------------------------------
@@ -951,46 +501,6 @@ void RichTextBox::changeEvent(QEvent *event)
     }
 }
 
-void RichTextBox::onModified(int position, int modificationType, const char *text, int length, int, int, int, int,
-                             int, int)
-{
-    if (loading_ || !(modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
-        return;
-    // The change announced before this one has landed by now.
-    paintPending();
-    if (modificationType & SC_MOD_BEFOREDELETE)
-        emit BytesRemoved(position, length);
-    if (modificationType & SC_MOD_BEFOREINSERT) {
-        if (utf16Index_ == Utf16Index::Ascii && (!text || !isAscii(QByteArrayView(text, length))))
-            utf16Index_ = Utf16Index::None;
-        // Typed, pasted or assigned text: the explicit colour where it was
-        // set, else that of the text it joins (the text is not in yet).
-        pendingPaint_ = {position, length,
-                         hasExplicitColor_ && position == explicitCaret_ ? typingColor_
-                                                                         : colourNextTo(position, position),
-                         QString()};
-        // Assistive technology hears of the text once it is in.
-        if (QAccessible::isActive() && text)
-            pendingPaint_.spoken = QString::fromUtf8(text, length);
-    } else if (QAccessible::isActive() && length > 0) {
-        QAccessibleTextRemoveEvent event(this, utf16Position(position),
-                                         QString::fromUtf8(rangeBytes(position, length)));
-        QAccessible::updateAccessibility(&event);
-    }
-    if (!inUndoToggle_)
-        lastWasUndo_ = false;
-    changePending_ = true;
-    if (changeDepth_ == 0 && !flushQueued_) {
-        // A change from inside the editing engine (drag and drop, its own
-        // menu): finish it once the engine is done.
-        flushQueued_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            flushQueued_ = false;
-            ChangeBatch batch(this);
-        }, Qt::QueuedConnection);
-    }
-}
-
 void RichTextBox::append(const QString &text)
 {
     ChangeBatch batch(this);
@@ -1076,55 +586,6 @@ void RichTextBox::undo()
 {
     ChangeBatch batch(this);
     QsciScintilla::undo();
-}
-
-void RichTextBox::paintPending()
-{
-    if (pendingPaint_.length <= 0)
-        return;
-    const PendingPaint p = pendingPaint_;
-    pendingPaint_ = {};
-    // Read back once in: the engine's after-insert notice would also make
-    // QScintilla count the characters before it, all of them, on every key.
-    emit BytesInserted(p.position, rangeBytes(p.position, p.length));
-    paintRange(p.position, p.length, p.colour);
-    if (!p.spoken.isEmpty()) {
-        QAccessibleTextInsertEvent event(this, utf16Position(p.position), p.spoken);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-void RichTextBox::onCaretMoved()
-{
-    if (hasExplicitColor_ && sci(SCI_GETCURRENTPOS) != explicitCaret_)
-        hasExplicitColor_ = false;
-}
-
-// A screen reader follows arrow keys by the caret, and Shift+arrows by the
-// selection. Each conversion stays within one line.
-void RichTextBox::tellCaret()
-{
-    if (!QAccessible::isActive())
-        return;
-    const long caret = sci(SCI_GETCURRENTPOS);
-    const long anchor = sci(SCI_GETANCHOR);
-    if (caret == toldCaret_ && anchor == toldAnchor_)
-        return;
-    const bool hadSelection = toldCaret_ != toldAnchor_;
-    const bool caretMoved = caret != toldCaret_;
-    toldCaret_ = caret;
-    toldAnchor_ = anchor;
-    const int position = utf16Position(caret);
-    if (caret != anchor || hadSelection) {
-        const int other = anchor == caret ? position : utf16Position(anchor);
-        QAccessibleTextSelectionEvent event(this, std::min(position, other), std::max(position, other));
-        event.setCursorPosition(position);
-        QAccessible::updateAccessibility(&event);
-    }
-    if (caretMoved) {
-        QAccessibleTextCursorEvent event(this, position);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 } // namespace host

@@ -5,12 +5,18 @@
 // counting two, as the callers expect. The document is kept as UTF-8 with
 // CR LF line breaks; the UTF-16 line index keeps every position conversion
 // local to one line.
+//
+// The members are defined by job: richtextbox.cpp the widget (setup, keys,
+// the public API, QScintilla's overrides), surfacepositions.cpp the UTF-16
+// index and the position conversions, surfacecolours.cpp the colour runs,
+// pendingtext.cpp the loading of a whole text, surfacechanges.cpp the
+// notices of changes; surfaceinternals.h holds what they share.
 #pragma once
 
 #include "host/base/convert.h"
 #include "host/base/errors.h"
+#include "host/controls/pendingtext.h"
 #include "host/controls/units.h"
-#include "host/files/textcodec.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -31,35 +37,6 @@ struct ControlFont {
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
-};
-
-class RichTextBox;
-
-// A text read into the engine beside the shown one, piece by piece; it
-// replaces the shown text only through RichTextBox::ShowPendingText, and one
-// never shown is let go with nothing shown changed.
-class PendingText final : public TextSink {
-public:
-    explicit PendingText(RichTextBox &box);
-    ~PendingText() override;
-    PendingText(const PendingText &) = delete;
-    PendingText &operator=(const PendingText &) = delete;
-
-    HostError restart(qint64 sizeHint) override;
-    HostError append(QByteArrayView utf8) override;
-
-private:
-    friend class RichTextBox;
-
-    void letGo();
-
-    RichTextBox &box_;
-    // An engine view that is never shown, holding the new document while
-    // it is filled; the document then moves to the shown view.
-    std::unique_ptr<QsciScintillaBase> loader_;
-    void *document_ = nullptr;
-    qint64 length_ = 0;
-    bool ascii_ = true;
 };
 
 class RichTextBox : public QsciScintilla {

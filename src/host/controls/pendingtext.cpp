@@ -1,0 +1,178 @@
+// Texts read beside the shown one (PendingText), and RichTextBox's loading of a whole text.
+#include "host/controls/pendingtext.h"
+#include "host/controls/richtextbox.h"
+#include "host/controls/surfaceinternals.h"
+
+#include <QAccessible>
+#include <QMetaMethod>
+
+#include <algorithm>
+
+namespace host {
+
+using surface::isAscii;
+using surface::kModEvents;
+
+PendingText::PendingText(RichTextBox &box) : box_(box) {}
+
+PendingText::~PendingText()
+{
+    letGo();
+}
+
+void PendingText::letGo()
+{
+    if (document_)
+        loader_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0ul, document_);
+    loader_.reset();
+    document_ = nullptr;
+    length_ = 0;
+    ascii_ = true;
+}
+
+HostError PendingText::restart(qint64 sizeHint)
+{
+    using Sci = QsciScintillaBase;
+    letGo();
+    loader_ = std::make_unique<QsciScintillaBase>();
+    loader_->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0ul);
+    // Made with the options of the shown documents: no style bytes.
+    document_ = reinterpret_cast<void *>(loader_->SendScintilla(
+        Sci::SCI_CREATEDOCUMENT, std::max<qint64>(sizeHint, 0) + 1, long(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
+    if (!document_)
+        return HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
+    loader_->SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, document_);
+    loader_->SendScintilla(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    loader_->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0ul);
+    return HostError::ok();
+}
+
+HostError PendingText::append(QByteArrayView utf8)
+{
+    using Sci = QsciScintillaBase;
+    if (!loader_) {
+        if (HostError e = restart(utf8.size()))
+            return e;
+    }
+    if (utf8.isEmpty())
+        return HostError::ok();
+    loader_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+    const long status = loader_->SendScintilla(Sci::SCI_GETSTATUS);
+    if (status >= Sci::SC_STATUS_FAILURE && status < Sci::SC_STATUS_WARN_START) {
+        loader_->SendScintilla(Sci::SCI_SETSTATUS, 0ul);
+        return HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
+    }
+    length_ += utf8.size();
+    ascii_ = ascii_ && isAscii(utf8);
+    return HostError::ok();
+}
+
+// --- Loading ---------------------------------------------------------------
+
+std::unique_ptr<PendingText> RichTextBox::NewPendingText()
+{
+    return std::make_unique<PendingText>(*this);
+}
+
+HostError RichTextBox::ShowPendingText(PendingText &text)
+{
+    if (!text.document_) {
+        if (HostError e = text.restart(0))
+            return e;
+    }
+    // An insert not yet told belongs to the text being replaced.
+    paintPending();
+    ChangeBatch batch(this);
+    const std::uint32_t colour = typingColour();
+    const bool tellAny = QAccessible::isActive();
+    const QString oldText = tellAny ? Text() : QString();
+    loading_ = true;
+    const bool readOnly = isReadOnly();
+    // The shown document stays alive until the new one is compared with it.
+    const long oldLength = sci(SCI_GETLENGTH);
+    void *const old = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    sci(SCI_ADDREFDOCUMENT, 0, reinterpret_cast<std::intptr_t>(old));
+    const QByteArrayView oldBytes = TextBytes();
+
+    sci(SCI_SETMODEVENTMASK, 0);
+    sci(SCI_SETDOCPOINTER, 0, reinterpret_cast<std::intptr_t>(text.document_));
+    // What belongs to a document rather than to the view.
+    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
+    sci(SCI_SETEOLMODE, SC_EOL_CRLF);
+    utf16Index_ = text.ascii_ ? Utf16Index::Ascii : Utf16Index::None;
+    sci(SCI_EMPTYUNDOBUFFER);
+    sci(SCI_SETUNDOCOLLECTION, 1);
+    sci(SCI_SETSAVEPOINT);
+    sci(SCI_SETMODEVENTMASK, kModEvents);
+    if (readOnly)
+        sci(SCI_SETREADONLY, 1);
+    if (isSignalConnected(QMetaMethod::fromSignal(&RichTextBox::BytesLoaded)))
+        emit BytesLoaded(TextBytes().toByteArray());
+    paintRange(0, text.length_, colour);
+    sci(SCI_SETEMPTYSELECTION, 0);
+
+    const bool same = oldLength == text.length_ && TextBytes() == oldBytes;
+    sci(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(old));
+    text.letGo();
+    loading_ = false;
+    typingColor_ = colour;
+    hasExplicitColor_ = false;
+    lastWasUndo_ = false;
+    if (!same)
+        changePending_ = true;
+    if (tellAny && !same) {
+        QAccessibleTextUpdateEvent event(this, 0, oldText, Text());
+        QAccessible::updateAccessibility(&event);
+    }
+    return HostError::ok();
+}
+
+void RichTextBox::loadBytes(const QByteArray &utf8)
+{
+    paintPending();
+    ChangeBatch batch(this);
+    const bool same = sci(SCI_GETLENGTH) == utf8.size() && TextBytes() == QByteArrayView(utf8);
+    const std::uint32_t colour = typingColour();
+    // Only a running screen reader pays for telling it the new text.
+    const bool tell = QAccessible::isActive() && !same;
+    const QString oldText = tell ? Text() : QString();
+    loading_ = true;
+    const bool readOnly = isReadOnly();
+    if (readOnly)
+        sci(SCI_SETREADONLY, 0);
+    // No notifications while loading: QScintilla would copy the whole text
+    // for each and convert it for accessibility. Loading is no undo step.
+    // The UTF-16 index goes: keeping it up while appending costs more than
+    // building it in one pass when a position is first asked for.
+    sci(SCI_SETMODEVENTMASK, 0);
+    sci(SCI_SETUNDOCOLLECTION, 0);
+    sci(SCI_CLEARALL);
+    if (utf16Index_ == Utf16Index::Built)
+        sci(SCI_RELEASELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+    utf16Index_ = isAscii(utf8) ? Utf16Index::Ascii : Utf16Index::None;
+    if (!utf8.isEmpty()) {
+        sci(SCI_ALLOCATE, std::uintptr_t(utf8.size()) + 1);
+        sci(SCI_APPENDTEXT, std::uintptr_t(utf8.size()), reinterpret_cast<std::intptr_t>(utf8.constData()));
+    }
+    sci(SCI_EMPTYUNDOBUFFER);
+    sci(SCI_SETUNDOCOLLECTION, 1);
+    sci(SCI_SETSAVEPOINT);
+    sci(SCI_SETMODEVENTMASK, kModEvents);
+    if (readOnly)
+        sci(SCI_SETREADONLY, 1);
+    emit BytesLoaded(utf8);
+    paintRange(0, utf8.size(), colour);
+    sci(SCI_SETEMPTYSELECTION, 0);
+    loading_ = false;
+    typingColor_ = colour;
+    hasExplicitColor_ = false;
+    lastWasUndo_ = false;
+    if (!same)
+        changePending_ = true;
+    if (tell) {
+        QAccessibleTextUpdateEvent event(this, 0, oldText, Text());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+} // namespace host
