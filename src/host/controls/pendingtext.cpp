@@ -40,7 +40,7 @@ HostError PendingText::restart(qint64 sizeHint)
     document_ = reinterpret_cast<void *>(loader_->SendScintilla(
         Sci::SCI_CREATEDOCUMENT, std::max<qint64>(sizeHint, 0) + 1, long(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
     if (!document_)
-        return HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
+        return HostError::standard(ErrOutOfMemory);
     loader_->SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, document_);
     loader_->SendScintilla(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
     loader_->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0ul);
@@ -60,7 +60,7 @@ HostError PendingText::append(QByteArrayView utf8)
     const long status = loader_->SendScintilla(Sci::SCI_GETSTATUS);
     if (status >= Sci::SC_STATUS_FAILURE && status < Sci::SC_STATUS_WARN_START) {
         loader_->SendScintilla(Sci::SCI_SETSTATUS, 0ul);
-        return HostError::make(ErrOutOfMemory, QStringLiteral("Out of memory"));
+        return HostError::standard(ErrOutOfMemory);
     }
     length_ += utf8.size();
     ascii_ = ascii_ && isAscii(utf8);

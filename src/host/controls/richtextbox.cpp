@@ -73,10 +73,8 @@ const Binding kBindings[] = {
 
 } // namespace
 
-using surface::invalidValue;
 using surface::kColourIndicator;
 using surface::kModEvents;
-using surface::typeMismatch;
 
 RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
     : QsciScintilla(parent), place_(this, verticalUnit)
@@ -332,7 +330,7 @@ HostError RichTextBox::SelItalic(bool *italic) const
 HostError RichTextBox::SetFontName(const QString &name)
 {
     if (name.trimmed().isEmpty())
-        return invalidValue();
+        return HostError::standard(ErrInvalidPropertyValue);
     font_.Name = name;
     restyle();
     return {};
@@ -341,7 +339,7 @@ HostError RichTextBox::SetFontName(const QString &name)
 HostError RichTextBox::SetFontSize(Currency size)
 {
     if (size.scaled <= 0 || size.scaled > kMaxFontSize)
-        return invalidValue();
+        return HostError::standard(ErrInvalidPropertyValue);
     font_.Size = size;
     restyle();
     return {};
@@ -351,7 +349,7 @@ HostError RichTextBox::SetFontSize(const QString &text)
 {
     const auto v = toCurrency(text);
     if (!v)
-        return typeMismatch();
+        return HostError::standard(ErrTypeMismatch);
     return SetFontSize(*v);
 }
 

@@ -4,9 +4,7 @@
 
 namespace host {
 
-using surface::invalidValue;
 using surface::kColourIndicator;
-using surface::typeMismatch;
 
 int RichTextBox::colourIndicatorValue(std::uint32_t color) const
 {
@@ -72,7 +70,7 @@ HostError RichTextBox::SelColor(std::uint32_t *color) const
         if (runEnd <= pos || runEnd >= end)
             break;
         if (colourAt(runEnd) != first)
-            return HostError::make(ErrInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+            return HostError::standard(ErrInvalidUseOfNull);
         pos = runEnd;
     }
     *color = first;
@@ -82,7 +80,7 @@ HostError RichTextBox::SelColor(std::uint32_t *color) const
 HostError RichTextBox::SetSelColor(std::uint32_t color)
 {
     if (color > 0xFFFFFF)
-        return invalidValue();
+        return HostError::standard(ErrInvalidPropertyValue);
     const long start = sci(SCI_GETSELECTIONSTART);
     const long end = sci(SCI_GETSELECTIONEND);
     if (start == end) {
@@ -99,9 +97,9 @@ HostError RichTextBox::SetSelColor(const QString &text)
 {
     const auto v = toLong(text);
     if (!v)
-        return toSingle(text) ? invalidValue() : typeMismatch(); // a number, but far out of range
+        return toSingle(text) ? HostError::standard(ErrInvalidPropertyValue) : HostError::standard(ErrTypeMismatch); // a number, but far out of range
     if (*v < 0 || *v > 0xFFFFFF)
-        return invalidValue();
+        return HostError::standard(ErrInvalidPropertyValue);
     return SetSelColor(std::uint32_t(*v));
 }
 

@@ -31,21 +31,6 @@ constexpr int kColourIndicator = Sci::INDIC_CONTAINER;
 // Inserted bytes are read back from the text once they are in.
 constexpr int kModEvents = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE;
 
-inline HostError invalidCall()
-{
-    return HostError::make(ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
-}
-
-inline HostError invalidValue()
-{
-    return HostError::make(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
-}
-
-inline HostError typeMismatch()
-{
-    return HostError::make(ErrTypeMismatch, QStringLiteral("Type mismatch"));
-}
-
 // Whether the bytes are all ASCII, read eight at a time.
 inline bool isAscii(QByteArrayView bytes)
 {

@@ -22,8 +22,6 @@ int sequenceLength(unsigned char lead)
 
 } // namespace
 
-using surface::invalidCall;
-using surface::invalidValue;
 
 std::int32_t RichTextBox::TextLength() const
 {
@@ -120,7 +118,7 @@ std::int32_t RichTextBox::SelStart() const
 HostError RichTextBox::SetSelStart(std::int32_t start)
 {
     if (start < 0 || start > TextLength())
-        return invalidCall();
+        return HostError::standard(ErrInvalidCall);
     sci(SCI_GOTOPOS, bytePosition(start));
     hasExplicitColor_ = false;
     return {};
@@ -138,7 +136,7 @@ std::int32_t RichTextBox::SelLength() const
 HostError RichTextBox::SetSelLength(std::int32_t length)
 {
     if (length < 0)
-        return invalidValue();
+        return HostError::standard(ErrInvalidPropertyValue);
     const std::int32_t start = SelStart();
     const auto end = std::int32_t(std::min<std::int64_t>(std::int64_t(start) + length, TextLength()));
     sci(SCI_SETSEL, bytePosition(start), bytePosition(end));
