@@ -18,6 +18,9 @@
 #include <memory>
 
 using host::RichTextBox;
+using host::LineBreak;
+using host::lineBreakBytes;
+Q_DECLARE_METATYPE(host::LineBreak)
 
 namespace {
 
@@ -76,6 +79,8 @@ private slots:
     void setSelText();
     void setTextConvertsLineBreaks_data();
     void setTextConvertsLineBreaks();
+    void pendingTextTakesItsFirstBreak_data();
+    void pendingTextTakesItsFirstBreak();
     void change_data();
     void change();
     void undoToggle();
@@ -339,25 +344,71 @@ void TestRichTextBox::setSelText()
 
 void TestRichTextBox::setTextConvertsLineBreaks_data()
 {
+    QTest::addColumn<LineBreak>("style");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("LF") << QStringLiteral("a\nb\n") << QStringLiteral("a\r\nb\r\n");
-    QTest::newRow("CR") << QStringLiteral("a\rb") << QStringLiteral("a\r\nb");
-    QTest::newRow("CR LF kept") << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb");
-    QTest::newRow("CR then CR LF") << QStringLiteral("a\r\r\nb") << QStringLiteral("a\r\n\r\nb");
-    QTest::newRow("LF CR") << QStringLiteral("\n\r") << QStringLiteral("\r\n\r\n");
-    QTest::newRow("lone CR") << QStringLiteral("\r") << QStringLiteral("\r\n");
+    QTest::newRow("LF") << LineBreak::CrLf << QStringLiteral("a\nb\n") << QStringLiteral("a\r\nb\r\n");
+    QTest::newRow("CR") << LineBreak::CrLf << QStringLiteral("a\rb") << QStringLiteral("a\r\nb");
+    QTest::newRow("CR LF kept") << LineBreak::CrLf << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb");
+    QTest::newRow("CR then CR LF") << LineBreak::CrLf << QStringLiteral("a\r\r\nb") << QStringLiteral("a\r\n\r\nb");
+    QTest::newRow("LF CR") << LineBreak::CrLf << QStringLiteral("\n\r") << QStringLiteral("\r\n\r\n");
+    QTest::newRow("lone CR") << LineBreak::CrLf << QStringLiteral("\r") << QStringLiteral("\r\n");
+    // A document of another style makes its breaks in that style.
+    QTest::newRow("CR LF into LF") << LineBreak::Lf << QStringLiteral("a\r\nb\rc") << QStringLiteral("a\nb\nc");
+    QTest::newRow("LF kept in LF") << LineBreak::Lf << QStringLiteral("a\nb\n") << QStringLiteral("a\nb\n");
+    QTest::newRow("CR LF into CR") << LineBreak::Cr << QStringLiteral("a\r\nb\n") << QStringLiteral("a\rb\r");
 }
 
 void TestRichTextBox::setTextConvertsLineBreaks()
 {
+    QFETCH(LineBreak, style);
     QFETCH(QString, text);
     QFETCH(QString, stored);
     RichTextBox box;
+    box.SetLineBreakStyle(style);
     box.SetText(text);
     QCOMPARE(box.Text(), stored);
     QCOMPARE(box.TextBytes(), stored.toUtf8());
     QCOMPARE(box.TextLength(), stored.size());
+
+    // A paste and Enter make the same breaks.
+    box.SetText(QString());
+    box.SetSelText(text);
+    QCOMPARE(box.Text(), stored);
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(box.Text(), stored + QString::fromLatin1(lineBreakBytes(style)));
+}
+
+// A read text takes the style of its first line break, also when a piece
+// of the read ends between its CR and its LF.
+void TestRichTextBox::pendingTextTakesItsFirstBreak_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<LineBreak>("style");
+    QTest::newRow("none: CR LF") << QByteArrayList{"abc"} << LineBreak::CrLf;
+    QTest::newRow("LF") << QByteArrayList{"a\nb\r\n"} << LineBreak::Lf;
+    QTest::newRow("CR") << QByteArrayList{"a\rb\n"} << LineBreak::Cr;
+    QTest::newRow("CR LF") << QByteArrayList{"a\r\nb\n"} << LineBreak::CrLf;
+    QTest::newRow("CR | LF") << QByteArrayList{"a\r", "\nb\n"} << LineBreak::CrLf;
+    QTest::newRow("CR | b") << QByteArrayList{"a\r", "b\n"} << LineBreak::Cr;
+    QTest::newRow("ab | LF") << QByteArrayList{"ab", "\n"} << LineBreak::Lf;
+}
+
+void TestRichTextBox::pendingTextTakesItsFirstBreak()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(LineBreak, style);
+    RichTextBox box;
+    box.SetLineBreakStyle(LineBreak::Cr);
+    const std::unique_ptr<host::PendingText> read = box.NewPendingText();
+    for (const QByteArray &piece : pieces)
+        QVERIFY(!read->append(piece).failed());
+    QVERIFY(!box.ShowPendingText(*read).failed());
+    QCOMPARE(box.LineBreakStyle(), style);
+    QCOMPARE(box.TextBytes(), pieces.join());
+    QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(box.TextBytes(), pieces.join() + lineBreakBytes(style).toByteArray());
 }
 
 enum class Action { Type, SetText, SetSameText, SetEmptyText, SetSelText, Backspace, Colour, Font, Back, Move };

@@ -28,6 +28,8 @@ void PendingText::letGo()
     document_ = nullptr;
     length_ = 0;
     ascii_ = true;
+    lineBreak_.reset();
+    cutCr_ = false;
 }
 
 HostError PendingText::restart(qint64 sizeHint)
@@ -64,6 +66,12 @@ HostError PendingText::append(QByteArrayView utf8)
     }
     length_ += utf8.size();
     ascii_ = ascii_ && isAscii(utf8);
+    if (cutCr_) {
+        lineBreak_ = utf8.front() == '\n' ? LineBreak::CrLf : LineBreak::Cr;
+        cutCr_ = false;
+    } else if (!lineBreak_) {
+        lineBreak_ = firstLineBreak(utf8, &cutCr_);
+    }
     return HostError::ok();
 }
 
@@ -98,7 +106,7 @@ HostError RichTextBox::ShowPendingText(PendingText &text)
     sci(SCI_SETDOCPOINTER, 0, reinterpret_cast<std::intptr_t>(text.document_));
     // What belongs to a document rather than to the view.
     sci(SCI_SETCODEPAGE, SC_CP_UTF8);
-    sci(SCI_SETEOLMODE, SC_EOL_CRLF);
+    SetLineBreakStyle(text.lineBreak_.value_or(LineBreak::CrLf));
     utf16Index_ = text.ascii_ ? Utf16Index::Ascii : Utf16Index::None;
     sci(SCI_EMPTYUNDOBUFFER);
     sci(SCI_SETUNDOCOLLECTION, 1);

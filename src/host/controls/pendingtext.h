@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/base/errors.h"
+#include "host/files/linebreaks.h"
 #include "host/files/textcodec.h"
 
 #include <Qsci/qsciscintillabase.h>
@@ -13,6 +14,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 namespace host {
 
@@ -43,6 +45,9 @@ private:
     void *document_ = nullptr;
     qint64 length_ = 0;
     bool ascii_ = true;
+    // The first line break seen; a CR that ended a piece waits for the next.
+    std::optional<LineBreak> lineBreak_;
+    bool cutCr_ = false;
 };
 
 } // namespace host

@@ -208,9 +208,16 @@ QString RichTextBox::Text() const
     return QString::fromUtf8(bytes.data(), bytes.size());
 }
 
+void RichTextBox::SetLineBreakStyle(LineBreak style)
+{
+    lineBreak_ = style;
+    // The engine keeps the mode with the document, so a new one needs it again.
+    sci(SCI_SETEOLMODE, style == LineBreak::Lf ? SC_EOL_LF : style == LineBreak::Cr ? SC_EOL_CR : SC_EOL_CRLF);
+}
+
 void RichTextBox::SetText(const QString &text)
 {
-    loadBytes(normalizeLineBreaks(text.toUtf8()));
+    loadBytes(convertLineBreaks(text.toUtf8(), lineBreak_));
 }
 
 QByteArrayView RichTextBox::TextBytes() const
@@ -287,7 +294,7 @@ QString RichTextBox::SelText() const
 void RichTextBox::SetSelText(const QString &text)
 {
     ChangeBatch batch(this);
-    const QByteArray utf8 = normalizeLineBreaks(text.toUtf8());
+    const QByteArray utf8 = convertLineBreaks(text.toUtf8(), lineBreak_);
     // Read-only keeps the user out, not the program.
     const bool readOnly = isReadOnly();
     if (readOnly)

@@ -17,6 +17,7 @@
 #include "host/base/errors.h"
 #include "host/controls/pendingtext.h"
 #include "host/controls/units.h"
+#include "host/files/linebreaks.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -46,20 +47,26 @@ public:
     explicit RichTextBox(QWidget *parent = nullptr, double verticalUnit = 1.0);
     ~RichTextBox() override;
 
-    // The whole text, CR LF line breaks.
+    // The whole text, its line breaks as they are; a byte that is not
+    // UTF-8 (kept from a file as it was) reads as U+FFFD.
     QString Text() const;
-    // Replaces the whole content; bare CR and LF become CR LF. Raises Change
-    // when the content changes; not an undo step.
+    // Replaces the whole content; its line breaks become the document's
+    // style. Raises Change when the content changes; not an undo step.
     void SetText(const QString &text);
     // The content as UTF-8 bytes without a copy; valid until the next change.
     QByteArrayView TextBytes() const;
-    // Replaces the content with UTF-8 bytes that already have CR LF breaks.
+    // Replaces the content with bytes as they are, line breaks included.
     void SetTextBytes(const QByteArray &utf8);
     // A new text to read into, and putting it in place of the text: as
-    // SetTextBytes, without a second copy of a large file in memory.
+    // SetTextBytes, without a second copy of a large file in memory. The
+    // document's style becomes that of the new text's first line break,
+    // CR LF when it has none.
     std::unique_ptr<PendingText> NewPendingText();
     // Fails, changing nothing, only when an empty text cannot be made.
     HostError ShowPendingText(PendingText &text);
+    // The style that Enter, SetText and SetSelText make line breaks in.
+    LineBreak LineBreakStyle() const { return lineBreak_; }
+    void SetLineBreakStyle(LineBreak style);
     // Length of Text() in UTF-16 code units.
     std::int32_t TextLength() const;
 
@@ -212,6 +219,7 @@ private:
     // Builds the index where needed; false when positions are bytes.
     bool needsUtf16Index() const;
     long blinkPeriod_ = 0; // the caret's blink period on ordinary lines, in ms
+    LineBreak lineBreak_ = LineBreak::CrLf;
 };
 
 } // namespace host
