@@ -5,6 +5,7 @@
 
 #include "host/system/busypointer.h"
 #include "host/files/documentfile.h"
+#include "host/files/linebreaks.h"
 #include "host/dialogs/hostui.h"
 #include "host/files/settingsstore.h"
 #include "host/files/textcodec.h"
@@ -50,6 +51,7 @@ void ClearDocument(FrmSdi &w)
     if (w.state.Modified && !SaveDocument(w))
         return;
     w.txtNote->SetText(QString());
+    w.txtNote->SetLineBreakStyle(host::LineBreak::CrLf);
     w.SetCaption(UntitledCaption);
     w.state.DocumentCodec = nullptr;
     w.txtNote->SetFocus();
@@ -118,10 +120,17 @@ bool WriteDocumentFile(FrmSdi &w, const QString &path, const host::TextCodec *co
             return false;
         body = converted;
     }
+    // Every saved document ends with a line break, in its own style; one
+    // that has it already gains nothing, so a save without edits writes
+    // back the bytes the file was read from.
+    QByteArray lineBreak;
+    if (!body.isEmpty() && !host::endsWithLineBreak(w.txtNote->TextBytes())) {
+        bool lossy = false;
+        lineBreak = codec.fromEditor(host::lineBreakBytes(w.txtNote->LineBreakStyle()), &lossy);
+    }
     host::HostError e;
     {
         host::BusyPointer busy;
-        const QByteArray lineBreak = codec.lineBreak();
         e = host::writeDocumentFile(path, { codec.byteOrderMark(), body, lineBreak });
     }
     if (e) {

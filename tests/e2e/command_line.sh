@@ -53,7 +53,7 @@ for _ in $(seq 100); do
     [[ "$(cat "$notes/$bad")" == x* ]] && break
     sleep 0.1
 done
-cmp -s "$notes/$bad" <(printf 'xtarget\r\n\r\n') || fail "saved: $(od -c "$notes/$bad" | head -3)"
+cmp -s "$notes/$bad" <(printf 'xtarget\r\n') || fail "saved: $(od -c "$notes/$bad" | head -3)"
 cmp -s "$notes/$twin" <(printf 'twin\r\n') || fail "the twin changed: $(od -c "$notes/$twin" | head -3)"
 [[ $(ls "$notes" | wc -l) == 5 ]] || fail "files beside them: $(ls "$notes")"
 xdotool key alt+f

@@ -26,11 +26,12 @@ round_trip() {
     wait_gone "^Scrivlet - $doc\$"
 }
 
+# A save without edits writes back the file's own bytes.
 round_trip "from windows.txt" 'caf\xe9 \x80 \x93quoted\x94\r\n' \
     'caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d\r\n' \
-    'caf\xe9 \x80 \x93quoted\x94\r\n\r\n'
+    'caf\xe9 \x80 \x93quoted\x94\r\n'
 # "REGEDIT4 é€" and CR LF, little-endian; the mark is not part of the text.
 round_trip "exported.reg" '\xff\xfeR\0E\0G\0E\0D\0I\0T\0\x34\0 \0\xe9\0\xac\x20\r\0\n\0' \
     'REGEDIT4 \xc3\xa9\xe2\x82\xac\r\n' \
-    '\xff\xfeR\0E\0G\0E\0D\0I\0T\0\x34\0 \0\xe9\0\xac\x20\r\0\n\0\r\0\n\0'
+    '\xff\xfeR\0E\0G\0E\0D\0I\0T\0\x34\0 \0\xe9\0\xac\x20\r\0\n\0'
 echo "ok"

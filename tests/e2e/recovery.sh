@@ -110,7 +110,7 @@ same_bytes "$doc" 'first line\r\n'
 # The copy is now the new window's own: still one, and not offered again.
 wait_copies 1
 close_saving "$win" "$pid"
-same_bytes "$doc" 'typed first line\r\n\r\n'
+same_bytes "$doc" 'typed first line\r\n'
 wait_copies 0
 
 step "an untitled document"

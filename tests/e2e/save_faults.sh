@@ -43,7 +43,7 @@ kill -TERM "$pid"
 wait_exit "$pid"
 [[ $(temps) -eq 0 ]] || fail "SIGTERM left a temporary file"
 after=$(size "$big")
-[[ $after -eq $before || $after -eq $((before + 3)) ]] || fail "file is $after bytes after SIGTERM, was $before"
+[[ $after -eq $before || $after -eq $((before + 1)) ]] || fail "file is $after bytes after SIGTERM, was $before"
 
 # kill -9 at random moments of the save: the file stays whole.
 for round in $(seq 1 6); do
@@ -53,7 +53,7 @@ for round in $(seq 1 6); do
     kill -9 "$pid"
     wait_exit "$pid"
     after=$(size "$big")
-    [[ $after -eq $before || $after -eq $((before + 3)) ]] \
+    [[ $after -eq $before || $after -eq $((before + 1)) ]] \
         || fail "round $round: file is $after bytes, was $before"
 done
 
@@ -64,7 +64,7 @@ for _ in $(seq 300); do
     [[ $(size "$big") -ne $before ]] && break
     sleep 0.1
 done
-[[ $(size "$big") -eq $((before + 3)) ]] || fail "the clean save did not write the file"
+[[ $(size "$big") -eq $((before + 1)) ]] || fail "the clean save did not write the file"
 kill -TERM "$pid"
 wait_exit "$pid"
 [[ $(temps) -eq 0 ]] || fail "temporary files left after a clean save: $(ls -a "$folder")"

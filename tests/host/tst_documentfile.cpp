@@ -109,21 +109,28 @@ void TstDocumentFile::read_data()
     QTest::newRow("CR LF text") << "file" << "crlf.txt" << QByteArray("one\r\ntwo\r\n") << int(ErrNone)
                                 << QByteArray("one\r\ntwo\r\n");
     QTest::newRow("LF text") << "file" << "lf.txt" << QByteArray("one\ntwo\n\nfour") << int(ErrNone)
-                             << QByteArray("one\r\ntwo\r\n\r\nfour");
+                             << QByteArray("one\ntwo\n\nfour");
     QTest::newRow("CR text") << "file" << "cr.txt" << QByteArray("one\rtwo\r") << int(ErrNone)
-                             << QByteArray("one\r\ntwo\r\n");
+                             << QByteArray("one\rtwo\r");
+    QTest::newRow("mixed breaks") << "file" << "mixed.txt" << QByteArray("a\r\nb\nc\rd\n\re") << int(ErrNone)
+                                  << QByteArray("a\r\nb\nc\rd\n\re");
     QTest::newRow("non-ASCII") << "file" << "utf8.txt" << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n")
-                               << int(ErrNone) << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\n");
+                               << int(ErrNone) << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n");
+    QTest::newRow("UTF-8 mark") << "file" << "mark.ini" << QByteArray("\xEF\xBB\xBFkey=\xC3\xA9\n") << int(ErrNone)
+                                << QByteArray("key=\xC3\xA9\n");
+    QTest::newRow("UTF-8 with a stray byte") << "file" << "stray.txt"
+                                             << QByteArray("\xC3\xA9").repeated(20) + "\xE9\n" << int(ErrNone)
+                                             << QByteArray("\xC3\xA9").repeated(20) + "\xE9\n";
     QTest::newRow("NUL byte") << "file" << "nul.txt" << QByteArray("text\0more", 9) << int(ErrNotText)
                               << QByteArray();
     QTest::newRow("invalid UTF-8") << "file" << "latin1.txt" << QByteArray("caf\xE9\r\n") << int(ErrNotText)
                                    << QByteArray();
     QTest::newRow("UTF-16 LE") << "file"
                                << "le.reg" << QByteArray::fromHex("fffe 5200 e900 0a00") << int(ErrNone)
-                               << QByteArray("R\xC3\xA9\r\n");
+                               << QByteArray("R\xC3\xA9\n");
     QTest::newRow("UTF-16 BE") << "file"
                                << "be.txt" << QByteArray::fromHex("feff 0052 00e9 000a") << int(ErrNone)
-                               << QByteArray("R\xC3\xA9\r\n");
+                               << QByteArray("R\xC3\xA9\n");
     QTest::newRow("UTF-16 mark, odd length")
         << "file"
         << "odd.txt" << QByteArray::fromHex("fffe 5200 0a") << int(ErrNotText) << QByteArray();
@@ -232,7 +239,7 @@ QByteArray at(qsizetype at, const QByteArray &tail)
 QByteArray windows1252(const QByteArray &bytes)
 {
     QStringDecoder decode("windows-1252");
-    return normalizeLineBreaks(QString(decode(bytes)).toUtf8());
+    return QString(decode(bytes)).toUtf8();
 }
 
 } // namespace
@@ -246,7 +253,7 @@ void TstDocumentFile::readInPieces_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("legacy");
     const qsizetype b = kPieceBytes;
-    const auto utf8 = [](const QByteArray &bytes) { return normalizeLineBreaks(bytes); };
+    const auto utf8 = [](const QByteArray &bytes) { return bytes; };
     const auto row = [](const char *name, const QByteArray &bytes, int error, const QByteArray &text, bool legacy) {
         QTest::newRow(name) << bytes << error << text << legacy;
     };
@@ -330,8 +337,8 @@ void TstDocumentFile::fileChangesWhileRead()
     const TextCodec *used = nullptr;
     QVERIFY(!readDocument(path, TextCodec(QStringConverter::Utf8), sink, nullptr, &used).failed());
     QByteArray now = TestEnv::readFile(path);
-    QCOMPARE(sink.text.size(), normalizeLineBreaks(now).size());
-    QVERIFY(sink.text == normalizeLineBreaks(now));
+    QCOMPARE(sink.text.size(), now.size());
+    QVERIFY(sink.text == now);
 }
 
 void TstDocumentFile::readWholeLargeFile()
@@ -346,7 +353,7 @@ void TstDocumentFile::readWholeLargeFile()
     QByteArray got;
     QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Latin1), &got).failed());
     QByteArray want = bytes;
-    want.replace("\xE9\n", "\xC3\xA9\r\n");
+    want.replace("\xE9\n", "\xC3\xA9\n");
     QCOMPARE(got.size(), want.size());
     QVERIFY(got == want);
 }
@@ -361,7 +368,7 @@ void TstDocumentFile::readFileWithoutSize()
     QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &got).failed());
     QVERIFY(got.size() > 4096); // more than one piece of the reading loop
     QVERIFY(got.contains("Qt6Core"));
-    QVERIFY(got.endsWith("\r\n"));
+    QVERIFY(got.endsWith("\n"));
 }
 
 void TstDocumentFile::readTooLarge()

@@ -1,3 +1,4 @@
+#include "host/files/linebreaks.h"
 #include "host/files/textcodec.h"
 
 #include <QRandomGenerator>
@@ -214,7 +215,7 @@ void TstTextCodec::lineBreaks()
 {
     QFETCH(QByteArray, in);
     QFETCH(QByteArray, out);
-    QCOMPARE(normalizeLineBreaks(in), out);
+    QCOMPARE(convertLineBreaks(in, LineBreak::CrLf), out);
 }
 
 void TstTextCodec::lineBreaksUntouchedWithoutCopy_data()
@@ -230,7 +231,7 @@ void TstTextCodec::lineBreaksUntouchedWithoutCopy()
     QFETCH(QByteArray, in);
     QByteArray bytes(in.constData(), in.size()); // an unshared buffer
     const char *data = bytes.constData();
-    const QByteArray out = normalizeLineBreaks(std::move(bytes));
+    const QByteArray out = convertLineBreaks(std::move(bytes), LineBreak::CrLf);
     QCOMPARE(out, in);
     QCOMPARE(static_cast<const void *>(out.constData()), static_cast<const void *>(data));
 }
@@ -249,10 +250,11 @@ void TstTextCodec::lineBreaksAgreeWithReference()
         for (int i = 0; i < parts; ++i)
             in += pool[random.bounded(kinds)];
         const QByteArray want = referenceLineBreaks(in);
-        const QByteArray got = normalizeLineBreaks(in);
+        const QByteArray got = convertLineBreaks(in, LineBreak::CrLf);
+        // Reading keeps every break as it is.
         QByteArray viaCodec;
         QVERIFY(!utf8.toEditor(in, &viaCodec).failed());
-        if (got != want || viaCodec != want)
+        if (got != want || viaCodec != in)
             QFAIL(qPrintable(QStringLiteral("for %1 got %2 and %3")
                                  .arg(QString::fromLatin1(in.toHex(' ')), QString::fromLatin1(got.toHex(' ')),
                                       QString::fromLatin1(viaCodec.toHex(' ')))));
@@ -288,14 +290,30 @@ void TstTextCodec::utf8ToEditor()
     QCOMPARE(text, QByteArray("Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n"));
     QCOMPARE(static_cast<const void *>(text.constData()), static_cast<const void *>(data));
 
+    // Line breaks stay as the file has them.
     QVERIFY(!utf8.toEditor("eins\nzwei\rdrei", &text).failed());
-    QCOMPARE(text, QByteArray("eins\r\nzwei\r\ndrei"));
+    QCOMPARE(text, QByteArray("eins\nzwei\rdrei"));
+
+    // A stray byte among twenty characters and more stays as it is.
+    const QByteArray stray = QByteArray("\xC3\xA9").repeated(20) + "\xE9\r\n";
+    QVERIFY(!utf8.toEditor(stray, &text).failed());
+    QCOMPARE(text, stray);
 
     text = "untouched";
-    for (const QByteArray &bad : {QByteArray("a\xFF"), QByteArray("a\0b", 3), QByteArray("\xC0\xAF")}) {
-        const HostError e = utf8.toEditor(bad, &text);
+    const struct {
+        QByteArray bytes;
+        const char *why;
+    } refused[] = {
+        {QByteArray("a\xFF"), "it holds bytes that are not UTF-8"},
+        {QByteArray("a\0b", 3), "it holds NUL bytes"},
+        {QByteArray("\xC0\xAF"), "it holds bytes that are not UTF-8"},
+        {QByteArray("\xC3\xA9").repeated(19) + "\xE9", "it holds bytes that are not UTF-8"},
+        {QByteArray("\xC3\xA9").repeated(40) + "\xE9" + QByteArray("\0", 1), "it holds NUL bytes"},
+    };
+    for (const auto &bad : refused) {
+        const HostError e = utf8.toEditor(bad.bytes, &text);
         QCOMPARE(e.number, int(ErrNotText));
-        QCOMPARE(e.description, QStringLiteral("The file holds bytes that are not text in the code page UTF-8."));
+        QCOMPARE(e.description, QString::fromLatin1(bad.why));
         QCOMPARE(text, QByteArray("untouched"));
     }
 }
@@ -305,12 +323,12 @@ void TstTextCodec::latin1ToEditor()
     const TextCodec latin1(QStringConverter::Latin1);
     QByteArray text;
     QVERIFY(!latin1.toEditor("caf\xE9\n\xFF\xA0\x80", &text).failed());
-    QCOMPARE(text, QByteArray("caf\xC3\xA9\r\n\xC3\xBF\xC2\xA0\xC2\x80"));
+    QCOMPARE(text, QByteArray("caf\xC3\xA9\n\xC3\xBF\xC2\xA0\xC2\x80"));
 
     // Bytes that are not UTF-8 are text in Latin1; a NUL never is.
     const HostError e = latin1.toEditor(QByteArray("caf\xE9\0", 5), &text);
     QCOMPARE(e.number, int(ErrNotText));
-    QVERIFY(e.description.contains(latin1.name()));
+    QCOMPARE(e.description, QStringLiteral("it holds NUL bytes"));
 }
 
 void TstTextCodec::fromEditor_data()
@@ -364,7 +382,7 @@ void TstTextCodec::utf16ToEditor_data()
     row("mark only", "fffe", "");
     row("LE euro sign and a pair", "fffe ac20 3dd8 00de", "\xE2\x82\xAC\xF0\x9F\x98\x80");
     row("BE pair", "feff d83d de00", "\xF0\x9F\x98\x80", false);
-    row("bare LF and CR become CR LF", "fffe 6100 0a00 6200 0d00", "a\r\nb\r\n");
+    row("lone LF and CR stay", "fffe 6100 0a00 6200 0d00", "a\nb\r");
     row("TAB and FF kept", "fffe 0900 0c00", "\t\f");
     row("a second mark is text", "fffe fffe", "\xEF\xBB\xBF");
     row("odd length", "fffe 6100 62", QByteArray());
@@ -429,10 +447,10 @@ void TstTextCodec::utf16RoundTrip()
     const QByteArray body = codec->fromEditor(text, &lossy);
     QVERIFY(!lossy);
     QCOMPARE(codec->byteOrderMark().toByteArray() + body, file);
-    QCOMPARE(codec->lineBreak(), QByteArray::fromHex(little ? "0d00 0a00" : "000d 000a"));
-    QCOMPARE(TextCodec(QStringConverter::Utf8).lineBreak(), QByteArray("\r\n"));
-    QCOMPARE(TextCodec::legacy().lineBreak(), QByteArray("\r\n"));
+    QCOMPARE(codec->fromEditor("\r\n", &lossy), QByteArray::fromHex(little ? "0d00 0a00" : "000d 000a"));
     QVERIFY(TextCodec::legacy().byteOrderMark().isEmpty());
+    QVERIFY(TextCodec::utf8WithMark().isUtf8());
+    QCOMPARE(TextCodec::utf8WithMark().byteOrderMark(), QByteArrayView("\xEF\xBB\xBF"));
 }
 
 namespace {
@@ -457,41 +475,38 @@ struct Collect : host::TextSink {
 void TstTextCodec::piecesAgreeWithWholeDecoding_data()
 {
     QTest::addColumn<QByteArray>("codec");
-    QTest::addColumn<bool>("refuseControls");
-    QTest::newRow("windows-1252, as a fallback") << QByteArray("windows-1252") << true;
-    QTest::newRow("windows-1252, as the system's") << QByteArray("windows-1252") << false;
-    QTest::newRow("ISO-8859-5") << QByteArray("ISO-8859-5") << true;
-    QTest::newRow("KOI8-R") << QByteArray("KOI8-R") << false;
+    QTest::newRow("windows-1252") << QByteArray("windows-1252");
+    QTest::newRow("ISO-8859-5") << QByteArray("ISO-8859-5");
+    QTest::newRow("KOI8-R") << QByteArray("KOI8-R");
+    QTest::newRow("windows-1253, which leaves bytes unassigned") << QByteArray("windows-1253");
 }
 
 void TstTextCodec::piecesAgreeWithWholeDecoding()
 {
     QFETCH(QByteArray, codec);
-    QFETCH(bool, refuseControls);
     const host::TextCodec code(codec);
     QVERIFY(code.isValid());
-    const std::unique_ptr<host::PieceDecoder> decoder = code.pieceDecoder(refuseControls);
+    const std::unique_ptr<host::PieceDecoder> decoder = code.pieceDecoder();
     QVERIFY(decoder);
     const QByteArray ascii = "printable ascii text, twenty-four bytes";
     for (int b = 0; b < 256; ++b) {
         for (int at = 0; at < 12; ++at) {
             const QByteArray bytes = ascii.left(at) + char(b) + ascii.mid(at) + "\r";
             QByteArray whole;
-            const bool wholeOk = refuseControls ? !code.textToEditor(bytes, &whole).failed()
-                                                : !code.toEditor(bytes, &whole).failed();
+            const bool wholeOk = !code.toEditor(bytes, &whole).failed();
             const int cut = (b + at) % bytes.size();
             Collect sink;
             QByteArray piece = bytes.left(cut);
             bool ok = !decoder->decode(piece, false, sink).failed();
             piece += bytes.mid(cut);
             ok = ok && !decoder->decode(piece, true, sink).failed();
-            QVERIFY2(ok == wholeOk, qPrintable(QStringLiteral("byte %1 at %2").arg(b).arg(at)));
+            QVERIFY2(ok == wholeOk, qPrintable(QStringLiteral("byte %1 at %2: pieces %3, whole %4").arg(b).arg(at).arg(ok).arg(wholeOk)));
             if (ok)
                 QVERIFY2(sink.text == whole, qPrintable(QStringLiteral("byte %1 at %2").arg(b).arg(at)));
         }
     }
     // Shift_JIS has two bytes a character: decoded whole.
-    QVERIFY(!host::TextCodec(QByteArray("Shift_JIS")).pieceDecoder(true));
+    QVERIFY(!host::TextCodec(QByteArray("Shift_JIS")).pieceDecoder());
 }
 
 QTEST_GUILESS_MAIN(TstTextCodec)

@@ -25,8 +25,10 @@ class TestDocument : public QObject {
 private slots:
     void answerTable_data();
     void answerTable();
-    void saveAppendsCrLf_data();
-    void saveAppendsCrLf();
+    void saveEndsWithOneBreak_data();
+    void saveEndsWithOneBreak();
+    void typedCharacterChangesOnlyThat_data();
+    void typedCharacterChangesOnlyThat();
     void saveAsProposals();
     void failedWriteChangesNothing();
     void unreadableFiles_data();
@@ -152,18 +154,27 @@ void TestDocument::answerTable()
     }
 }
 
-void TestDocument::saveAppendsCrLf_data()
+// A save without edits writes back the bytes that were read, and a file
+// without a final line break gains one, in its own style.
+void TestDocument::saveEndsWithOneBreak_data()
 {
     QTest::addColumn<QByteArray>("onDisk");
     QTest::addColumn<QByteArray>("afterSave");
-    QTest::newRow("crlf lines") << QByteArray("one\r\ntwo\r\n") << QByteArray("one\r\ntwo\r\n\r\n");
+    QTest::newRow("crlf lines") << QByteArray("one\r\ntwo\r\n") << QByteArray("one\r\ntwo\r\n");
     QTest::newRow("no final break") << QByteArray("one") << QByteArray("one\r\n");
-    QTest::newRow("lf lines become crlf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n\r\n");
-    QTest::newRow("empty") << QByteArray() << QByteArray("\r\n");
-    QTest::newRow("non-ascii") << QByteArray("caf\xc3\xa9 \xe6\xbc\xa2\r\n") << QByteArray("caf\xc3\xa9 \xe6\xbc\xa2\r\n\r\n");
+    QTest::newRow("lf lines") << QByteArray("a\nb\n") << QByteArray("a\nb\n");
+    QTest::newRow("lf, no final break") << QByteArray("#!/bin/sh\necho hi") << QByteArray("#!/bin/sh\necho hi\n");
+    QTest::newRow("cr, no final break") << QByteArray("a\rb") << QByteArray("a\rb\r");
+    QTest::newRow("mixed: the first break's style") << QByteArray("a\r\nb\nc") << QByteArray("a\r\nb\nc\r\n");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("non-ascii") << QByteArray("caf\xc3\xa9 \xe6\xbc\xa2\r\n") << QByteArray("caf\xc3\xa9 \xe6\xbc\xa2\r\n");
+    QTest::newRow("utf-8 mark") << QByteArray("\xef\xbb\xbfkey=1\n") << QByteArray("\xef\xbb\xbfkey=1\n");
+    QTest::newRow("stray latin-1 byte in utf-8")
+        << QByteArray("\xc3\xa9t\xc3\xa9 " + QByteArray(40, 'a') + "\xe9\n" + QByteArray("\xe2\x82\xac").repeated(30))
+        << QByteArray("\xc3\xa9t\xc3\xa9 " + QByteArray(40, 'a') + "\xe9\n" + QByteArray("\xe2\x82\xac").repeated(30) + "\n");
 }
 
-void TestDocument::saveAppendsCrLf()
+void TestDocument::saveEndsWithOneBreak()
 {
     QFETCH(QByteArray, onDisk);
     QFETCH(QByteArray, afterSave);
@@ -179,6 +190,41 @@ void TestDocument::saveAppendsCrLf()
     QCOMPARE(TestEnv::readFile(path), afterSave);
     QVERIFY(f.ui.files.isEmpty());
     QVERIFY(!w.state.Modified);
+}
+
+// One character typed at the start, in the middle or at the end changes the
+// file by that character alone: its breaks, its mark and its stray bytes stay.
+void TestDocument::typedCharacterChangesOnlyThat_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QByteArray>("afterSave");
+    const QByteArray lf("#!/bin/sh\necho one\necho two\n");
+    QTest::newRow("lf: start") << lf << 0 << QByteArray("x") + lf;
+    QTest::newRow("lf: middle") << lf << 10 << QByteArray("#!/bin/sh\nxecho one\necho two\n");
+    QTest::newRow("lf: end") << lf << 28 << lf + "x\n";
+    const QByteArray marked("\xef\xbb\xbf[main]\r\nkey=1\r\n");
+    QTest::newRow("mark: start goes after it") << marked << 0 << QByteArray("\xef\xbb\xbfx[main]\r\nkey=1\r\n");
+    const QByteArray stray("caf\xc3\xa9 \xe9t\xc3\xa9" + QByteArray("\xc3\xa9").repeated(40) + "\r\n");
+    QTest::newRow("stray: next to it") << stray << 6 << QByteArray("caf\xc3\xa9 \xe9xt\xc3\xa9" + QByteArray("\xc3\xa9").repeated(40) + "\r\n");
+    QTest::newRow("cr: middle") << QByteArray("ab\rcd\r") << 4 << QByteArray("ab\rcxd\r");
+}
+
+void TestDocument::typedCharacterChangesOnlyThat()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(int, at);
+    QFETCH(QByteArray, afterSave);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    const QString path = f.env.writeFile("doc.txt", onDisk);
+    ReadDocumentFile(w, path);
+    QVERIFY(f.ui.messages.isEmpty());
+    QVERIFY(!w.txtNote->SetSelStart(at).failed());
+    QTest::keyClick(w.txtNote, Qt::Key_X);
+    QVERIFY(w.state.Modified);
+    QVERIFY(SaveDocument(w));
+    QCOMPARE(TestEnv::readFile(path), afterSave);
 }
 
 void TestDocument::saveAsProposals()
@@ -236,11 +282,11 @@ void TestDocument::unreadableFiles_data()
     QTest::newRow("missing") << "missing" << "Scrivlet cannot open: ";
     QTest::newRow("folder") << "folder" << "Scrivlet cannot open: ";
     QTest::newRow("nul bytes") << "binary" << "Scrivlet cannot read '";
-    QTest::newRow("not UTF-8, with a control character") << "latin1" << "Scrivlet cannot read '";
+    QTest::newRow("not UTF-8, with a NUL") << "latin1" << "Scrivlet cannot read '";
     // Read in pieces: refused only in the last one, after most of the file
     // went into the engine.
     QTest::newRow("large, NUL in the last piece") << "large binary" << "Scrivlet cannot read '";
-    QTest::newRow("large, a control character in the last piece") << "large latin1" << "Scrivlet cannot read '";
+    QTest::newRow("large, not UTF-8, a NUL in the last piece") << "large latin1" << "Scrivlet cannot read '";
 }
 
 void TestDocument::unreadableFiles()
@@ -261,17 +307,22 @@ void TestDocument::unreadableFiles()
     else if (kind == "binary")
         f.env.writeFile(kind, QByteArray("ab\0cd", 5));
     else if (kind == "latin1")
-        f.env.writeFile(kind, "caf\xe9\x01\r\n");
+        f.env.writeFile(kind, QByteArray("caf\xe9\x01\0\r\n", 8));
     else if (kind == "large binary")
         f.env.writeFile(kind, large + QByteArray("ab\0cd", 5));
     else if (kind == "large latin1")
-        f.env.writeFile(kind, large + "caf\xe9\x01\r\n");
+        f.env.writeFile(kind, large + QByteArray("caf\xe9\x01\0\r\n", 8));
     w.txtFind()->setText("query");
 
     ReadDocumentFile(w, path);
     QCOMPARE(f.ui.messages.size(), 1);
     QVERIFY2(f.ui.messages.at(0).prompt.startsWith(messageStart), qPrintable(f.ui.messages.at(0).prompt));
     QVERIFY(f.ui.messages.at(0).prompt.contains(path));
+    // A refusal names what was tried.
+    if (messageStart.startsWith("Scrivlet cannot read"))
+        QVERIFY2(f.ui.messages.at(0).prompt.endsWith(
+                     "\r\nIt is not text in UTF-8 or windows-1252: it holds NUL bytes."),
+                 qPrintable(f.ui.messages.at(0).prompt));
     QCOMPARE(f.ui.messages.at(0).buttons, host::MsgButtons::OkOnly);
     QCOMPARE(w.txtNote->Text(), QString("unsaved!"));
     QCOMPARE(w.Caption(), TitlePrefix + before);
@@ -485,8 +536,13 @@ void TestDocument::codePages_data()
                                           "cd\r\n",
                                    7)
                             << QString() << QString() << crLf;
-    QTest::newRow("a byte windows-1252 leaves undefined")
-        << QByteArray() << QByteArray("caf\xe9 \x81\r\n") << QString() << QString() << crLf;
+    // Every byte but NUL is text in windows-1252, and saves back as itself.
+    QTest::newRow("the bytes windows-1252 leaves undefined")
+        << QByteArray() << QByteArray("caf\xe9 \x81\x8d\x8f\x90\x9d\r\n")
+        << QString::fromUtf8("café \u0081\u008d\u008f\u0090\u009d\r\n") << QString::fromUtf8("ł") << crLf;
+    QTest::newRow("windows-1252 with control characters")
+        << QByteArray() << QByteArray("map \xe9\x16 \x18\x7f\r\n") << QString::fromUtf8("map é\u0016 \u0018\u007f\r\n")
+        << QString() << crLf;
     QTest::newRow("UTF-16 LE with its mark")
         << QByteArray() << QByteArray::fromHex("fffe 6300 e900 2000 ac20 2000 3dd8 00de 0d00 0a00")
         << QString::fromUtf8("cé € 😀\r\n") << QString() << QByteArray::fromHex("0d00 0a00");
@@ -524,9 +580,11 @@ void TestDocument::codePages()
     QCOMPARE(w.Caption(), TitlePrefix + path);
     QCOMPARE(w.txtNote->Text(), text);
 
-    // Saved unchanged: the same bytes and the appended line break.
+    // Saved unchanged: the same bytes, and a line break where the file had
+    // none at its end.
+    const QByteArray saved = bytes.endsWith(lineBreak) ? bytes : bytes + lineBreak;
     QVERIFY(SaveDocument(w));
-    QCOMPARE(TestEnv::readFile(path), bytes + lineBreak);
+    QCOMPARE(TestEnv::readFile(path), saved);
 
     w.txtNote->SetText(foreign + text);
     if (foreign.isEmpty()) {
@@ -539,7 +597,7 @@ void TestDocument::codePages()
     QCOMPARE(f.ui.messages.size(), 1);
     QCOMPARE(f.ui.messages.at(0).buttons, host::MsgButtons::OkCancel);
     QVERIFY(f.ui.messages.at(0).prompt.contains(QString::fromLatin1(codePage.isEmpty() ? "windows-1252" : codePage)));
-    QCOMPARE(TestEnv::readFile(path), bytes + lineBreak);
+    QCOMPARE(TestEnv::readFile(path), saved);
     QVERIFY(w.state.Modified);
 }
 
@@ -552,9 +610,9 @@ void TestDocument::saveAsTakesTheSystemCodePage()
     const QString copy = f.env.scratch("copy.txt");
     f.ui.fileAnswers.enqueue(copy);
     SaveDocumentAs(w);
-    QCOMPARE(TestEnv::readFile(copy), QByteArray("caf\xc3\xa9\r\n\r\n"));
+    QCOMPARE(TestEnv::readFile(copy), QByteArray("caf\xc3\xa9\r\n"));
     QVERIFY(SaveDocument(w));
-    QCOMPARE(TestEnv::readFile(copy), QByteArray("caf\xc3\xa9\r\n\r\n"));
+    QCOMPARE(TestEnv::readFile(copy), QByteArray("caf\xc3\xa9\r\n"));
     QCOMPARE(TestEnv::readFile(path), QByteArray("caf\xe9\r\n"));
 }
 
@@ -582,7 +640,7 @@ void TestDocument::utf16StaysWithTheDocument()
     w.txtNote->SetText(edited);
     QVERIFY(SaveDocument(w));
     QVERIFY(f.ui.messages.isEmpty());
-    QCOMPARE(TestEnv::readFile(path), QByteArray::fromHex("fffe 4201 3dd8 00de 0d00 0a00 0d00 0a00"));
+    QCOMPARE(TestEnv::readFile(path), QByteArray::fromHex("fffe 4201 3dd8 00de 0d00 0a00"));
 
     const QString other = f.env.scratch("other.txt");
     if (then == QLatin1String("save as")) {
@@ -598,7 +656,7 @@ void TestDocument::utf16StaysWithTheDocument()
         w.txtNote->SetText(edited);
         QVERIFY(SaveDocument(w));
     }
-    QCOMPARE(TestEnv::readFile(other), QByteArray("\xC5\x82\xF0\x9F\x98\x80\r\n\r\n"));
+    QCOMPARE(TestEnv::readFile(other), QByteArray("\xC5\x82\xF0\x9F\x98\x80\r\n"));
     QVERIFY(f.ui.messages.isEmpty());
     QCOMPARE(w.Caption(), TitlePrefix + other);
 }

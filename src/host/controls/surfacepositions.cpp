@@ -1,6 +1,7 @@
 // RichTextBox's positions: the UTF-16 line index, UTF-16 and byte positions, the selection's.
 #include "host/controls/richtextbox.h"
 #include "host/controls/surfaceinternals.h"
+#include "host/files/bytescan.h"
 
 #include <algorithm>
 
@@ -8,16 +9,11 @@ namespace host {
 
 namespace {
 
-// Bytes of the UTF-8 sequence that starts with lead.
-int sequenceLength(unsigned char lead)
+// Bytes of the character at p: a whole UTF-8 sequence, or one byte, as a
+// byte that starts none (kept from a file as it was) is a character too.
+int characterBytes(const unsigned char *p, const unsigned char *end)
 {
-    if (lead < 0xC0)
-        return 1;
-    if (lead < 0xE0)
-        return 2;
-    if (lead < 0xF0)
-        return 3;
-    return 4;
+    return *p < 0x80 ? 1 : std::max(1, bytescan::utf8SequenceLength(p, end));
 }
 
 } // namespace
@@ -83,7 +79,7 @@ std::int64_t RichTextBox::bytePosition(std::int32_t utf16) const
     const auto *p = reinterpret_cast<const unsigned char *>(rangeBytes(lineStart, lineBytes).data());
     long pos = 0;
     while (pos < lineBytes && offset > 0) {
-        int bytes = sequenceLength(p[pos]);
+        int bytes = characterBytes(p + pos, p + lineBytes);
         int units = bytes == 4 ? 2 : 1;
         if (p[pos] == '\r' && pos + 1 < lineBytes && p[pos + 1] == '\n')
             bytes = units = 2;

@@ -1,9 +1,7 @@
-// Every byte of a document passes through these scans when it is read, so
-// they take a block of bytes at a time (16 with SSE2, else 8 as one 64-bit
-// word), as masks of the bytes that matter: those that are not ASCII, the
-// CRs and the LFs. They check UTF-8 and find the bare CRs and LFs that the
-// editor's CR LF form needs expanded; what a failed check means is the
-// codec's business.
+// Every byte of a document passes through this scan when it is read, so it
+// takes a block of bytes at a time (16 with SSE2, else 8 as one 64-bit
+// word), as a mask of the bytes that are not ASCII. It only counts: what a
+// count means for a file is the codec's business.
 #pragma once
 
 #include <QByteArray>
@@ -11,17 +9,21 @@
 
 namespace host::bytescan {
 
-// Whether bytes are well-formed UTF-8 without a NUL (RFC 3629: no overlong
-// forms, no surrogates, nothing above U+10FFFF); when they are, *bare is
-// set to the number of their bare CRs and LFs, counted in the same pass.
-bool scanUtf8(QByteArrayView bytes, qsizetype *bare);
-// The bare CRs and LFs of any bytes.
-qsizetype bareLineBreaks(QByteArrayView bytes);
-// Turns each bare CR and LF of bytes into CR LF, given their number as the
-// two scans above count it; bytes come back untouched when bare is 0.
-QByteArray expandLineBreaks(QByteArray bytes, qsizetype bare);
+// Length of the well-formed UTF-8 sequence (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF) that starts at p with a byte above
+// 0x7F; 0 when the byte there starts none, or is a NUL.
+int utf8SequenceLength(const unsigned char *p, const unsigned char *end);
+
+struct Utf8Counts {
+    qsizetype sequences = 0; // well-formed sequences of two to four bytes
+    qsizetype stray = 0;     // bytes that are part of none
+    bool nul = false;        // a NUL was found; the counts stop there
+};
+
+// The UTF-8 sequences and the stray bytes of bytes.
+Utf8Counts scanUtf8(QByteArrayView bytes);
 // Where a piece of UTF-8 ends for now: before a character that its end cuts
-// off, and before a CR that may start a CR LF.
-qsizetype utf8Cut(const QByteArray &piece);
+// off, which the next piece completes.
+qsizetype utf8Cut(QByteArrayView piece);
 
 } // namespace host::bytescan

@@ -1,7 +1,6 @@
 #include "host/files/textcodec.h"
 
 #include "host/files/bytescan.h"
-#include "host/files/straycontrols.h"
 
 #include <QStringDecoder>
 
@@ -14,24 +13,35 @@ namespace host {
 
 namespace {
 
+// UTF-8 is handed on as it is; only the counts of its sequences and stray
+// bytes decide, at the end, whether it was UTF-8 text.
 class Utf8Pieces final : public PieceDecoder {
 public:
-    explicit Utf8Pieces(HostError notText) : notText_(std::move(notText)) {}
+    Utf8Pieces(HostError nul, HostError notText) : nul_(std::move(nul)), notText_(std::move(notText)) {}
 
     HostError decode(QByteArray &piece, bool last, TextSink &sink) override
     {
+        // A file with thousands of stray bytes and few sequences is in a
+        // code page: found out early, it is not read to its end twice.
+        constexpr qsizetype kStrayBeforeDeciding = 4096;
         const qsizetype cut = last ? piece.size() : bytescan::utf8Cut(piece);
-        qsizetype bare = 0;
-        if (!bytescan::scanUtf8(QByteArrayView(piece).first(cut), &bare))
+        const bytescan::Utf8Counts counts = bytescan::scanUtf8(QByteArrayView(piece).first(cut));
+        if (counts.nul)
+            return nul_;
+        sequences_ += counts.sequences;
+        stray_ += counts.stray;
+        if ((last || stray_ > kStrayBeforeDeciding) && !readsAsUtf8(sequences_, stray_, false))
             return notText_;
-        const HostError e = bare == 0 ? sink.append(QByteArrayView(piece).first(cut))
-                                      : sink.append(bytescan::expandLineBreaks(piece.first(cut), bare));
+        const HostError e = sink.append(QByteArrayView(piece).first(cut));
         piece.remove(0, cut);
         return e;
     }
 
 private:
+    HostError nul_;
     HostError notText_;
+    qsizetype sequences_ = 0;
+    qsizetype stray_ = 0;
 };
 
 // A code page of one byte a character as a table of each byte's UTF-8 form.
@@ -42,17 +52,16 @@ public:
         char utf8[3] = {};
     };
 
-    TablePieces(const std::array<Entry, 256> &table, HostError notText)
-        : table_(table), notText_(std::move(notText))
+    TablePieces(const std::array<Entry, 256> &table, HostError nul, HostError notText)
+        : table_(table), nul_(std::move(nul)), notText_(std::move(notText))
     {
     }
 
-    HostError decode(QByteArray &piece, bool last, TextSink &sink) override
+    HostError decode(QByteArray &piece, bool, TextSink &sink) override
     {
         const auto *p = reinterpret_cast<const unsigned char *>(piece.constData());
-        const qsizetype size = piece.size();
-        const qsizetype end = !last && size > 0 && p[size - 1] == '\r' ? size - 1 : size;
-        out_.resize(3 * end + 2);
+        const qsizetype end = piece.size();
+        out_.resize(3 * end);
         char *o = out_.data();
         for (qsizetype i = 0; i < end; ++i) {
             // Printable ASCII, as most text is, eight bytes at a time.
@@ -67,27 +76,18 @@ public:
             }
             if (i == end)
                 break;
-            const unsigned char c = p[i];
-            if (c == '\r' || c == '\n') {
-                // A CR LF, or a bare CR or LF, becomes CR LF.
-                if (c == '\r' && i + 1 < size && p[i + 1] == '\n')
-                    ++i;
-                *o++ = '\r';
-                *o++ = '\n';
-                continue;
-            }
-            const Entry &entry = table_[c];
+            const Entry &entry = table_[p[i]];
             if (entry.length == 1) {
                 *o++ = entry.utf8[0];
             } else if (entry.length == 0) {
-                return notText_;
+                return p[i] == 0 ? nul_ : notText_;
             } else {
                 std::memcpy(o, entry.utf8, entry.length);
                 o += entry.length;
             }
         }
         const HostError e = sink.append(QByteArrayView(out_.constData(), o - out_.constData()));
-        piece.remove(0, end);
+        piece.clear();
         return e;
     }
 
@@ -98,21 +98,23 @@ private:
     static constexpr std::uint64_t kHigh = 0x8080808080808080ull;
 
     std::array<Entry, 256> table_;
+    HostError nul_;
     HostError notText_;
     QByteArray out_;
 };
 
 } // namespace
 
-std::unique_ptr<PieceDecoder> TextCodec::pieceDecoder(bool refuseControls) const
+std::unique_ptr<PieceDecoder> TextCodec::pieceDecoder() const
 {
     if (isUtf8())
-        return refuseControls ? nullptr : std::make_unique<Utf8Pieces>(notText());
+        return std::make_unique<Utf8Pieces>(nulBytes(), notText());
     // One byte a character, without states: each byte decodes alone, and
     // the same before another character or in an escape sequence.
-    QStringDecoder decode = decoder();
-    const auto decodeAlone = [&decode](QByteArrayView bytes, bool *failed) {
-        decode.resetState();
+    // A decoder of its own for each: after a byte the code page leaves
+    // unassigned, Qt's ICU converters report an error through resetState.
+    const auto decodeAlone = [this](QByteArrayView bytes, bool *failed) {
+        QStringDecoder decode = decoder();
         const QString text = decode.decode(bytes);
         *failed = decode.hasError();
         return text;
@@ -128,7 +130,7 @@ std::unique_ptr<PieceDecoder> TextCodec::pieceDecoder(bool refuseControls) const
             return nullptr;
         each += alone;
         const char16_t u = alone.at(0).unicode();
-        if (failed || u == 0 || QChar::isSurrogate(u) || (refuseControls && isStrayControl(u)))
+        if (failed || u == 0 || QChar::isSurrogate(u))
             continue;
         const QByteArray utf8 = alone.toUtf8();
         // ASCII as itself, so line breaks are what they look like.
@@ -150,7 +152,7 @@ std::unique_ptr<PieceDecoder> TextCodec::pieceDecoder(bool refuseControls) const
         alone += each.at(static_cast<unsigned char>(c));
     if (decodeAlone(QByteArrayView(shifts), &failed) != alone)
         return nullptr;
-    return std::make_unique<TablePieces>(table, notText());
+    return std::make_unique<TablePieces>(table, nulBytes(), notText());
 }
 
 } // namespace host

@@ -1,7 +1,6 @@
 #include "host/files/textcodec.h"
 
 #include "host/files/bytescan.h"
-#include "host/files/straycontrols.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -27,6 +26,14 @@ bool systemIsUtf8()
 }
 
 const TextCodec *systemOverride = nullptr;
+
+// The controls that UTF-16 text does not hold: all but TAB, CR, LF and FF,
+// the C1 ones and DEL included. A file that only starts like UTF-16 holds
+// them where its bytes pair up into characters at random.
+bool isStrayControl(char16_t u)
+{
+    return (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != u'\f') || (u >= 0x7F && u <= 0x9F);
+}
 
 constexpr char kUtf16LeMark[] = "\xFF\xFE";
 constexpr char kUtf16BeMark[] = "\xFE\xFF";
@@ -62,15 +69,10 @@ void TextCodec::setSystemCodec(const TextCodec *codec)
     systemOverride = codec;
 }
 
-const TextCodec &TextCodec::legacy()
+const TextCodec &TextCodec::named(const QByteArray &name)
 {
-    // One codec per name asked for, never freed: documents keep pointers to
-    // the codec they were read in.
     static std::mutex mutex;
     static std::map<QByteArray, std::unique_ptr<TextCodec>> codecs;
-    QByteArray name = qgetenv("SCRIVLET_CODEPAGE").trimmed();
-    if (name.isEmpty())
-        name = "windows-1252";
     const std::lock_guard lock(mutex);
     auto it = codecs.find(name);
     if (it == codecs.end()) {
@@ -82,9 +84,33 @@ const TextCodec &TextCodec::legacy()
     return *it->second;
 }
 
+const TextCodec &TextCodec::legacy()
+{
+    const QByteArray name = qgetenv("SCRIVLET_CODEPAGE").trimmed();
+    return named(name.isEmpty() ? QByteArray("windows-1252") : name);
+}
+
 const TextCodec *TextCodec::fallback()
 {
     return system().isUtf8() ? &legacy() : nullptr;
+}
+
+const TextCodec &TextCodec::fallbackFor(QByteArrayView sample)
+{
+    if (!qgetenv("SCRIVLET_CODEPAGE").trimmed().isEmpty())
+        return legacy();
+    Q_UNUSED(sample);
+    return named("windows-1252");
+}
+
+const TextCodec &TextCodec::utf8WithMark()
+{
+    static const TextCodec codec = [] {
+        TextCodec c(QStringConverter::Utf8);
+        c.mark_ = QByteArrayView("\xEF\xBB\xBF", 3);
+        return c;
+    }();
+    return codec;
 }
 
 const TextCodec &TextCodec::utf16Le()
@@ -105,14 +131,6 @@ const TextCodec &TextCodec::utf16Be()
         return c;
     }();
     return codec;
-}
-
-QByteArray TextCodec::lineBreak() const
-{
-    if (isUtf8())
-        return QByteArrayLiteral("\r\n");
-    QStringEncoder encode = encoder();
-    return encode.encode(QStringView(u"\r\n"));
 }
 
 QString TextCodec::name() const
@@ -137,41 +155,39 @@ QStringEncoder TextCodec::encoder() const
     return name_.isEmpty() ? QStringEncoder(encoding_, flags) : QStringEncoder(name_.constData(), flags);
 }
 
+HostError TextCodec::nulBytes() const
+{
+    return HostError::make(ErrNotText, QStringLiteral("it holds NUL bytes"));
+}
+
 HostError TextCodec::notText() const
 {
-    return HostError::make(ErrNotText,
-                           QStringLiteral("The file holds bytes that are not text in the code page %1.").arg(name()));
+    return HostError::make(ErrNotText, QStringLiteral("it holds bytes that are not %1").arg(name()));
+}
+
+bool readsAsUtf8(qsizetype sequences, qsizetype stray, bool nul)
+{
+    return !nul && (stray == 0 || sequences / kSequencesPerStrayByte >= stray);
 }
 
 HostError TextCodec::takeToEditor(QByteArray &bytes, QByteArray *utf8) const
 {
     if (isUtf8()) {
-        qsizetype bare = 0;
-        if (!bytescan::scanUtf8(bytes, &bare))
-            return notText();
-        *utf8 = bytescan::expandLineBreaks(std::move(bytes), bare);
+        const bytescan::Utf8Counts counts = bytescan::scanUtf8(bytes);
+        if (!readsAsUtf8(counts.sequences, counts.stray, counts.nul))
+            return counts.nul ? nulBytes() : notText();
+        *utf8 = std::move(bytes);
+        bytes = QByteArray();
         return HostError::ok();
     }
     QStringDecoder decode = decoder();
     const QString text = decode.decode(bytes);
-    if (decode.hasError() || text.contains(QChar(0)))
-        return notText();
-    bytes = QByteArray();
-    *utf8 = normalizeLineBreaks(text.toUtf8());
-    return HostError::ok();
-}
-
-HostError TextCodec::textToEditor(QByteArrayView bytes, QByteArray *utf8) const
-{
-    QStringDecoder decode = decoder();
-    const QString text = decode.decode(bytes);
+    if (text.contains(QChar(0)))
+        return nulBytes();
     if (decode.hasError())
         return notText();
-    for (const QChar c : text) {
-        if (isStrayControl(c.unicode()))
-            return notText();
-    }
-    *utf8 = normalizeLineBreaks(text.toUtf8());
+    bytes = QByteArray();
+    *utf8 = text.toUtf8();
     return HostError::ok();
 }
 
@@ -210,7 +226,7 @@ HostError utf16ToEditor(QByteArrayView bytes, QByteArray *utf8, const TextCodec 
     else if (bytes.startsWith(QByteArrayView(kUtf16BeMark, 2)))
         marked = &TextCodec::utf16Be();
     const auto notUtf16 = [] {
-        return HostError::make(ErrNotText, QStringLiteral("The file holds bytes that are not UTF-16 text."));
+        return HostError::make(ErrNotText, QStringLiteral("it holds bytes that are not UTF-16"));
     };
     if (!marked || bytes.size() % 2 != 0)
         return notUtf16();
@@ -230,21 +246,15 @@ HostError utf16ToEditor(QByteArrayView bytes, QByteArray *utf8, const TextCodec 
             return notUtf16();
         }
     }
-    *utf8 = normalizeLineBreaks(text.toUtf8());
+    *utf8 = text.toUtf8();
     *codec = marked;
     return HostError::ok();
 }
 
 bool isUtf8Text(QByteArrayView bytes)
 {
-    qsizetype bare;
-    return bytescan::scanUtf8(bytes, &bare);
-}
-
-QByteArray normalizeLineBreaks(QByteArray bytes)
-{
-    const qsizetype bare = bytescan::bareLineBreaks(bytes);
-    return bytescan::expandLineBreaks(std::move(bytes), bare);
+    const bytescan::Utf8Counts counts = bytescan::scanUtf8(bytes);
+    return !counts.nul && counts.stray == 0;
 }
 
 } // namespace host

@@ -1,11 +1,13 @@
 // The code page of document files: the system's 8-bit text encoding (the
 // ANSI code page on Windows, the locale's codeset, normally UTF-8, here).
-// A file that starts with a UTF-16 byte order mark is read, and saved back,
-// in UTF-16 instead.
+// A file that starts with a byte order mark is read, and saved back, in the
+// encoding it names, mark first; one that is not UTF-8 in a code page
+// chosen for it.
 //
-// The editor holds its text as UTF-8 with CR LF line breaks; these helpers
-// move bytes between a file's encoding and that form, passing UTF-8 through
-// without a round trip through QString.
+// The editor holds its text as UTF-8 with the file's own line breaks; these
+// helpers move bytes between a file's encoding and that form, passing UTF-8
+// through without a round trip through QString. A file that is UTF-8 but
+// for a few stray bytes keeps them as they are, so it saves back unchanged.
 #pragma once
 
 #include "host/base/errors.h"
@@ -21,8 +23,8 @@
 
 namespace host {
 
-// Where a document's text goes while it is read: the editor's UTF-8 with CR
-// LF breaks, piece by piece, each piece whole characters.
+// Where a document's text goes while it is read: the editor's UTF-8, piece
+// by piece, each piece whole characters.
 class TextSink {
 public:
     virtual ~TextSink() = default;
@@ -33,8 +35,8 @@ public:
 };
 
 // Decodes a file piece by piece as it is read, so no reader holds the whole
-// file: each piece is checked and handed on at once. A character, or a CR
-// that may start a CR LF, cut off at the end of a piece waits for the next.
+// file: each piece is checked and handed on at once. A character cut off at
+// the end of a piece waits for the next.
 class PieceDecoder {
 public:
     virtual ~PieceDecoder() = default;
@@ -57,47 +59,58 @@ public:
     // it names one Qt knows, otherwise windows-1252, the code page documents
     // written on Western Windows systems have. Lives as long as the program.
     static const TextCodec &legacy();
-    // What a document that is not text in the system's code page is tried
-    // in: the legacy code page where the system's is UTF-8, else nothing.
+    // Whether a document that is not text in the system's code page is
+    // tried in another: where the system's is UTF-8. Which one is
+    // fallbackFor's choice.
     static const TextCodec *fallback();
+    // The code page a file that is not UTF-8 is read in: SCRIVLET_CODEPAGE
+    // when it is set (the user's word), else the one guessCodePage names for
+    // the file's first bytes. Lives as long as the program.
+    static const TextCodec &fallbackFor(QByteArrayView sample);
+    // A code page by name, made once and kept for the program's life, as
+    // documents keep pointers to the codec they were read in; windows-1252
+    // for a name Qt does not know.
+    static const TextCodec &named(const QByteArray &name);
     // The encodings of files that start with a UTF-16 byte order mark; a
     // document read in one is saved back in it, mark first.
     static const TextCodec &utf16Le();
     static const TextCodec &utf16Be();
+    // UTF-8 whose file starts with the mark EF BB BF, written back first.
+    static const TextCodec &utf8WithMark();
 
     bool isValid() const { return valid_; }
 
     bool isUtf8() const { return encoding_ == QStringConverter::Utf8 && name_.isEmpty(); }
     QString name() const;
-    // What a file in this encoding starts with: the byte order mark of the
-    // UTF-16 codecs, nothing for a code page.
+    // What a file in this encoding starts with: its byte order mark, or
+    // nothing for a code page.
     QByteArrayView byteOrderMark() const { return mark_; }
-    // CR LF in this encoding.
-    QByteArray lineBreak() const;
 
-    // File bytes to the editor's UTF-8. Fails with ErrNotText when the bytes
-    // hold a NUL or a sequence that is not valid in this code page.
+    // File bytes to the editor's UTF-8, line breaks as they are. Fails with
+    // ErrNotText when the bytes hold a NUL, or a sequence that is not valid
+    // in this code page; in UTF-8 a few stray bytes among many characters
+    // stay in the text as they are (readsAsUtf8).
     HostError toEditor(QByteArray bytes, QByteArray *utf8) const { return takeToEditor(bytes, utf8); }
     // As toEditor, taking the bytes only when it succeeds; on failure they
     // are left as they were.
     HostError takeToEditor(QByteArray &bytes, QByteArray *utf8) const;
-    // As toEditor, and also refuses every control character but TAB, CR, LF
-    // and FF: whether bytes that may be in another code page read as text
-    // in this one.
-    HostError textToEditor(QByteArrayView bytes, QByteArray *utf8) const;
     // Editor UTF-8 to file bytes, without the byte order mark; *lossy is set
     // when characters could not be represented and were replaced.
     QByteArray fromEditor(QByteArrayView utf8, bool *lossy) const;
 
-    // A decoder in pieces with the rules of toEditor, or with refuseControls
-    // those of textToEditor; nullptr for a code page that has to be decoded
-    // whole (more than one byte a character, or shifting states).
-    std::unique_ptr<PieceDecoder> pieceDecoder(bool refuseControls) const;
+    // A decoder in pieces with the rules of toEditor; nullptr for a code
+    // page that has to be decoded whole (more than one byte a character, or
+    // shifting states).
+    std::unique_ptr<PieceDecoder> pieceDecoder() const;
+
+    // The failures of reading bytes that are not text in this encoding: a
+    // NUL, and a byte or sequence it has no character for.
+    HostError nulBytes() const;
+    HostError notText() const;
 
 private:
     QStringDecoder decoder() const;
     QStringEncoder encoder() const;
-    HostError notText() const;
 
     QStringConverter::Encoding encoding_;
     QByteArray name_; // a code page that is not one of Qt's own encodings
@@ -105,17 +118,23 @@ private:
     bool valid_ = true;
 };
 
+// A file that is UTF-8 but for stray bytes opens as UTF-8 when its
+// well-formed sequences outnumber its stray bytes this many times over: a
+// file in a code page has hardly any sequences, a UTF-8 file with one line
+// pasted from a Latin-1 one has many.
+constexpr qsizetype kSequencesPerStrayByte = 20;
+// Whether bytes with these counts are UTF-8 text.
+bool readsAsUtf8(qsizetype sequences, qsizetype stray, bool nul);
+
 // Bytes that start with a UTF-16 byte order mark (FF FE little-endian, FE FF
 // big-endian) to the editor's UTF-8, the mark left out; *codec tells which of
 // the two. Fails with ErrNotText, changing nothing, unless the length after
 // the mark is even and the rest decodes without a lone surrogate and without
-// a control character but TAB, CR, LF and FF.
+// a control character but TAB, CR, LF and FF, and looks like UTF-16 text
+// rather than a code page's text that starts with "ÿþ" (plausibleUtf16).
 HostError utf16ToEditor(QByteArrayView bytes, QByteArray *utf8, const TextCodec **codec);
 
 // True when bytes are valid UTF-8 and hold no NUL.
 bool isUtf8Text(QByteArrayView bytes);
-// Turns every bare CR and bare LF into CR LF; returns bytes unchanged (and
-// unshared) when there is nothing to convert.
-QByteArray normalizeLineBreaks(QByteArray bytes);
 
 } // namespace host

@@ -34,6 +34,8 @@ namespace {
 
 // Pieces of a few MB: the file never sits in memory beside its text.
 constexpr qsizetype kPiece = qsizetype(4) << 20;
+// How much of a file that is not UTF-8 its code page is guessed from.
+constexpr qint64 kGuessSample = qint64(4) << 20;
 
 HostError tooLarge()
 {
@@ -70,10 +72,11 @@ public:
         return total_ > kMaxDocumentBytes ? tooLarge() : HostError::ok();
     }
 
-    HostError rewind()
+    // Back to offset (past a byte order mark, say) for a new pass.
+    HostError rewind(qint64 offset = 0)
     {
-        total_ = 0;
-        return ::lseek(fd_, 0, SEEK_SET) == 0 ? HostError::ok() : HostError::fromErrno(errno);
+        total_ = offset;
+        return ::lseek(fd_, off_t(offset), SEEK_SET) == offset ? HostError::ok() : HostError::fromErrno(errno);
     }
 
     // The rest of the file after what buffer holds already.
@@ -91,10 +94,10 @@ private:
     qint64 total_ = 0;
 };
 
-// Reads the whole file through decoder, from the file's start.
-HostError readInPieces(FileReader &file, PieceDecoder &decoder, TextSink &sink, qint64 sizeHint)
+// Reads the whole file through decoder, from offset on.
+HostError readInPieces(FileReader &file, PieceDecoder &decoder, TextSink &sink, qint64 sizeHint, qint64 offset)
 {
-    if (HostError e = file.rewind())
+    if (HostError e = file.rewind(offset))
         return e;
     if (HostError e = sink.restart(sizeHint))
         return e;
@@ -114,6 +117,34 @@ HostError takeWhole(QByteArray utf8, TextSink &sink)
     if (HostError e = sink.restart(utf8.size()))
         return e;
     return sink.append(utf8);
+}
+
+// Reads the file whole from offset on, in codec.
+HostError readWhole(FileReader &file, const TextCodec &codec, TextSink &sink, qint64 offset)
+{
+    QByteArray bytes;
+    QByteArray utf8;
+    if (HostError e = file.rewind(offset))
+        return e;
+    if (HostError e = file.rest(bytes))
+        return e;
+    if (HostError e = codec.takeToEditor(bytes, &utf8))
+        return e;
+    return takeWhole(std::move(utf8), sink);
+}
+
+HostError readIn(FileReader &file, const TextCodec &codec, TextSink &sink, qint64 sizeHint, qint64 offset)
+{
+    if (const std::unique_ptr<PieceDecoder> pieces = codec.pieceDecoder())
+        return readInPieces(file, *pieces, sink, sizeHint, offset);
+    return readWhole(file, codec, sink, offset);
+}
+
+// What a refusal says: what was tried, and why the last try failed.
+HostError notTextIn(const TextCodec &codec, const TextCodec *other, const HostError &why)
+{
+    const QString tried = other ? QStringLiteral("%1 or %2").arg(codec.name(), other->name()) : codec.name();
+    return HostError::make(ErrNotText, QStringLiteral("It is not text in %1: %2.").arg(tried, why.description));
 }
 
 class ByteSink final : public TextSink {
@@ -174,62 +205,57 @@ HostError readDocument(const QString &path, const TextCodec &codec, TextSink &si
     if (used)
         *used = &codec;
 
-    // A file that starts with a UTF-16 mark, or is in a code page that has
-    // to be decoded whole, is read whole.
-    char mark[2] = {};
-    const bool marked = ::pread(fd, mark, 2, 0) == 2
-        && (QByteArrayView(mark, 2) == "\xFF\xFE" || QByteArrayView(mark, 2) == "\xFE\xFF");
-    const std::unique_ptr<PieceDecoder> pieces = marked ? nullptr : codec.pieceDecoder(false);
+    // A byte order mark names the encoding: UTF-16 is read whole, as its
+    // checks look at the whole text, UTF-8 from after its mark.
+    char mark[3] = {};
+    const ssize_t marked = ::pread(fd, mark, 3, 0);
+    const QByteArrayView head(mark, std::max<ssize_t>(marked, 0));
+    const bool utf16 = head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF");
+    const bool utf8Mark = codec.isUtf8() && head == "\xEF\xBB\xBF";
     HostError e;
-    if (pieces) {
-        e = readInPieces(file, *pieces, sink, size);
-    } else {
+    if (utf16) {
         QByteArray bytes;
         if (HostError read = file.rest(bytes))
             return read;
         QByteArray utf8;
-        // A UTF-16 mark is tried first: FF and FE never start UTF-8 text, and
-        // a file that only looks like UTF-16 goes on to the code pages below.
-        const TextCodec *utf16 = nullptr;
-        if (!utf16ToEditor(bytes, &utf8, &utf16).failed()) {
+        const TextCodec *found = nullptr;
+        if (!utf16ToEditor(bytes, &utf8, &found).failed()) {
             if (used)
-                *used = utf16;
+                *used = found;
             return takeWhole(std::move(utf8), sink);
         }
-        // The first pass leaves the bytes as they were when it fails.
+        // Only looks like UTF-16: FF and FE never start UTF-8 text, so the
+        // code pages below decide.
         e = codec.takeToEditor(bytes, &utf8);
         if (!e.failed())
             return takeWhole(std::move(utf8), sink);
-        if (e.number == ErrNotText && fallback && !fallback->textToEditor(bytes, &utf8).failed()) {
-            if (used)
-                *used = fallback;
-            return takeWhole(std::move(utf8), sink);
-        }
-        return e;
-    }
-    if (e.number != ErrNotText || !fallback)
-        return e;
-    // Not text in codec: the whole file again, in the fallback code page.
-    // Not text there either, it is reported as not text in codec; a failure
-    // of the second read itself is reported as what it is.
-    HostError again;
-    if (const std::unique_ptr<PieceDecoder> decoder = fallback->pieceDecoder(true)) {
-        again = readInPieces(file, *decoder, sink, size + size / 8);
     } else {
-        QByteArray bytes;
-        QByteArray utf8;
-        again = file.rewind();
-        if (!again.failed())
-            again = file.rest(bytes);
-        if (!again.failed())
-            again = fallback->textToEditor(bytes, &utf8);
-        if (!again.failed())
-            again = takeWhole(std::move(utf8), sink);
+        e = readIn(file, codec, sink, size, utf8Mark ? 3 : 0);
+        if (!e.failed()) {
+            if (used && utf8Mark)
+                *used = &TextCodec::utf8WithMark();
+            return e;
+        }
     }
+    if (e.number != ErrNotText)
+        return e;
+    if (!fallback)
+        return notTextIn(codec, nullptr, e);
+    // Not text in codec: the whole file again, mark and all, in the code
+    // page chosen for it. A failure of the second read itself is reported
+    // as what it is.
+    const TextCodec *other = fallback;
+    if (fallback == &TextCodec::legacy()) {
+        QByteArray sample(qsizetype(std::min<qint64>(size, kGuessSample)), Qt::Uninitialized);
+        const ssize_t got = ::pread(fd, sample.data(), size_t(sample.size()), 0);
+        sample.truncate(std::max<ssize_t>(got, 0));
+        other = &TextCodec::fallbackFor(sample);
+    }
+    const HostError again = readIn(file, *other, sink, size + size / 8, 0);
     if (again)
-        return again.number == ErrNotText ? e : again;
+        return again.number == ErrNotText ? notTextIn(codec, other, again) : again;
     if (used)
-        *used = fallback;
+        *used = other;
     return HostError::ok();
 }
 
