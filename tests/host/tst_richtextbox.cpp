@@ -70,6 +70,8 @@ private slots:
 
     void positionsCountUtf16_data();
     void positionsCountUtf16();
+    void strayBytesAreOneCharacter_data();
+    void strayBytesAreOneCharacter();
     void firstPositionCallAfterLoading_data();
     void firstPositionCallAfterLoading();
     void asciiTextTakesOtherCharacters();
@@ -162,6 +164,48 @@ void TestRichTextBox::positionsCountUtf16()
         QCOMPARE(box.utf16Position(box.bytePosition(i)), i);
         QCOMPARE(box.bytePosition(i), text.left(i).toUtf8().size());
     }
+}
+
+// A byte that starts no UTF-8 character, kept from a file as it was, is one
+// character: U+FFFD in the text, one unit in every position.
+void TestRichTextBox::strayBytesAreOneCharacter_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const QChar r(0xFFFD);
+    QTest::newRow("a|E9|b") << QByteArray("a\xE9" "b") << (QStringLiteral("a") + r + QStringLiteral("b"));
+    QTest::newRow("\u00e9|E9|\u00e9") << QByteArray("\xC3\xA9\xE9\xC3\xA9")
+                                << (QStringLiteral("\u00e9") + r + QStringLiteral("\u00e9"));
+    QTest::newRow("cut sequence E2 82") << QByteArray("x\xE2\x82y") << (QStringLiteral("x") + r + r + QStringLiteral("y"));
+    QTest::newRow("pair, then E9") << QByteArray("\xF0\x9F\x98\x80\xE9") << (QStringLiteral("\U0001F600") + r);
+    QTest::newRow("E9 around CR LF") << QByteArray("\xE9\r\n\xE9") << (r + QStringLiteral("\r\n") + r);
+    QTest::newRow("lone LF and CR, E9") << QByteArray("a\nb\r\xE9") << (QStringLiteral("a\nb\r") + r);
+}
+
+void TestRichTextBox::strayBytesAreOneCharacter()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    RichTextBox box;
+    box.SetTextBytes(bytes);
+    QCOMPARE(box.Text(), text);
+    QCOMPARE(box.TextLength(), text.size());
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text.at(i).isLowSurrogate())
+            continue;
+        if (i > 0 && i < text.size() && text.at(i) == QLatin1Char('\n') && text.at(i - 1) == QLatin1Char('\r'))
+            continue;
+        QCOMPARE(box.utf16Position(box.bytePosition(i)), i);
+    }
+    // Typed next to a stray byte, a character changes nothing else.
+    const int stray = int(text.indexOf(QChar(0xFFFD)));
+    QVERIFY(!box.SetSelStart(stray + 1).failed());
+    const qint64 at = box.bytePosition(stray + 1);
+    QTest::keyClick(&box, Qt::Key_Q);
+    QCOMPARE(box.TextBytes(), bytes.left(at) + "q" + bytes.mid(at));
+    QVERIFY(!box.SetSelStart(stray).failed());
+    QVERIFY(!box.SetSelLength(1).failed());
+    QCOMPARE(box.SelText(), QString(QChar(0xFFFD)));
 }
 
 // The index of UTF-16 positions is built only when first needed: each way
