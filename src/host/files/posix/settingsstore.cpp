@@ -241,10 +241,6 @@ HostError SettingsStore::SaveSetting(const QString &section, const QString &key,
 }
 
 namespace {
-HostError invalidCall()
-{
-    return HostError::make(ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
-}
 
 bool keysValid(const QList<SettingEntry> &entries)
 {
@@ -255,7 +251,7 @@ bool keysValid(const QList<SettingEntry> &entries)
 HostError SettingsStore::SaveSettings(const QString &section, const QList<SettingEntry> &entries)
 {
     if (section.isEmpty() || path_.isEmpty() || !keysValid(entries))
-        return invalidCall();
+        return HostError::standard(ErrInvalidCall);
     if (entries.isEmpty())
         return HostError::ok();
     return UpdateSettings(section, [&entries](const QList<SettingEntry> &) { return entries; });
@@ -264,7 +260,7 @@ HostError SettingsStore::SaveSettings(const QString &section, const QList<Settin
 HostError SettingsStore::UpdateSettings(const QString &section, const SectionUpdate &update)
 {
     if (section.isEmpty() || path_.isEmpty())
-        return invalidCall();
+        return HostError::standard(ErrInvalidCall);
 
     if (HostError e = makeFolder(QFileInfo(path_).absolutePath()))
         return e;
@@ -281,7 +277,7 @@ HostError SettingsStore::UpdateSettings(const QString &section, const SectionUpd
     Section &target = doc.sections[doc.obtain(section)];
     const QList<SettingEntry> entries = update(target.entries);
     if (!keysValid(entries))
-        return invalidCall();
+        return HostError::standard(ErrInvalidCall);
     if (entries.isEmpty())
         return HostError::ok();
     for (const SettingEntry &e : entries)
