@@ -7,6 +7,8 @@ set -euo pipefail
 # characters, which the Liberation faces lack.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           libqscintilla2-qt6-dev libxcb1-dev qt6-svg-dev fonts-liberation fonts-symbola)
+# libuchardet-dev names the code page of files that are not UTF-8.
+packages+=(libuchardet-dev)
 # The idle-window benchmark runs the program under a private X server.
 if [[ "${1:-}" == "--test" || "${1:-}" == "--bench" ]]; then
     packages+=(xvfb xauth xdotool x11-utils openbox)
