@@ -1,4 +1,5 @@
 #include "host/files/documentfile.h"
+#include "host/files/linebreaks.h"
 
 #include "testenv.h"
 
@@ -66,6 +67,8 @@ private slots:
     void read();
     void readUtf16BeforeTheCodePage_data();
     void readUtf16BeforeTheCodePage();
+    void realFiles_data();
+    void realFiles();
     void readWholeLargeFile();
     void readInPieces_data();
     void readInPieces();
@@ -339,6 +342,75 @@ void TstDocumentFile::fileChangesWhileRead()
     QByteArray now = TestEnv::readFile(path);
     QCOMPARE(sink.text.size(), now.size());
     QVERIFY(sink.text == now);
+}
+
+namespace {
+QByteArray fixture(const char *folder, const QString &name)
+{
+    QFile file(QDir(QStringLiteral(SCRIVLET_FIXTURES)).filePath(QLatin1String(folder) + u'/' + name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+// Real files as the editor reads them: the code page chosen, the first
+// line break, and the bytes a save without edits writes back.
+void TstDocumentFile::realFiles_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<QString>("firstText"); // what the text starts with
+    const auto row = [](const char *folder, const char *name, const char *codec, bool mark, const char *first) {
+        QTest::newRow(name) << folder << name << codec << mark << QString::fromUtf8(first);
+    };
+    row("realfiles", "libtool-changelog-excerpt.txt", "UTF-8", false, "2021-11-30  V\u00e1clav Haisman");
+    row("realfiles", "libsnmp-changelog-excerpt.txt", "windows-1252", false, "");
+    row("realfiles", "python-tokenize-utf8-bom.txt", "UTF-8", true, "# -*- coding: utf-8 -*-");
+    row("realfiles", "python-shift_jis-utf8.txt", "UTF-8", false, "Python \u306e\u958b\u767a\u306f");
+    row("codepages", "cp1252-menus.txt", "windows-1252", false, "");
+    row("codepages", "cp1252-short-fr.txt", "windows-1252", false, "");
+    row("codepages", "python-module_iso_8859_1.py", "windows-1252", false, "# test iso-8859-1 encoding");
+    row("codepages", "cp1250-sk.txt", "windows-1250", false, "");
+    row("codepages", "koi8-r-ru.txt", "KOI8-R", false, "");
+    row("codepages", "cp1251-ru.txt", "windows-1251", false, "");
+    row("codepages", "python-shift_jis.txt", "Shift_JIS", false, "Python \u306e\u958b\u767a\u306f");
+    row("codepages", "python-euc_jp.txt", "EUC-JP", false, "Python \u306e\u958b\u767a\u306f");
+    row("codepages", "python-big5.txt", "Big5", false, "");
+    row("codepages", "python-gb2312.txt", "GB18030", false, "Python\uff08\u6d3e\u68ee\uff09");
+    row("codepages", "python-euc_kr.txt", "EUC-KR", false, "");
+    row("codepages", "utf16le-ja.txt", "UTF-16LE", true, "Python \u306e\u958b\u767a\u306f");
+    row("codepages", "utf16be-ru.txt", "UTF-16BE", true, "");
+}
+
+void TstDocumentFile::realFiles()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, codec);
+    QFETCH(bool, mark);
+    QFETCH(QString, firstText);
+    const QByteArray bytes = fixture(folder.toLatin1().constData(), name);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = env_.writeFile(name, bytes);
+
+    QByteArray utf8;
+    const TextCodec *used = nullptr;
+    const TextCodec systems(QStringConverter::Utf8);
+    const HostError e = readDocumentBytes(path, systems, &utf8, &TextCodec::legacy(), &used);
+    QVERIFY2(!e.failed(), qPrintable(e.description));
+    QVERIFY(used);
+    QCOMPARE(used->name().toUpper(), codec.toUpper());
+    QCOMPARE(!used->byteOrderMark().isEmpty(), mark);
+    const QString text = QString::fromUtf8(utf8);
+    QVERIFY2(text.startsWith(firstText), qPrintable(text.left(40)));
+    // The line breaks are the file's, the first one sets the style.
+    const std::optional<LineBreak> first = firstLineBreak(utf8);
+    QVERIFY(first);
+    // Saved without edits: byte for byte what was read.
+    bool lossy = true;
+    QCOMPARE(used->byteOrderMark().toByteArray() + used->fromEditor(utf8, &lossy), bytes);
+    QVERIFY(!lossy || used->isUtf8());
 }
 
 void TstDocumentFile::readWholeLargeFile()

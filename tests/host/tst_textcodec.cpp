@@ -294,8 +294,8 @@ void TstTextCodec::utf8ToEditor()
     QVERIFY(!utf8.toEditor("eins\nzwei\rdrei", &text).failed());
     QCOMPARE(text, QByteArray("eins\nzwei\rdrei"));
 
-    // A stray byte among twenty characters and more stays as it is.
-    const QByteArray stray = QByteArray("\xC3\xA9").repeated(20) + "\xE9\r\n";
+    // A stray byte among four characters and more stays as it is.
+    const QByteArray stray = QByteArray("\xC3\xA9").repeated(4) + "\xE9\r\n";
     QVERIFY(!utf8.toEditor(stray, &text).failed());
     QCOMPARE(text, stray);
 
@@ -307,7 +307,7 @@ void TstTextCodec::utf8ToEditor()
         {QByteArray("a\xFF"), "it holds bytes that are not UTF-8"},
         {QByteArray("a\0b", 3), "it holds NUL bytes"},
         {QByteArray("\xC0\xAF"), "it holds bytes that are not UTF-8"},
-        {QByteArray("\xC3\xA9").repeated(19) + "\xE9", "it holds bytes that are not UTF-8"},
+        {QByteArray("\xC3\xA9").repeated(3) + "\xE9", "it holds bytes that are not UTF-8"},
         {QByteArray("\xC3\xA9").repeated(40) + "\xE9" + QByteArray("\0", 1), "it holds NUL bytes"},
     };
     for (const auto &bad : refused) {
@@ -384,7 +384,13 @@ void TstTextCodec::utf16ToEditor_data()
     row("BE pair", "feff d83d de00", "\xF0\x9F\x98\x80", false);
     row("lone LF and CR stay", "fffe 6100 0a00 6200 0d00", "a\nb\r");
     row("TAB and FF kept", "fffe 0900 0c00", "\t\f");
-    row("a second mark is text", "fffe fffe", "\xEF\xBB\xBF");
+    row("a second mark is text", "fffe fffe 6100", "\xEF\xBB\xBF" "a");
+    // Without a NUL the bytes are text in a code page too, and must look
+    // like UTF-16 text as well.
+    row("two marks and nothing else", "fffe fffe", QByteArray());
+    row("windows-1252 text after the mark", "fffe 4865 6c6c 6f21", QByteArray());
+    row("private use", "fffe 00e0 6100", QByteArray());
+    row("unassigned", "fffe 7803 6100", QByteArray());
     row("odd length", "fffe 6100 62", QByteArray());
     row("odd length, code page text", "fffe 63 61 66 e9 21", QByteArray());
     row("lone high surrogate", "fffe 6100 3dd8 6200", QByteArray());

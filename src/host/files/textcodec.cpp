@@ -1,6 +1,7 @@
 #include "host/files/textcodec.h"
 
 #include "host/files/bytescan.h"
+#include "host/files/codepageguess.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -54,8 +55,10 @@ TextCodec::TextCodec(const QByteArray &name) : encoding_(QStringConverter::Utf8)
     }
     const QStringDecoder probe(name.constData());
     valid_ = probe.isValid();
+    // ICU knows some code pages ("IBM737", "TIS-620") by names it does not
+    // give back: the name asked for is kept then.
     if (valid_)
-        name_ = probe.name();
+        name_ = probe.name() && *probe.name() ? QByteArray(probe.name()) : name;
 }
 
 const TextCodec &TextCodec::system()
@@ -99,8 +102,7 @@ const TextCodec &TextCodec::fallbackFor(QByteArrayView sample)
 {
     if (!qgetenv("SCRIVLET_CODEPAGE").trimmed().isEmpty())
         return legacy();
-    Q_UNUSED(sample);
-    return named("windows-1252");
+    return named(guessCodePage(sample));
 }
 
 const TextCodec &TextCodec::utf8WithMark()
@@ -167,7 +169,7 @@ HostError TextCodec::notText() const
 
 bool readsAsUtf8(qsizetype sequences, qsizetype stray, bool nul)
 {
-    return !nul && (stray == 0 || sequences / kSequencesPerStrayByte >= stray);
+    return !nul && (stray == 0 || sequences >= kSequencesPerStrayByte * stray);
 }
 
 HostError TextCodec::takeToEditor(QByteArray &bytes, QByteArray *utf8) const
@@ -246,6 +248,18 @@ HostError utf16ToEditor(QByteArrayView bytes, QByteArray *utf8, const TextCodec 
             return notUtf16();
         }
     }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar::Category category = QChar::category(units[i].isHighSurrogate() && i + 1 < text.size()
+                                                             ? QChar::surrogateToUcs4(units[i], units[i + 1])
+                                                             : char32_t(units[i].unicode()));
+        if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
+            return notUtf16();
+        i += units[i].isHighSurrogate();
+    }
+    // Bytes without a NUL read in a code page too: there they must also
+    // look like UTF-16 text rather than 8-bit text paired up.
+    if (!bytes.contains('\0') && !plausibleUtf16(bytes.sliced(2), little))
+        return notUtf16();
     *utf8 = text.toUtf8();
     *codec = marked;
     return HostError::ok();

@@ -119,10 +119,12 @@ private:
 };
 
 // A file that is UTF-8 but for stray bytes opens as UTF-8 when its
-// well-formed sequences outnumber its stray bytes this many times over: a
-// file in a code page has hardly any sequences, a UTF-8 file with one line
-// pasted from a Latin-1 one has many.
-constexpr qsizetype kSequencesPerStrayByte = 20;
+// well-formed sequences outnumber its stray bytes this many times over.
+// Measured: text in a code page pairs its bytes into UTF-8 sequences by
+// chance, up to 0.4 per stray byte (EUC-JP; Shift_JIS, GBK, Big5 and EUC-KR
+// 0.2 to 0.3, Latin-1 and Cyrillic none); UTF-8 changelogs with a few Latin-1
+// names pasted in have 17 and more. Four keeps ten times clear of the first.
+constexpr qsizetype kSequencesPerStrayByte = 4;
 // Whether bytes with these counts are UTF-8 text.
 bool readsAsUtf8(qsizetype sequences, qsizetype stray, bool nul);
 
