@@ -12,7 +12,7 @@
 #include "host/files/recovery.h"
 #include "shell/document.h"
 #include "shell/frmsdi.h"
-#include "shell/recovery.h"
+#include "shell/recoverykeeper.h"
 
 #include <QApplication>
 #include <QDir>

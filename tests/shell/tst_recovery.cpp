@@ -6,7 +6,7 @@
 #include "host/files/recovery.h"
 #include "host/files/textcodec.h"
 #include "shell/document.h"
-#include "shell/recovery.h"
+#include "shell/recoverykeeper.h"
 
 #include <QDir>
 #include <QFile>
