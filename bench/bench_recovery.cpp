@@ -9,7 +9,7 @@
 #include "benchsupport.h"
 
 #include "host/controls/richtextbox.h"
-#include "host/files/recovery.h"
+#include "host/files/recoverycopy.h"
 #include "shell/document.h"
 #include "shell/frmsdi.h"
 #include "shell/recoverykeeper.h"

@@ -3,7 +3,7 @@
 // offered at start with Yes, No and Cancel.
 #include "editorfixture.h"
 
-#include "host/files/recovery.h"
+#include "host/files/recoverycopy.h"
 #include "host/files/textcodec.h"
 #include "shell/document.h"
 #include "shell/recoverykeeper.h"

@@ -10,7 +10,7 @@
 //     'D' u64 position, u64 size, u32 check
 // Numbers are little-endian; positions count bytes of the UTF-8 text. A
 // reader stops at the first record that is cut short or fails its check.
-#include "host/files/recovery.h"
+#include "host/files/recoverycopy.h"
 
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
