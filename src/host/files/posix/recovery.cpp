@@ -1,22 +1,11 @@
-// POSIX implementation of recovery copies.
-//
-// A copy file is
-//     "scrivlet recovery 1\n"
-//     u32 size of the names, the document's name bytes, NUL, the code page's name
-//     u64 size of the text, the text
-//     u32 check of everything after the first line
-// followed by journal records, each checked on its own:
-//     'I' u64 position, u64 size, the inserted bytes, u32 check
-//     'D' u64 position, u64 size, u32 check
-// Numbers are little-endian; positions count bytes of the UTF-8 text. A
-// reader stops at the first record that is cut short or fails its check.
+// POSIX implementation of recovery copies; the bytes of a copy are those of
+// recoveryformat.h.
 #include "host/files/recoverycopy.h"
 
 #include "host/files/gaptext.h"
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
-
-#include <QtEndian>
+#include "host/files/recoveryformat.h"
 
 #include <algorithm>
 #include <atomic>
@@ -46,11 +35,11 @@ using posix::openRetrying;
 using posix::syncFolder;
 using posix::syncRetrying;
 using posix::writeAll;
+using recoveryformat::insertRecord;
+using recoveryformat::removeRecord;
 
 namespace {
 
-constexpr char kMagic[] = "scrivlet recovery 1\n";
-constexpr qsizetype kMagicLength = sizeof kMagic - 1;
 constexpr char kSuffix[] = ".recovery";
 constexpr char kPartialSuffix[] = ".new";
 constexpr qint64 kJournalMost = qint64(64) << 20;
@@ -71,32 +60,6 @@ QByteArray stateFolderBytes()
 QByteArray recoveryFolderBytes()
 {
     return stateFolderBytes() + "/recovery";
-}
-
-// FNV-1a, 32 bits: enough to tell a torn or damaged record from a whole one.
-struct Check {
-    quint32 value = 2166136261u;
-    void add(QByteArrayView bytes)
-    {
-        for (const char c : bytes) {
-            value ^= quint8(c);
-            value *= 16777619u;
-        }
-    }
-};
-
-QByteArray u32(quint32 v)
-{
-    QByteArray out(4, Qt::Uninitialized);
-    qToLittleEndian(v, out.data());
-    return out;
-}
-
-QByteArray u64(quint64 v)
-{
-    QByteArray out(8, Qt::Uninitialized);
-    qToLittleEndian(v, out.data());
-    return out;
 }
 
 QString folderFailure(const QByteArray &folder, const QString &cause)
@@ -125,23 +88,6 @@ bool foldersTrusted()
 {
     return posix::folderTrust(stateFolderBytes()) == posix::FolderTrust::Trusted
         && posix::folderTrust(recoveryFolderBytes()) == posix::FolderTrust::Trusted;
-}
-
-QByteArray insertRecord(qint64 position, QByteArrayView bytes)
-{
-    QByteArray r = 'I' + u64(quint64(position)) + u64(quint64(bytes.size()));
-    r.append(bytes);
-    Check c;
-    c.add(r);
-    return r + u32(c.value);
-}
-
-QByteArray removeRecord(qint64 position, qint64 length)
-{
-    const QByteArray r = 'D' + u64(quint64(position)) + u64(quint64(length));
-    Check c;
-    c.add(r);
-    return r + u32(c.value);
 }
 
 std::atomic<unsigned> fileCounter { 0 };
@@ -236,68 +182,13 @@ void RecoveryCopy::readFrom(int fd)
     }
     bytes.truncate(got);
 
-    const QByteArrayView all(bytes);
-    qsizetype at = kMagicLength;
-    const auto has = [&](qsizetype n) { return n >= 0 && all.size() - at >= n; };
-    const auto take64 = [&] {
-        const quint64 v = qFromLittleEndian<quint64>(all.data() + at);
-        at += 8;
-        return v;
-    };
-    if (!all.startsWith(QByteArrayView(kMagic, kMagicLength)) || !has(4))
-        return;
-    const quint32 namesSize = qFromLittleEndian<quint32>(all.data() + at);
-    at += 4;
-    if (!has(qsizetype(namesSize)))
-        return;
-    const QByteArrayView names = all.sliced(at, namesSize);
-    at += namesSize;
-    const qsizetype nul = names.indexOf('\0');
-    document_ = decodeName(nul < 0 ? names : names.first(nul));
-    codec_ = nul < 0 ? QString() : QString::fromLatin1(names.sliced(nul + 1));
-    if (!has(8))
-        return;
-    const quint64 textSize = take64();
-    if (textSize > quint64(all.size()) || !has(qsizetype(textSize) + 4)) {
-        // Cut short: the text as far as it goes.
-        text_ = all.sliced(at,
-                       std::min(qsizetype(std::min<quint64>(textSize, quint64(all.size()))), all.size() - at))
-                    .toByteArray();
-        return;
+    recoveryformat::DecodedCopy copy = recoveryformat::decodeCopy(bytes);
+    if (copy.named) {
+        document_ = decodeName(copy.document);
+        codec_ = std::move(copy.codec);
     }
-    GapText text;
-    text.assign(all.sliced(at, qsizetype(textSize)));
-    at += qsizetype(textSize);
-    Check check;
-    check.add(all.sliced(kMagicLength, at - kMagicLength));
-    const bool headWhole = qFromLittleEndian<quint32>(all.data() + at) == check.value;
-    at += 4;
-    if (!headWhole) {
-        text_ = text.bytes();
-        return;
-    }
-    while (at < all.size()) {
-        const qsizetype start = at;
-        if (!has(17))
-            break;
-        const char kind = all.at(at++);
-        const quint64 position = take64();
-        const quint64 size = take64();
-        const qsizetype payload = kind == 'I' ? qsizetype(std::min<quint64>(size, quint64(all.size()))) : 0;
-        if ((kind != 'I' && kind != 'D') || !has(payload + 4))
-            break;
-        Check c;
-        c.add(all.sliced(start, at + payload - start));
-        if (qFromLittleEndian<quint32>(all.data() + at + payload) != c.value)
-            break;
-        const bool applied = kind == 'I' ? text.insert(qint64(position), all.sliced(at, payload))
-                                         : text.remove(qint64(position), qint64(size));
-        if (!applied)
-            break;
-        at += payload + 4;
-    }
-    text_ = text.bytes();
-    whole_ = at == all.size();
+    text_ = std::move(copy.text);
+    whole_ = copy.whole;
 }
 
 std::vector<RecoveryCopy> takeRecoveryCopies()
@@ -612,15 +503,10 @@ struct RecoveryWriter::Worker {
         };
         if (fd < 0 || !locked)
             return failed(err);
-        const QByteArray names = document_ + '\0' + codec_;
-        const QByteArray head = u32(quint32(names.size())) + names + u64(quint64(text_.size()));
-        Check check;
-        check.add(head);
-        check.add(text_.before());
-        check.add(text_.after());
-        if (!writeAll(fd, QByteArrayView(kMagic, kMagicLength)) || !writeAll(fd, head)
-            || !writeAll(fd, text_.before()) || !writeAll(fd, text_.after())
-            || !writeAll(fd, u32(check.value)) || !syncRetrying(fd)
+        const recoveryformat::EncodedHeader header
+            = recoveryformat::encodeHeader(document_, codec_, text_.before(), text_.after());
+        if (!writeAll(fd, header.opening) || !writeAll(fd, text_.before()) || !writeAll(fd, text_.after())
+            || !writeAll(fd, header.closing) || !syncRetrying(fd)
             || ::rename(partial.constData(), final.constData()) != 0)
             return failed(errno);
         syncFolder(folder);
