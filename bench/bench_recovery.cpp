@@ -9,10 +9,10 @@
 #include "benchsupport.h"
 
 #include "host/controls/richtextbox.h"
-#include "host/files/recovery.h"
+#include "host/files/recoverycopy.h"
 #include "shell/document.h"
 #include "shell/frmsdi.h"
-#include "shell/recovery.h"
+#include "shell/recoverykeeper.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "frmsdi.h"
-#include "recovery.h"
+#include "recoverykeeper.h"
 
 #include "hiddenpanes.h"
 #include "layout.h"

@@ -4,7 +4,7 @@
 #include "frmsdi.h"
 #include "layout.h"
 #include "recentfiles.h"
-#include "recovery.h"
+#include "recoverykeeper.h"
 
 #include "host/files/commandline.h"
 #include "host/base/convert.h"

@@ -1,7 +1,7 @@
 // Recovery copies on disk: what a killed keeper leaves is read back as the
 // text it held; a copy still held is never taken; damage is read as far as
 // it goes; a folder that is refused is reported once.
-#include "host/files/recovery.h"
+#include "host/files/recoverycopy.h"
 
 #include "testenv.h"
 

@@ -3,10 +3,10 @@
 // offered at start with Yes, No and Cancel.
 #include "editorfixture.h"
 
-#include "host/files/recovery.h"
+#include "host/files/recoverycopy.h"
 #include "host/files/textcodec.h"
 #include "shell/document.h"
-#include "shell/recovery.h"
+#include "shell/recoverykeeper.h"
 
 #include <QDir>
 #include <QFile>

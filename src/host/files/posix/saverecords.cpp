@@ -9,7 +9,7 @@
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
 #include "host/files/posix/saving.h"
-#include "host/files/recovery.h"
+#include "host/files/recoverycopy.h"
 
 #include <QDateTime>
 #include <QStandardPaths>

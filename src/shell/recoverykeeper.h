@@ -3,7 +3,7 @@
 // closing the window.
 #pragma once
 
-#include "host/files/recovery.h"
+#include "host/files/recoverycopy.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "recovery.h"
+#include "recoverykeeper.h"
 
 #include "document.h"
 #include "frmsdi.h"

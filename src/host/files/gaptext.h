@@ -1,0 +1,38 @@
+// A text held as a gap buffer, so that edits near one another cost little
+// whatever the text's size: the recovery writer mirrors the editor's text in
+// one, and a copy's journal is replayed into one.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <vector>
+
+namespace host {
+
+class GapText {
+public:
+    qint64 size() const { return qint64(buffer_.size()) - (gapEnd_ - gapStart_); }
+    void assign(QByteArrayView bytes);
+    // False, and nothing changed, when position is not within the text.
+    bool insert(qint64 position, QByteArrayView bytes);
+    // False, and nothing changed, when the range is not within the text.
+    bool remove(qint64 position, qint64 length);
+    // The text is before() followed by after().
+    QByteArrayView before() const { return QByteArrayView(buffer_.data(), gapStart_); }
+    QByteArrayView after() const
+    {
+        return QByteArrayView(buffer_.data() + gapEnd_, qint64(buffer_.size()) - gapEnd_);
+    }
+    QByteArray bytes() const { return before().toByteArray() + after().toByteArray(); }
+
+private:
+    static constexpr qint64 kSlack = 64 * 1024;
+    void moveGap(qint64 position);
+    void grow(qint64 needed);
+    std::vector<char> buffer_;
+    qint64 gapStart_ = 0;
+    qint64 gapEnd_ = 0;
+};
+
+} // namespace host

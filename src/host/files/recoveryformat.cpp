@@ -1,0 +1,141 @@
+#include "host/files/recoveryformat.h"
+
+#include "host/files/gaptext.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace host::recoveryformat {
+
+namespace {
+
+// FNV-1a, 32 bits: enough to tell a torn or damaged record from a whole one.
+struct Check {
+    quint32 value = 2166136261u;
+    void add(QByteArrayView bytes)
+    {
+        for (const char c : bytes) {
+            value ^= quint8(c);
+            value *= 16777619u;
+        }
+    }
+};
+
+QByteArray u32(quint32 v)
+{
+    QByteArray out(4, Qt::Uninitialized);
+    qToLittleEndian(v, out.data());
+    return out;
+}
+
+QByteArray u64(quint64 v)
+{
+    QByteArray out(8, Qt::Uninitialized);
+    qToLittleEndian(v, out.data());
+    return out;
+}
+
+} // namespace
+
+EncodedHeader encodeHeader(
+    QByteArrayView document, QByteArrayView codec, QByteArrayView textBefore, QByteArrayView textAfter)
+{
+    const QByteArray names = document.toByteArray() + kNamesSeparator + codec.toByteArray();
+    const qint64 textSize = textBefore.size() + textAfter.size();
+    const QByteArray head = u32(quint32(names.size())) + names + u64(quint64(textSize));
+    Check check;
+    check.add(head);
+    check.add(textBefore);
+    check.add(textAfter);
+    return { QByteArrayView(kMagic, kMagicLength).toByteArray() + head, u32(check.value) };
+}
+
+QByteArray insertRecord(qint64 position, QByteArrayView bytes)
+{
+    QByteArray r = kInsertRecord + u64(quint64(position)) + u64(quint64(bytes.size()));
+    r.append(bytes);
+    Check c;
+    c.add(r);
+    return r + u32(c.value);
+}
+
+QByteArray removeRecord(qint64 position, qint64 length)
+{
+    const QByteArray r = kRemoveRecord + u64(quint64(position)) + u64(quint64(length));
+    Check c;
+    c.add(r);
+    return r + u32(c.value);
+}
+
+DecodedCopy decodeCopy(QByteArrayView all)
+{
+    DecodedCopy out;
+    qsizetype at = kMagicLength;
+    const auto has = [&](qsizetype n) { return n >= 0 && all.size() - at >= n; };
+    const auto take64 = [&] {
+        const quint64 v = qFromLittleEndian<quint64>(all.data() + at);
+        at += 8;
+        return v;
+    };
+    if (!all.startsWith(QByteArrayView(kMagic, kMagicLength)) || !has(kNamesSizeBytes))
+        return out;
+    const quint32 namesSize = qFromLittleEndian<quint32>(all.data() + at);
+    at += kNamesSizeBytes;
+    if (!has(qsizetype(namesSize)))
+        return out;
+    const QByteArrayView names = all.sliced(at, namesSize);
+    at += namesSize;
+    const qsizetype nul = names.indexOf(kNamesSeparator);
+    out.named = true;
+    out.document = (nul < 0 ? names : names.first(nul)).toByteArray();
+    out.codec = nul < 0 ? QString() : QString::fromLatin1(names.sliced(nul + 1));
+    if (!has(kTextSizeBytes))
+        return out;
+    const quint64 textSize = take64();
+    if (textSize > quint64(all.size()) || !has(qsizetype(textSize) + kCheckBytes)) {
+        // Cut short: the text as far as it goes.
+        out.text
+            = all.sliced(at,
+                     std::min(qsizetype(std::min<quint64>(textSize, quint64(all.size()))), all.size() - at))
+                  .toByteArray();
+        return out;
+    }
+    GapText text;
+    text.assign(all.sliced(at, qsizetype(textSize)));
+    at += qsizetype(textSize);
+    Check check;
+    check.add(all.sliced(kMagicLength, at - kMagicLength));
+    const bool headWhole = qFromLittleEndian<quint32>(all.data() + at) == check.value;
+    at += kCheckBytes;
+    if (!headWhole) {
+        out.text = text.bytes();
+        return out;
+    }
+    while (at < all.size()) {
+        const qsizetype start = at;
+        if (!has(kRecordHeadBytes))
+            break;
+        const char kind = all.at(at++);
+        const quint64 position = take64();
+        const quint64 size = take64();
+        const qsizetype payload
+            = kind == kInsertRecord ? qsizetype(std::min<quint64>(size, quint64(all.size()))) : 0;
+        if ((kind != kInsertRecord && kind != kRemoveRecord) || !has(payload + kCheckBytes))
+            break;
+        Check c;
+        c.add(all.sliced(start, at + payload - start));
+        if (qFromLittleEndian<quint32>(all.data() + at + payload) != c.value)
+            break;
+        const bool applied = kind == kInsertRecord ? text.insert(qint64(position), all.sliced(at, payload))
+                                                   : text.remove(qint64(position), qint64(size));
+        if (!applied)
+            break;
+        at += payload + kCheckBytes;
+    }
+    out.text = text.bytes();
+    out.whole = at == all.size();
+    return out;
+}
+
+} // namespace host::recoveryformat

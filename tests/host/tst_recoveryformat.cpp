@@ -1,0 +1,196 @@
+// The bytes of a recovery copy, in memory: the encoder writes the layout the
+// format names, and the decoder reads back what the encoder wrote, stops at
+// the first record it cannot take, and says whether it read to the end.
+#include "host/files/recoveryformat.h"
+
+#include <QTest>
+#include <QtEndian>
+
+using namespace host::recoveryformat;
+
+namespace {
+
+QByteArray le32(quint32 v)
+{
+    QByteArray out(4, Qt::Uninitialized);
+    qToLittleEndian(v, out.data());
+    return out;
+}
+
+QByteArray le64(quint64 v)
+{
+    QByteArray out(8, Qt::Uninitialized);
+    qToLittleEndian(v, out.data());
+    return out;
+}
+
+// FNV-1a of 32 bits, written out again so that the test pins the check.
+QByteArray fnv(QByteArrayView bytes)
+{
+    quint32 h = 2166136261u;
+    for (const char c : bytes) {
+        h ^= quint8(c);
+        h *= 16777619u;
+    }
+    return le32(h);
+}
+
+// A whole copy written by hand, byte by byte, as the format describes it.
+QByteArray handWritten(QByteArrayView names, QByteArrayView text)
+{
+    const QByteArray head
+        = le32(quint32(names.size())) + names.toByteArray() + le64(quint64(text.size())) + text.toByteArray();
+    return QByteArray("scrivlet recovery 1\n") + head + fnv(head);
+}
+
+// A whole copy written by the encoder.
+QByteArray copyOf(QByteArrayView document, QByteArrayView codec, QByteArrayView text)
+{
+    const EncodedHeader h = encodeHeader(document, codec, text, {});
+    return h.opening + text.toByteArray() + h.closing;
+}
+
+QByteArray flipped(QByteArray bytes, qsizetype at)
+{
+    bytes[at] = char(bytes[at] ^ 0x55);
+    return bytes;
+}
+
+} // namespace
+
+class TstRecoveryFormat : public QObject {
+    Q_OBJECT
+private slots:
+    void headerAsDescribed_data();
+    void headerAsDescribed();
+    void textInPiecesAsOne();
+    void recordsAsDescribed();
+    void decode_data();
+    void decode();
+};
+
+void TstRecoveryFormat::headerAsDescribed_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("/docs/a.txt, windows-1252, abc CR LF")
+        << QByteArray("/docs/a.txt") << QByteArray("windows-1252") << QByteArray("abc\r\n");
+    QTest::newRow("Untitled, system's code page, empty text")
+        << QByteArray("Untitled") << QByteArray() << QByteArray();
+    QTest::newRow("a name that is not UTF-8")
+        << QByteArray("/docs/\xff.txt") << QByteArray("IBM850") << QByteArray("\xc3\xa9");
+}
+
+void TstRecoveryFormat::headerAsDescribed()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, text);
+    QCOMPARE(copyOf(document, codec, text), handWritten(document + '\0' + codec, text));
+}
+
+void TstRecoveryFormat::textInPiecesAsOne()
+{
+    const EncodedHeader one = encodeHeader("/docs/a.txt", "", "abcdef", {});
+    const EncodedHeader two = encodeHeader("/docs/a.txt", "", "abc", "def");
+    QCOMPARE(two.opening, one.opening);
+    QCOMPARE(two.closing, one.closing);
+}
+
+void TstRecoveryFormat::recordsAsDescribed()
+{
+    const QByteArray insert = 'I' + le64(7) + le64(3) + "xyz";
+    QCOMPARE(insertRecord(7, "xyz"), insert + fnv(insert));
+    const QByteArray remove = 'D' + le64(2) + le64(5);
+    QCOMPARE(removeRecord(2, 5), remove + fnv(remove));
+    QCOMPARE(insertRecord(0, "").size(), kRecordHeadBytes + kCheckBytes);
+    QCOMPARE(removeRecord(0, 1).size(), kRecordHeadBytes + kCheckBytes);
+}
+
+void TstRecoveryFormat::decode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("codec"); // null when the names hold no separator
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("whole");
+
+    const QByteArray doc("/docs/a.txt");
+    const QString cp = QStringLiteral("windows-1252");
+    const QByteArray head = copyOf(doc, "windows-1252", "abc");
+    const QByteArray i3d = insertRecord(3, "d"); // "abcd"
+    const QByteArray d01 = removeRecord(0, 1); // "bcd"
+    const QByteArray i0x = insertRecord(0, "X"); // "Xbcd"
+    // The header up to its text: the first line, the names, the text's size.
+    const qsizetype opening = kMagicLength + kNamesSizeBytes + doc.size() + 1 + cp.size() + kTextSizeBytes;
+
+    const auto row = [](const char *picture, const QByteArray &bytes, bool named, const QByteArray &document,
+                         const QString &codec, const QByteArray &text, bool whole) {
+        QTest::newRow(picture) << bytes << named << document << codec << text << whole;
+    };
+
+    row("[head abc]", head, true, doc, cp, "abc", true);
+    row("[head abc][I 3 d][D 0 1][I 0 X]", head + i3d + d01 + i0x, true, doc, cp, "Xbcd", true);
+    row("[head empty text]", copyOf("Untitled", "", ""), true, "Untitled", QStringLiteral(""), "", true);
+    row("[head abc, names without NUL]", handWritten(doc, "abc"), true, doc, QString(), "abc", true);
+
+    // A record cut short is what a power cut leaves at the end of a journal;
+    // today the copy is then not whole, although it holds every edit that
+    // reached the disk.
+    row("[head abc][I 3 d][D 0 1][I 0 X|cut by 1]", head + i3d + d01 + i0x.chopped(1), true, doc, cp, "bcd",
+        false);
+    row("[head abc][I 3 d][D 0 1][I 0|cut in its head]", head + i3d + d01 + i0x.first(9), true, doc, cp,
+        "bcd", false);
+    row("[head abc][I 3 d][D 0 1][one byte]", head + i3d + d01 + "I", true, doc, cp, "bcd", false);
+
+    // Nothing after a damaged record is taken, though it checks.
+    row("[head abc][I 3 d][D 0 1|damaged][I 0 X]", head + i3d + flipped(d01, 5) + i0x, true, doc, cp, "abcd",
+        false);
+    row("[head abc][I 3 d|kind Z][D 0 1]", head + QByteArray(i3d).replace(0, 1, "Z") + d01, true, doc, cp,
+        "abc", false);
+    // A record that checks but does not fit the text.
+    row("[head abc][I 9 d][D 0 1]", head + insertRecord(9, "d") + d01, true, doc, cp, "abc", false);
+    row("[head abc][D 2 5]", head + removeRecord(2, 5), true, doc, cp, "abc", false);
+
+    // Today a header that fails its check still gives its text (unchecked),
+    // and no record after it is replayed.
+    row("[head abc|check damaged][I 3 d]", flipped(head, head.size() - 1) + i3d, true, doc, cp, "abc", false);
+    row("[head abc|text damaged][I 3 d]", flipped(head, opening + 1) + i3d, true, doc, cp, "a7c", false);
+    // A text cut short is given as far as it goes.
+    row("[head abc|cut in the check]", head.chopped(2), true, doc, cp, "abc", false);
+    row("[head abc|cut after ab]", head.first(opening + 2), true, doc, cp, "ab", false);
+    row("[head|cut in the text's size]", head.first(opening - 3), true, doc, cp, "", false);
+
+    // Without the names, nothing is known.
+    row("[head|cut in the names]", head.first(kMagicLength + kNamesSizeBytes + 3), false, "", QString(), "",
+        false);
+    row("[first line only]", QByteArray(kMagic), false, "", QString(), "", false);
+    row("no header: plain text", "abc\r\ndef\r\n", false, "", QString(), "", false);
+    row("another version's first line", QByteArray(head).replace(18, 1, "2"), false, "", QString(), "",
+        false);
+    row("empty input", QByteArray(), false, "", QString(), "", false);
+}
+
+void TstRecoveryFormat::decode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, named);
+    QFETCH(QByteArray, document);
+    QFETCH(QString, codec);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, whole);
+
+    const DecodedCopy d = decodeCopy(bytes);
+    QCOMPARE(d.named, named);
+    QCOMPARE(d.document, document);
+    QCOMPARE(d.codec, codec);
+    QCOMPARE(d.codec.isNull(), codec.isNull());
+    QCOMPARE(d.text, text);
+    QCOMPARE(d.whole, whole);
+}
+
+QTEST_GUILESS_MAIN(TstRecoveryFormat)
+#include "tst_recoveryformat.moc"
