@@ -30,16 +30,20 @@ QString codecName(const FrmSdi &w)
     return w.state.DocumentCodec ? w.state.DocumentCodec->name() : QString();
 }
 
-const host::TextCodec *codecNamed(const QString &name)
+// The codec a copy's document was saved in: any code page by its name,
+// UTF-8 with its mark where the file had one.
+const host::TextCodec *codecNamed(const QString &name, bool mark)
 {
     if (name.isEmpty())
         return nullptr;
-    for (const host::TextCodec *c : { host::TextCodec::fallback(), &host::TextCodec::legacy(),
-             &host::TextCodec::utf16Le(), &host::TextCodec::utf16Be() }) {
-        if (c && c->name() == name)
+    for (const host::TextCodec *c : { &host::TextCodec::utf16Le(), &host::TextCodec::utf16Be() }) {
+        if (c->name() == name)
             return c;
     }
-    return nullptr;
+    const host::TextCodec &named = host::TextCodec::named(name.toLatin1());
+    if (named.isUtf8())
+        return mark ? &host::TextCodec::utf8WithMark() : nullptr;
+    return &named;
 }
 
 qsizetype characterCount(const QByteArray &utf8)
@@ -143,7 +147,8 @@ void RecoveryKeeper::Sync()
     if (want && (!kept_ || w_.Caption() != keptCaption_)) {
         if (!kept_)
             told_ = false; // a failure of this new copy is told again
-        writer_.keep(DocumentPath(w_), codecName(w_), std::move(adopted_));
+        writer_.keep(DocumentPath(w_), codecName(w_), w_.txtNote->LineBreakStyle(),
+            w_.state.DocumentCodec && !w_.state.DocumentCodec->byteOrderMark().isEmpty(), std::move(adopted_));
         kept_ = true;
         keptCaption_ = w_.Caption();
         poll_.start();
@@ -181,13 +186,11 @@ void OpenRecoveredText(FrmSdi &w, host::RecoveryCopy copy)
         host::BusyPointer busy;
         const QString document = copy.document().isEmpty() ? QStringLiteral("Untitled") : copy.document();
         w.SetCaption(TitlePrefix + document);
-        // A copy read whole holds the editor's own bytes; a damaged one may
-        // hold anything, cut anywhere.
-        if (copy.isWhole())
-            w.txtNote->SetTextBytes(copy.text());
-        else
-            w.txtNote->SetText(QString::fromUtf8(copy.text()));
-        w.state.DocumentCodec = codecNamed(copy.codec());
+        // The editor's own bytes, stray ones and line breaks as they were;
+        // a damaged copy's bytes that are not UTF-8 show as such.
+        w.txtNote->SetTextBytes(copy.text());
+        w.txtNote->SetLineBreakStyle(copy.lineBreak());
+        w.state.DocumentCodec = codecNamed(copy.codec(), copy.hasMark());
         // Nothing reaches the file until the user saves.
         w.state.Modified = true;
     }

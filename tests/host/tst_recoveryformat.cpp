@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 using namespace host::recoveryformat;
+Q_DECLARE_METATYPE(host::LineBreak)
 
 namespace {
 
@@ -35,8 +36,23 @@ QByteArray fnv(QByteArrayView bytes)
     return le32(h);
 }
 
+// The style, the mark and the file's identity as the header holds them.
+QByteArray detailsBytes(quint8 style, bool mark, const FileIdentity &id)
+{
+    return QByteArray(1, char(style)) + char(mark ? 1 : 0) + le64(id.device) + le64(id.inode) + le64(id.size)
+        + le64(quint64(id.modifiedNs));
+}
+
 // A whole copy written by hand, byte by byte, as the format describes it.
-QByteArray handWritten(QByteArrayView names, QByteArrayView text)
+QByteArray handWritten(QByteArrayView names, QByteArrayView text, const QByteArray &details = detailsBytes(0, false, {}))
+{
+    const QByteArray head = le32(quint32(names.size())) + names.toByteArray() + details
+        + le64(quint64(text.size())) + text.toByteArray();
+    return QByteArray("scrivlet recovery 2\n") + head + fnv(head);
+}
+
+// A copy as the first version of the format wrote it.
+QByteArray handWrittenVersion1(QByteArrayView names, QByteArrayView text)
 {
     const QByteArray head
         = le32(quint32(names.size())) + names.toByteArray() + le64(quint64(text.size())) + text.toByteArray();
@@ -44,9 +60,10 @@ QByteArray handWritten(QByteArrayView names, QByteArrayView text)
 }
 
 // A whole copy written by the encoder.
-QByteArray copyOf(QByteArrayView document, QByteArrayView codec, QByteArrayView text)
+QByteArray copyOf(QByteArrayView document, QByteArrayView codec, QByteArrayView text,
+    host::LineBreak style = host::LineBreak::CrLf, bool mark = false, FileIdentity id = {})
 {
-    const EncodedHeader h = encodeHeader(document, codec, text, {});
+    const EncodedHeader h = encodeHeader({document.toByteArray(), codec.toByteArray(), style, mark, id}, text, {});
     return h.opening + text.toByteArray() + h.closing;
 }
 
@@ -67,6 +84,8 @@ private slots:
     void recordsAsDescribed();
     void decode_data();
     void decode();
+    void details_data();
+    void details();
 };
 
 void TstRecoveryFormat::headerAsDescribed_data()
@@ -93,8 +112,9 @@ void TstRecoveryFormat::headerAsDescribed()
 
 void TstRecoveryFormat::textInPiecesAsOne()
 {
-    const EncodedHeader one = encodeHeader("/docs/a.txt", "", "abcdef", {});
-    const EncodedHeader two = encodeHeader("/docs/a.txt", "", "abc", "def");
+    const CopyDetails details{"/docs/a.txt", "", host::LineBreak::Lf, true, {}};
+    const EncodedHeader one = encodeHeader(details, "abcdef", {});
+    const EncodedHeader two = encodeHeader(details, "abc", "def");
     QCOMPARE(two.opening, one.opening);
     QCOMPARE(two.closing, one.closing);
 }
@@ -125,7 +145,8 @@ void TstRecoveryFormat::decode_data()
     const QByteArray d01 = removeRecord(0, 1); // "bcd"
     const QByteArray i0x = insertRecord(0, "X"); // "Xbcd"
     // The header up to its text: the first line, the names, the text's size.
-    const qsizetype opening = kMagicLength + kNamesSizeBytes + doc.size() + 1 + cp.size() + kTextSizeBytes;
+    const qsizetype opening
+        = kMagicLength + kNamesSizeBytes + doc.size() + 1 + cp.size() + kDetailsBytes + kTextSizeBytes;
 
     const auto row = [](const char *picture, const QByteArray &bytes, bool named, const QByteArray &document,
                          const QString &codec, const QByteArray &text, bool whole) {
@@ -169,8 +190,12 @@ void TstRecoveryFormat::decode_data()
         false);
     row("[first line only]", QByteArray(kMagic), false, "", QString(), "", false);
     row("no header: plain text", "abc\r\ndef\r\n", false, "", QString(), "", false);
-    row("another version's first line", QByteArray(head).replace(18, 1, "2"), false, "", QString(), "",
+    row("another version's first line", QByteArray(head).replace(18, 1, "3"), false, "", QString(), "",
         false);
+    row("[head|cut in the details]", head.first(opening - kTextSizeBytes - 3), true, doc, cp, "", false);
+    // A copy of the first version still reads.
+    row("[version 1 head abc][I 3 d]", handWrittenVersion1(doc + '\0' + cp.toLatin1(), "abc") + i3d, true, doc, cp,
+        "abcd", true);
     row("empty input", QByteArray(), false, "", QString(), "", false);
 }
 
@@ -190,6 +215,41 @@ void TstRecoveryFormat::decode()
     QCOMPARE(d.codec.isNull(), codec.isNull());
     QCOMPARE(d.text, text);
     QCOMPARE(d.whole, whole);
+}
+
+// The document's style, mark and file identity come back as written; a
+// copy of the first version has CR LF, no mark and no file.
+void TstRecoveryFormat::details_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<host::LineBreak>("style");
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<quint64>("inode");
+    const FileIdentity id{2049, 1234567, 42, 1700000000123456789};
+    QTest::newRow("LF, marked, a file")
+        << copyOf("/a", "", "x\n", host::LineBreak::Lf, true, id) << host::LineBreak::Lf << true << id.inode;
+    QTest::newRow("CR, no mark, untitled")
+        << copyOf("Untitled", "", "x\r", host::LineBreak::Cr, false, {}) << host::LineBreak::Cr << false << quint64(0);
+    QTest::newRow("written by hand: LF, marked")
+        << handWritten(QByteArray("/a\0", 3), "x\n", detailsBytes(1, true, id)) << host::LineBreak::Lf << true
+        << id.inode;
+    QTest::newRow("version 1") << handWrittenVersion1(QByteArray("/a\0", 3), "x\n") << host::LineBreak::CrLf << false
+                               << quint64(0);
+}
+
+void TstRecoveryFormat::details()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(host::LineBreak, style);
+    QFETCH(bool, mark);
+    QFETCH(quint64, inode);
+    const DecodedCopy d = decodeCopy(bytes);
+    QVERIFY(d.whole);
+    QCOMPARE(d.lineBreak, style);
+    QCOMPARE(d.mark, mark);
+    QCOMPARE(d.identity.inode, inode);
+    if (inode)
+        QCOMPARE(d.identity, (FileIdentity{2049, 1234567, 42, 1700000000123456789}));
 }
 
 QTEST_GUILESS_MAIN(TstRecoveryFormat)

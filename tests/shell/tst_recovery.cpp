@@ -27,7 +27,7 @@ QStringList copyFiles()
 
 // The text a copy holds, read from a duplicate of the file that no process
 // holds (the window keeps its own copy locked).
-QByteArray copiedText(FrmSdi &w)
+QByteArray copiedText(FrmSdi &w, host::LineBreak *style = nullptr, bool *mark = nullptr)
 {
     w.recovery->Writer().flush();
     const QString copy = w.recovery->Writer().copyPath();
@@ -37,19 +37,24 @@ QByteArray copiedText(FrmSdi &w)
         return "<none>";
     std::vector<host::RecoveryCopy> copies = host::takeRecoveryCopies();
     QByteArray text = copies.size() == 1 ? copies[0].text() : QByteArray("<not one>");
+    if (copies.size() == 1 && style)
+        *style = copies[0].lineBreak();
+    if (copies.size() == 1 && mark)
+        *mark = copies[0].hasMark();
     for (host::RecoveryCopy &c : copies)
         c.remove();
     return text;
 }
 
 // A copy left by a keeper killed with SIGKILL.
-void leaveCopy(const QString &document, const QByteArray &text, const QString &codec = QString())
+void leaveCopy(const QString &document, const QByteArray &text, const QString &codec = QString(),
+    host::LineBreak style = host::LineBreak::CrLf, bool mark = false)
 {
     const pid_t child = ::fork();
     if (child == 0) {
         auto *writer = new host::RecoveryWriter;
         writer->load(text);
-        writer->keep(document, codec);
+        writer->keep(document, codec, style, mark);
         writer->flush();
         ::raise(SIGKILL);
         ::_exit(1);
@@ -78,6 +83,7 @@ private slots:
     void offerAnswered();
     void offerOfDamagedCopySaysSo();
     void recoveredTextKeepsItsCodec();
+    void recoveredTextKeepsItsStyleAndMark();
 };
 
 void TstRecovery::copyHoldsTheText()
@@ -218,6 +224,36 @@ void TstRecovery::recoveredTextKeepsItsCodec()
     QTRY_COMPARE(f.ui.messages.size(), 1);
     QCOMPARE(w.Caption(), QStringLiteral("Scrivlet - /docs/wide.reg"));
     QCOMPARE(w.state.DocumentCodec, &host::TextCodec::utf16Be());
+}
+
+// A copy keeps what the file's bytes need besides the text: its line
+// breaks, its stray bytes, its style and its mark; the recovered text saves
+// as the file would have.
+void TstRecovery::recoveredTextKeepsItsStyleAndMark()
+{
+    EditorFixture f;
+    const QByteArray stray = QByteArray("\xc3\xa9").repeated(8) + "\xe9";
+    const QString doc = f.env.writeFile(QStringLiteral("marked.ini"), "\xef\xbb\xbf" "a=1\nb=" + stray + "\n");
+    {
+        FrmSdi &w = f.start(doc);
+        QVERIFY(!w.txtNote->SetSelStart(w.txtNote->TextLength()).failed());
+        typeInto(w, QStringLiteral("c"));
+        QTRY_COMPARE(copyFiles().size(), 1);
+        host::LineBreak style = host::LineBreak::CrLf;
+        bool mark = false;
+        QCOMPARE(copiedText(w, &style, &mark), "a=1\nb=" + stray + "\nc");
+        QCOMPARE(style, host::LineBreak::Lf);
+        QVERIFY(mark);
+    }
+    EditorFixture g;
+    leaveCopy(doc, "a=1\nb=" + stray + "\nc", QStringLiteral("UTF-8"), host::LineBreak::Lf, true);
+    g.ui.messageAnswers.enqueue(host::AnswerYes);
+    FrmSdi &w = g.start();
+    QTRY_COMPARE(g.ui.messages.size(), 1);
+    QCOMPARE(w.txtNote->LineBreakStyle(), host::LineBreak::Lf);
+    QCOMPARE(w.state.DocumentCodec, &host::TextCodec::utf8WithMark());
+    QVERIFY(shell::SaveDocument(w));
+    QCOMPARE(TestEnv::readFile(doc), "\xef\xbb\xbf" "a=1\nb=" + stray + "\nc\n");
 }
 
 QTEST_MAIN(TstRecovery)

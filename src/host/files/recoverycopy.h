@@ -12,6 +12,7 @@
 #pragma once
 
 #include "host/base/errors.h"
+#include "host/files/recoveryformat.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -50,8 +51,13 @@ public:
     // The name of the code page its document is saved in; empty for the system's.
     QString codec() const { return codec_; }
     QDateTime lastChanged() const { return changed_; }
-    // The text as UTF-8 with CR LF breaks, as far as it could be read.
+    // The text as the editor held it, as far as it could be read.
     const QByteArray &text() const { return text_; }
+    // Its document's line-break style, whether its file starts with a byte
+    // order mark, and the file as it was when the copy began.
+    LineBreak lineBreak() const { return lineBreak_; }
+    bool hasMark() const { return mark_; }
+    recoveryformat::FileIdentity fileIdentity() const { return identity_; }
     // False when the file could not be read to its end: damaged,
     // truncated, or not a copy at all. text() then holds what came before.
     bool isWhole() const { return whole_; }
@@ -78,6 +84,9 @@ private:
     QDateTime changed_;
     QByteArray text_;
     bool whole_ = false;
+    LineBreak lineBreak_ = LineBreak::CrLf;
+    bool mark_ = false;
+    recoveryformat::FileIdentity identity_;
 };
 
 // Takes the copies of processes that have ended, newest first, each locked
@@ -108,10 +117,13 @@ public:
     void insert(qint64 position, QByteArrayView bytes);
     void remove(qint64 position, qint64 length);
     // Keeps a copy on disk from now on, for the document named document
-    // (a path or "Untitled") saved in codec. A copy taken over (replacing)
-    // is deleted once this one is on disk. Called again while kept, it
-    // renames the document.
-    void keep(const QString &document, const QString &codec, RecoveryCopy replacing = {});
+    // (a path or "Untitled") saved in codec, with its line-break style and
+    // whether its file starts with a byte order mark; the file's identity
+    // as it is now goes with it. A copy taken over (replacing) is deleted
+    // once this one is on disk. Called again while kept, it renames the
+    // document.
+    void keep(const QString &document, const QString &codec, LineBreak lineBreak = LineBreak::CrLf,
+        bool mark = false, RecoveryCopy replacing = {});
     // Deletes the copy; nothing is kept until the next keep.
     void discard();
     // Waits until everything reported so far is on disk and flushed.

@@ -36,14 +36,23 @@ QByteArray u64(quint64 v)
     return out;
 }
 
+quint8 styleByte(LineBreak style)
+{
+    return style == LineBreak::Lf ? 1 : style == LineBreak::Cr ? 2 : 0;
+}
+
 } // namespace
 
-EncodedHeader encodeHeader(
-    QByteArrayView document, QByteArrayView codec, QByteArrayView textBefore, QByteArrayView textAfter)
+EncodedHeader encodeHeader(const CopyDetails &details, QByteArrayView textBefore, QByteArrayView textAfter)
 {
-    const QByteArray names = document.toByteArray() + kNamesSeparator + codec.toByteArray();
+    const QByteArray names = details.document + kNamesSeparator + details.codec;
     const qint64 textSize = textBefore.size() + textAfter.size();
-    const QByteArray head = u32(quint32(names.size())) + names + u64(quint64(textSize));
+    QByteArray head = u32(quint32(names.size())) + names;
+    head += char(styleByte(details.lineBreak));
+    head += char(details.mark ? 1 : 0);
+    head += u64(details.identity.device) + u64(details.identity.inode) + u64(details.identity.size)
+        + u64(quint64(details.identity.modifiedNs));
+    head += u64(quint64(textSize));
     Check check;
     check.add(head);
     check.add(textBefore);
@@ -78,7 +87,8 @@ DecodedCopy decodeCopy(QByteArrayView all)
         at += 8;
         return v;
     };
-    if (!all.startsWith(QByteArrayView(kMagic, kMagicLength)) || !has(kNamesSizeBytes))
+    const bool version1 = all.startsWith(QByteArrayView(kMagicVersion1, kMagicLength));
+    if ((!version1 && !all.startsWith(QByteArrayView(kMagic, kMagicLength))) || !has(kNamesSizeBytes))
         return out;
     const quint32 namesSize = qFromLittleEndian<quint32>(all.data() + at);
     at += kNamesSizeBytes;
@@ -90,6 +100,17 @@ DecodedCopy decodeCopy(QByteArrayView all)
     out.named = true;
     out.document = (nul < 0 ? names : names.first(nul)).toByteArray();
     out.codec = nul < 0 ? QString() : QString::fromLatin1(names.sliced(nul + 1));
+    if (!version1) {
+        if (!has(kDetailsBytes))
+            return out;
+        const quint8 style = quint8(all.at(at++));
+        out.lineBreak = style == 1 ? LineBreak::Lf : style == 2 ? LineBreak::Cr : LineBreak::CrLf;
+        out.mark = all.at(at++) != 0;
+        out.identity.device = take64();
+        out.identity.inode = take64();
+        out.identity.size = take64();
+        out.identity.modifiedNs = qint64(take64());
+    }
     if (!has(kTextSizeBytes))
         return out;
     const quint64 textSize = take64();

@@ -4,8 +4,12 @@
 // the next.
 //
 // A copy is
-//     "scrivlet recovery 1\n"
+//     "scrivlet recovery 2\n"
 //     u32 size of the names, the document's name bytes, NUL, the code page's name
+//     u8 the document's line-break style (0 CR LF, 1 LF, 2 CR)
+//     u8 1 when its file starts with a byte order mark, else 0
+//     u64 device, u64 inode, u64 size, i64 modification time (ns) of the file
+//         when the copy began; all 0 for a document without one
 //     u64 size of the text, the text
 //     u32 check of everything after the first line
 // followed by journal records, each checked on its own:
@@ -13,8 +17,11 @@
 //     'D' u64 position, u64 size, u32 check
 // Numbers are little-endian; positions count bytes of the UTF-8 text; a
 // check is FNV-1a of 32 bits. A reader stops at the first record that is
-// cut short or fails its check.
+// cut short or fails its check. Copies of version 1, without the style,
+// the mark and the file's identity, read as CR LF without a mark.
 #pragma once
+
+#include "host/files/linebreaks.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -22,12 +29,16 @@
 
 namespace host::recoveryformat {
 
-// The first line: what makes a file a copy, and of which version.
-inline constexpr char kMagic[] = "scrivlet recovery 1\n";
+// The first line: what makes a file a copy, and of which version. Every
+// version's first line is as long as this one.
+inline constexpr char kMagic[] = "scrivlet recovery 2\n";
+inline constexpr char kMagicVersion1[] = "scrivlet recovery 1\n";
 inline constexpr qsizetype kMagicLength = sizeof kMagic - 1;
 // Between the document's name and the code page's name.
 inline constexpr char kNamesSeparator = '\0';
 inline constexpr qsizetype kNamesSizeBytes = 4;
+// The style, the mark and the file's identity, after the names.
+inline constexpr qsizetype kDetailsBytes = 1 + 1 + 4 * 8;
 inline constexpr qsizetype kTextSizeBytes = 8;
 inline constexpr qsizetype kCheckBytes = 4;
 
@@ -46,8 +57,27 @@ struct EncodedHeader {
     QByteArray opening;
     QByteArray closing;
 };
-EncodedHeader encodeHeader(
-    QByteArrayView document, QByteArrayView codec, QByteArrayView textBefore, QByteArrayView textAfter);
+// Which file a copy's document was when the copy began, to tell later
+// whether the file has changed since.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool known() const { return device != 0 || inode != 0; }
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+// What a copy says of its document besides its text.
+struct CopyDetails {
+    QByteArray document;
+    QByteArray codec;
+    LineBreak lineBreak = LineBreak::CrLf;
+    bool mark = false;
+    FileIdentity identity;
+};
+
+EncodedHeader encodeHeader(const CopyDetails &details, QByteArrayView textBefore, QByteArrayView textAfter);
 
 // The journal records of one edit each, appended after the header.
 QByteArray insertRecord(qint64 position, QByteArrayView bytes);
@@ -63,6 +93,10 @@ struct DecodedCopy {
     QByteArray document;
     // The code page's name; null when the names hold no separator.
     QString codec;
+    // CR LF, no mark and an unknown file for a copy of version 1.
+    LineBreak lineBreak = LineBreak::CrLf;
+    bool mark = false;
+    FileIdentity identity;
     // The header's text with the records that could be read replayed into it.
     QByteArray text;
     // True only when every byte was read: the header and each record whole,

@@ -48,6 +48,9 @@ RecoveryCopy &RecoveryCopy::operator=(RecoveryCopy &&other) noexcept
         changed_ = other.changed_;
         text_ = std::move(other.text_);
         whole_ = other.whole_;
+        lineBreak_ = other.lineBreak_;
+        mark_ = other.mark_;
+        identity_ = other.identity_;
     }
     return *this;
 }
@@ -108,6 +111,9 @@ void RecoveryCopy::readFrom(int fd)
         document_ = decodeName(copy.document);
         codec_ = std::move(copy.codec);
     }
+    lineBreak_ = copy.lineBreak;
+    mark_ = copy.mark;
+    identity_ = copy.identity;
     text_ = std::move(copy.text);
     whole_ = copy.whole;
 }

@@ -2,6 +2,7 @@
 // keeps the copy's file in step with it.
 #include "host/files/recoverycopy.h"
 
+#include "host/files/drives.h"
 #include "host/files/gaptext.h"
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
@@ -63,8 +64,7 @@ struct RecoveryWriter::Worker {
         qint64 position = 0;
         qint64 length = 0;
         QByteArray bytes;
-        QByteArray document;
-        QByteArray codec;
+        recoveryformat::CopyDetails details;
         int replacingFd = -1;
         QByteArray replacingPath;
         quint64 ticket = 0;
@@ -177,8 +177,7 @@ struct RecoveryWriter::Worker {
         case Keep:
             if (item.replacingFd >= 0)
                 replacing_.push_back({ item.replacingFd, item.replacingPath });
-            document_ = item.document;
-            codec_ = item.codec;
+            details_ = item.details;
             if (!keeping_)
                 reported_ = false;
             keeping_ = true;
@@ -287,7 +286,7 @@ struct RecoveryWriter::Worker {
         if (fd < 0 || !locked)
             return failed(err);
         const recoveryformat::EncodedHeader header
-            = recoveryformat::encodeHeader(document_, codec_, text_.before(), text_.after());
+            = recoveryformat::encodeHeader(details_, text_.before(), text_.after());
         if (!writeAll(fd, header.opening) || !writeAll(fd, text_.before()) || !writeAll(fd, text_.after())
             || !writeAll(fd, header.closing) || !syncRetrying(fd)
             || ::rename(partial.constData(), final.constData()) != 0)
@@ -357,8 +356,7 @@ struct RecoveryWriter::Worker {
     bool syncNow_ = false;
     bool reported_ = false;
     bool lost_ = false;
-    QByteArray document_;
-    QByteArray codec_;
+    recoveryformat::CopyDetails details_;
     QByteArray pending_;
     int fd_ = -1;
     QByteArray path_;
@@ -401,11 +399,22 @@ void RecoveryWriter::remove(qint64 position, qint64 length)
     worker_->post(std::move(item));
 }
 
-void RecoveryWriter::keep(const QString &document, const QString &codec, RecoveryCopy replacing)
+void RecoveryWriter::keep(
+    const QString &document, const QString &codec, LineBreak lineBreak, bool mark, RecoveryCopy replacing)
 {
     Worker::Item item { Worker::Keep };
-    item.document = encodeName(document);
-    item.codec = codec.toLatin1();
+    item.details.document = encodeName(document);
+    item.details.codec = codec.toLatin1();
+    item.details.lineBreak = lineBreak;
+    item.details.mark = mark;
+    // The file as it is now, so a later start can tell that it changed.
+    QString mapped;
+    struct stat st;
+    if (document != QLatin1String("Untitled") && !toHostPath(document, &mapped).failed()
+        && ::stat(encodeName(mapped).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        item.details.identity = { quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec };
+    }
     item.replacingPath = encodeName(replacing.path());
     item.replacingFd = replacing.takeFd();
     worker_->post(std::move(item));
