@@ -3,9 +3,9 @@
 // and the peak memory of colouring the whole text 20 times against once.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "editing/formatting.h"
+#include "host/controls/richtextbox.h"
 #include "host/dialogs/commondialog.h"
 #include "host/dialogs/hostui.h"
-#include "host/controls/richtextbox.h"
 
 #include "benchsupport.h"
 

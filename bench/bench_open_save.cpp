@@ -5,8 +5,8 @@
 //   bench_open_save --peak PATH  (internal) opens PATH, prints VmHWM before and after
 #include "benchsupport.h"
 
-#include "host/files/documentfile.h"
 #include "host/controls/richtextbox.h"
+#include "host/files/documentfile.h"
 #include "host/files/textcodec.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -115,7 +115,8 @@ double bareOpen(const QString &path)
 void openInto(host::RichTextBox &box, const QString &path)
 {
     const std::unique_ptr<host::PendingText> text = box.NewPendingText();
-    const host::HostError e = host::readDocument(path, host::TextCodec::system(), *text, host::TextCodec::fallback());
+    const host::HostError e
+        = host::readDocument(path, host::TextCodec::system(), *text, host::TextCodec::fallback());
     if (e.failed()) {
         std::fprintf(stderr, "open failed: %s\n", qPrintable(e.description));
         std::exit(1);
@@ -176,7 +177,7 @@ void openAndSave(const QString &folder, const QByteArray &label, qint64 size, ho
     const QString out = folder + QStringLiteral("/saved_%1.txt").arg(QLatin1String(label));
     const double rawSave = bestOf(3, [&] { rawWrite(out, box.TextBytes()); });
     const double save = bestOf(3, [&] {
-        if (host::writeDocumentFile(out, {box.TextBytes(), "\r\n"}).failed())
+        if (host::writeDocumentFile(out, { box.TextBytes(), "\r\n" }).failed())
             std::exit(1);
     });
     report("save_" + label, save, "ms", "raw_write", rawSave);
@@ -184,7 +185,7 @@ void openAndSave(const QString &folder, const QByteArray &label, qint64 size, ho
     const QByteArray linked = QFile::encodeName(out + QStringLiteral(".link"));
     if (::link(QFile::encodeName(out).constData(), linked.constData()) == 0) {
         const double inPlace = bestOf(3, [&] {
-            if (host::writeDocumentFile(out, {box.TextBytes(), "\r\n"}).failed())
+            if (host::writeDocumentFile(out, { box.TextBytes(), "\r\n" }).failed())
                 std::exit(1);
         });
         ::unlink(linked.constData());
@@ -223,7 +224,8 @@ int main(int argc, char **argv)
     // UTF-8, so read a second time in that code page.
     {
         const QString path = folder.path() + QStringLiteral("/doc_50MB_cp1252.txt");
-        writeFile(path, documentText(50 * kMB).replace(QStringLiteral("\u00e9\u6f22 ").toUtf8(), "\xe9\x80 "));
+        writeFile(
+            path, documentText(50 * kMB).replace(QStringLiteral("\u00e9\u6f22 ").toUtf8(), "\xe9\x80 "));
         const double raw = bestOf(3, [&] { rawRead(path); });
         const double open = bestOf(3, [&] {
             openInto(box, path);
@@ -237,12 +239,13 @@ int main(int argc, char **argv)
     for (const char *kind : { "", "_cp1252" }) {
         const QString path = folder.path() + QStringLiteral("/doc_50MB%1.txt").arg(QLatin1String(kind));
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), path});
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--peak"), path });
         if (!child.waitForFinished(300000) || child.exitCode() != 0)
             return 1;
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
         const double size = double(QFileInfo(path).size()) / kMB;
-        report(QByteArray("peak_memory_open_50MB") + kind, figures.value(1).toDouble() / kMB, "MB", "file_size", size);
+        report(QByteArray("peak_memory_open_50MB") + kind, figures.value(1).toDouble() / kMB, "MB",
+            "file_size", size);
         if (!*kind)
             report("peak_before_open_50MB", figures.value(0).toDouble() / kMB, "MB", "file_size", size);
     }

@@ -5,8 +5,8 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 //   bench_print --peak text|line PDF  (internal) prints, reports VmHWM
 #include "benchsupport.h"
-#include "host/dialogs/printer.h"
 #include "host/controls/richtextbox.h"
+#include "host/dialogs/printer.h"
 #include "output/printing.h"
 
 #include <QApplication>
@@ -60,8 +60,10 @@ struct PlainPrint {
         QPainter painter(&device);
         painter.setFont(QFont(font, &device));
         const QFontMetricsF metrics(painter.font(), &device);
-        const QRectF page = device.pageLayout().paintRectPixels(device.resolution()).translated(
-            -device.pageLayout().paintRectPixels(device.resolution()).topLeft());
+        const QRectF page
+            = device.pageLayout()
+                  .paintRectPixels(device.resolution())
+                  .translated(-device.pageLayout().paintRectPixels(device.resolution()).topLeft());
         const double limit = page.width() - metrics.horizontalAdvance(QStringLiteral("ZZZZZZZZ"));
         const double space = metrics.horizontalAdvance(QLatin1Char(' '));
         double x = 0, y = metrics.ascent();
@@ -169,8 +171,8 @@ int main(int argc, char **argv)
         plainFont.setPointSizeF(font().Size.toDouble());
         const double baseline = seconds([&] { plain.print(plainDevice, plainFont, text); });
 
-        std::printf("bench print_%lldMB_to_pdf: %.3f s vs plain_qt_print %.3f s ratio %.2f\n", size / kMB, printed,
-            baseline, printed / baseline);
+        std::printf("bench print_%lldMB_to_pdf: %.3f s vs plain_qt_print %.3f s ratio %.2f\n", size / kMB,
+            printed, baseline, printed / baseline);
         std::fflush(stdout);
         std::fprintf(stderr, "  %lld MB: %ld lines, %d pages (plain Qt %d), PDF %.1f MB (plain Qt %.1f MB)\n",
             size / kMB, plain.lines, printer.PagesPrinted(), plain.pages, double(ourPdf) / kMB,

@@ -12,10 +12,10 @@ namespace editing {
 void SendUndoKey(host::RichTextBox &note)
 {
     // Delivered after the command returns, like a typed Ctrl+Z.
-    QApplication::postEvent(&note, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier,
-                                                     QStringLiteral("\x1a")));
-    QApplication::postEvent(&note, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier,
-                                                     QStringLiteral("\x1a")));
+    QApplication::postEvent(
+        &note, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")));
+    QApplication::postEvent(
+        &note, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")));
     note.SetFocus();
 }
 
@@ -81,7 +81,7 @@ void InsertTimeDate(host::RichTextBox &note)
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
     note.SetSelText(locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                    + locale.toString(now.time(), timeWithSeconds(locale)));
+        + locale.toString(now.time(), timeWithSeconds(locale)));
 }
 
 } // namespace editing

@@ -1,10 +1,10 @@
 #include "formatting.h"
 
-#include "host/system/busypointer.h"
-#include "host/dialogs/commondialog.h"
-#include "host/dialogs/printer.h"
 #include "host/controls/richtextbox.h"
 #include "host/controls/units.h"
+#include "host/dialogs/commondialog.h"
+#include "host/dialogs/printer.h"
+#include "host/system/busypointer.h"
 
 #include <QAction>
 #include <QMenu>
@@ -19,13 +19,12 @@ namespace {
 
 // Screen fonts (1) with effects and colour (256).
 constexpr std::int32_t kFontDialogFlags = 257;
-constexpr float kSizePoints[] = {8, 10, 12, 16, 20, 24, 36, 48, 72};
+constexpr float kSizePoints[] = { 8, 10, 12, 16, 20, 24, 36, 48, 72 };
 
 // A property read that may fail: the value is taken only when it succeeds.
-template <typename T, typename Read>
-HostError seed(T &target, Read read)
+template <typename T, typename Read> HostError seed(T &target, Read read)
 {
-    T value{};
+    T value {};
     const HostError e = read(&value);
     if (!e.failed())
         target = value;
@@ -100,10 +99,17 @@ void FontStyleClick(Formatting &f, int index)
     flipTick(*f.mnuFontView1[std::size_t(index)]);
     const host::ControlFont font = f.txtNote.Font();
     switch (index) {
-    case 0: f.txtNote.SetFontBold(!font.Bold); break;
-    case 1: f.txtNote.SetFontItalic(!font.Italic); break;
-    case 2: f.txtNote.SetFontUnderline(!font.Underline); break;
-    default: break;
+    case 0:
+        f.txtNote.SetFontBold(!font.Bold);
+        break;
+    case 1:
+        f.txtNote.SetFontItalic(!font.Italic);
+        break;
+    case 2:
+        f.txtNote.SetFontUnderline(!font.Underline);
+        break;
+    default:
+        break;
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "findbar.h"
 
-#include "host/dialogs/hostui.h"
 #include "host/controls/richtextbox.h"
 #include "host/controls/textsearch.h"
+#include "host/dialogs/hostui.h"
 
 namespace editing {
 

@@ -1,15 +1,15 @@
 #include "frmabout.h"
 
-#include "host/system/busypointer.h"
-#include "host/files/documentfile.h"
-#include "host/dialogs/hostui.h"
 #include "host/controls/pictures.h"
-#include "host/system/process.h"
 #include "host/controls/richtextbox.h"
-#include "host/files/textcodec.h"
 #include "host/controls/units.h"
-#include "host/system/framehints.h"
 #include "host/controls/wordwrap.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/documentfile.h"
+#include "host/files/textcodec.h"
+#include "host/system/busypointer.h"
+#include "host/system/framehints.h"
+#include "host/system/process.h"
 
 #include <QKeyEvent>
 #include <QLabel>

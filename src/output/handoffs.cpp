@@ -1,7 +1,7 @@
 #include "handoffs.h"
 
-#include "host/files/drives.h"
 #include "host/dialogs/hostui.h"
+#include "host/files/drives.h"
 #include "host/system/shellopen.h"
 
 namespace output {

@@ -1,9 +1,9 @@
 #include "printing.h"
 
-#include "host/system/busypointer.h"
 #include "host/base/errors.h"
 #include "host/dialogs/hostui.h"
 #include "host/dialogs/printer.h"
+#include "host/system/busypointer.h"
 
 namespace output {
 

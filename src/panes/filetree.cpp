@@ -1,11 +1,11 @@
 #include "filetree.h"
 
-#include "host/system/busypointer.h"
-#include "host/files/drives.h"
-#include "host/dialogs/hostui.h"
-#include "host/files/names.h"
 #include "host/controls/pictures.h"
 #include "host/controls/units.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/drives.h"
+#include "host/files/names.h"
+#include "host/system/busypointer.h"
 
 #include <QSignalBlocker>
 
@@ -204,7 +204,8 @@ QPointF FileViewerMenuPlace(const FileTree &t)
 
 void ShowFileViewerMenu(FileTree &t)
 {
-    t.mnuFileViewer1.popup(t.client.mapToGlobal(host::windowUnitsToPixels(FileViewerMenuPlace(t), &t.client)));
+    t.mnuFileViewer1.popup(
+        t.client.mapToGlobal(host::windowUnitsToPixels(FileViewerMenuPlace(t), &t.client)));
 }
 
 void FileViewClick(FileTree &t, int index)

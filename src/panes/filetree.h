@@ -6,8 +6,8 @@
 #include "paneswitch.h"
 
 #include "host/base/errors.h"
-#include "host/files/listers.h"
 #include "host/controls/treeview.h"
+#include "host/files/listers.h"
 
 #include <QAction>
 #include <QMenu>

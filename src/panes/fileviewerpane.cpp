@@ -8,7 +8,7 @@ FileViewerPane::FileViewerPane(QWidget *window, double verticalUnit)
     : PaneFrame(window, QStringLiteral("Frame3(2)"), tr("File Viewer Pane"), verticalUnit)
 {
     SoftBttn7 = new host::SoftButton(this, QStringLiteral("SoftBttn7"), host::picture(QStringLiteral("menu")),
-                                     QString(), 60, 30, 950, 330);
+        QString(), 60, 30, 950, 330);
     SoftBttn7->setText(tr("Files"));
     SoftBttn7->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SoftBttn7->setKind(host::SoftButton::Kind::Menu);

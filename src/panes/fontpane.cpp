@@ -7,8 +7,8 @@ namespace panes {
 FontPane::FontPane(QWidget *window, double verticalUnit)
     : PaneFrame(window, QStringLiteral("Frame3(1)"), tr("Font Viewer Pane"), verticalUnit)
 {
-    FontViewBttn = new host::SoftButton(this, QStringLiteral("FontViewBttn"), host::picture(QStringLiteral("menu")),
-                                        QString(), 60, 30, 950, 330);
+    FontViewBttn = new host::SoftButton(this, QStringLiteral("FontViewBttn"),
+        host::picture(QStringLiteral("menu")), QString(), 60, 30, 950, 330);
     FontViewBttn->setText(tr("Fonts"));
     FontViewBttn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     FontViewBttn->setKind(host::SoftButton::Kind::Menu);

@@ -17,7 +17,7 @@ public:
     void AddItem(const QString &name);
 
     host::SoftButton *FontViewBttn; // opens the style popup
-    host::SoftButton *SoftBttn1;    // close
+    host::SoftButton *SoftBttn1; // close
     QListWidget *TreeView1;
 };
 

@@ -19,7 +19,7 @@ QFrame *borderStrip(QWidget *pane, int left, int top, int width, int height)
     p.setColor(QPalette::Window, p.color(QPalette::Mid));
     strip->setPalette(p);
     strip->setGeometry(host::twipsToPixelsX(left, pane), host::twipsToPixelsY(top, pane),
-                       std::max(1, host::twipsToPixelsX(width, pane)), std::max(1, host::twipsToPixelsY(height, pane)));
+        std::max(1, host::twipsToPixelsX(width, pane)), std::max(1, host::twipsToPixelsY(height, pane)));
     return strip;
 }
 } // namespace
@@ -54,6 +54,5 @@ host::SoftButton *PaneFrame::addCloseButton(const QString &objectName)
     button->setAccessibleName(tr("Close %1").arg(accessibleName()));
     return button;
 }
-
 
 } // namespace panes

@@ -1,7 +1,7 @@
 #include "searchpane.h"
 
-#include "host/dialogs/hostui.h"
 #include "host/controls/pictures.h"
+#include "host/dialogs/hostui.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -26,7 +26,7 @@ void paint(QWidget *w, std::uint32_t bgr, std::uint32_t textBgr = 0)
 }
 
 QLabel *label(QWidget *parent, const QString &name, const QString &text, std::uint32_t textBgr, double points,
-              bool bold)
+    bool bold)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -50,8 +50,8 @@ QSize textNeed(QWidget *w)
     option.text = b->text();
     const QSize room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).size();
     const QSize text = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
-    return {b->width() + std::max(0, text.width() - room.width()),
-            b->height() + std::max(0, text.height() - room.height())};
+    return { b->width() + std::max(0, text.width() - room.width()),
+        b->height() + std::max(0, text.height() - room.height()) };
 }
 
 } // namespace
@@ -67,8 +67,8 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
     TreeView2->setFocusPolicy(Qt::NoFocus);
     placeTwips(TreeView2, 0, 360, 2775, 4335);
 
-    SearchPaneBttn = new host::SoftButton(this, QStringLiteral("SearchPaneBttn"), host::picture(QStringLiteral("search")),
-                                          QString(), 60, 30, 1455, 330);
+    SearchPaneBttn = new host::SoftButton(this, QStringLiteral("SearchPaneBttn"),
+        host::picture(QStringLiteral("search")), QString(), 60, 30, 1455, 330);
     SearchPaneBttn->setText(tr("Search"));
     SearchPaneBttn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SearchPaneBttn->setKind(host::SoftButton::Kind::Title);
@@ -88,8 +88,8 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
     Label50[1] = label(Frame4, QStringLiteral("Label50(1)"), QStringLiteral("varnholt"), 0, 15.75, true);
     placeTwips(Label50[1], 480, 120, 2055, 375);
     Label50[2] = label(Frame4, QStringLiteral("Label50(2)"), QStringLiteral("holt"), 0xC00000, 15.75, true);
-    Label4 = label(Frame4, QStringLiteral("Label4"), QStringLiteral("S C R I V L E T   S E A R C H"), 0x800000,
-                   8.25, true);
+    Label4 = label(Frame4, QStringLiteral("Label4"), QStringLiteral("S C R I V L E T   S E A R C H"),
+        0x800000, 8.25, true);
     placeTwips(Label4, 480, 480, 2175, 255);
 
     Frame5 = new QFrame(this);
@@ -134,8 +134,8 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
     Command2 = new QPushButton(tr("Replace All"), Frame5);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setToolTip(tr("Start Search"));
-    for (QWidget *w : {static_cast<QWidget *>(Label3_1), static_cast<QWidget *>(Text1),
-                       static_cast<QWidget *>(Command1), static_cast<QWidget *>(Command2)})
+    for (QWidget *w : { static_cast<QWidget *>(Label3_1), static_cast<QWidget *>(Text1),
+             static_cast<QWidget *>(Command1), static_cast<QWidget *>(Command2) })
         w->hide();
 
     fitTexts();
@@ -147,10 +147,10 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
 // enough, and Frame4 with it; then "holt" is laid over its word again.
 void SearchPane::fitTexts()
 {
-    for (QWidget *w : {static_cast<QWidget *>(Label50[1]), static_cast<QWidget *>(Label4),
-                       static_cast<QWidget *>(Label3_0), static_cast<QWidget *>(cmdFind),
-                       static_cast<QWidget *>(chkCase), static_cast<QWidget *>(optDirection[0]),
-                       static_cast<QWidget *>(optDirection[1])}) {
+    for (QWidget *w : { static_cast<QWidget *>(Label50[1]), static_cast<QWidget *>(Label4),
+             static_cast<QWidget *>(Label3_0), static_cast<QWidget *>(cmdFind),
+             static_cast<QWidget *>(chkCase), static_cast<QWidget *>(optDirection[0]),
+             static_cast<QWidget *>(optDirection[1]) }) {
         const QSize need = textNeed(w);
         w->resize(std::max(w->width(), need.width()), std::max(w->height(), need.height()));
     }
@@ -161,8 +161,7 @@ void SearchPane::fitTexts()
     const int x = Label50[1]->x() + Label50[1]->contentsMargins().left()
         + int(fm.horizontalAdvance(QStringLiteral("varn")) + 0.5);
     Label50[2]->setGeometry(x, Label50[1]->y(),
-                            std::max(host::twipsToPixelsX(735, this), Label50[2]->sizeHint().width()),
-                            Label50[1]->height());
+        std::max(host::twipsToPixelsX(735, this), Label50[2]->sizeHint().width()), Label50[1]->height());
     int right = 0;
     for (QWidget *w : Frame4->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         right = std::max(right, w->geometry().right() + 1);

@@ -26,17 +26,17 @@ public:
 
     host::SoftButton *SearchPaneBttn;
     host::SoftButton *SoftBttn6; // close
-    QTreeWidget *TreeView2;      // stays empty
-    QFrame *Frame4;              // logo and title
+    QTreeWidget *TreeView2; // stays empty
+    QFrame *Frame4; // logo and title
     host::ClickLabel *Picture1; // the logo; its click toggles the FindBar
-    std::array<QLabel *, 3> Label50{};
+    std::array<QLabel *, 3> Label50 {};
     QLabel *Label4;
     QFrame *Frame5; // the find controls
     QLabel *Label3_0;
     QLineEdit *txtFind;
     QPushButton *cmdFind;
     QCheckBox *chkCase;
-    std::array<QRadioButton *, 2> optDirection{};
+    std::array<QRadioButton *, 2> optDirection {};
     // Never shown.
     QLabel *Label3_1;
     QLineEdit *Text1;

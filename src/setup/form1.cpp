@@ -2,10 +2,10 @@
 
 #include "setuppaths.h"
 
-#include "host/dialogs/hostui.h"
 #include "host/controls/pictures.h"
-#include "host/system/process.h"
 #include "host/controls/units.h"
+#include "host/dialogs/hostui.h"
+#include "host/system/process.h"
 
 #include <QFont>
 #include <QLabel>

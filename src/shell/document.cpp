@@ -3,12 +3,12 @@
 #include "frmsdi.h"
 #include "recentfiles.h"
 
-#include "host/system/busypointer.h"
+#include "host/dialogs/hostui.h"
 #include "host/files/documentfile.h"
 #include "host/files/linebreaks.h"
-#include "host/dialogs/hostui.h"
 #include "host/files/settingsstore.h"
 #include "host/files/textcodec.h"
+#include "host/system/busypointer.h"
 
 #include <QLineEdit>
 
@@ -38,11 +38,19 @@ void PromptSaveChanges(FrmSdi &w)
 {
     if (!w.state.Modified)
         return;
-    switch (MsgBox(SaveQuestion(w), MsgButtons::YesNoCancel, MsgIcon::Question, QStringLiteral("Save Dialog"))) {
-    case host::AnswerCancel: w.state.PromptCancelled = true; break;
-    case host::AnswerYes: SaveDocument(w); break;
-    case host::AnswerNo: w.state.Modified = false; break;
-    default: break;
+    switch (
+        MsgBox(SaveQuestion(w), MsgButtons::YesNoCancel, MsgIcon::Question, QStringLiteral("Save Dialog"))) {
+    case host::AnswerCancel:
+        w.state.PromptCancelled = true;
+        break;
+    case host::AnswerYes:
+        SaveDocument(w);
+        break;
+    case host::AnswerNo:
+        w.state.Modified = false;
+        break;
+    default:
+        break;
     }
 }
 
@@ -92,7 +100,8 @@ bool SaveDocument(FrmSdi &w)
 
 void SaveDocumentAs(FrmSdi &w)
 {
-    const QString chosen = ShowSaveDialog(w, IsUntitled(w) ? QStringLiteral("Untitled.txt") : DocumentPath(w));
+    const QString chosen
+        = ShowSaveDialog(w, IsUntitled(w) ? QStringLiteral("Untitled.txt") : DocumentPath(w));
     if (chosen.isEmpty())
         return;
     // A document saved under a new name takes the system's code page.
@@ -102,9 +111,9 @@ void SaveDocumentAs(FrmSdi &w)
 
 bool WriteDocumentFile(FrmSdi &w, const QString &path, const host::TextCodec *codecGiven)
 {
-    const host::TextCodec &codec = codecGiven        ? *codecGiven
-                                 : w.state.DocumentCodec ? *w.state.DocumentCodec
-                                                         : host::TextCodec::system();
+    const host::TextCodec &codec = codecGiven ? *codecGiven
+        : w.state.DocumentCodec               ? *w.state.DocumentCodec
+                                              : host::TextCodec::system();
     QByteArrayView body = w.txtNote->TextBytes();
     QByteArray converted;
     if (!codec.isUtf8()) {
@@ -115,7 +124,7 @@ bool WriteDocumentFile(FrmSdi &w, const QString &path, const host::TextCodec *co
             && MsgBox(QStringLiteral("Some characters of this document cannot be saved in the code page %1 "
                                      "and will be lost.\r\nSave '%2' anyway?")
                           .arg(codec.name(), path),
-                      MsgButtons::OkCancel, MsgIcon::Exclamation)
+                   MsgButtons::OkCancel, MsgIcon::Exclamation)
                 != host::AnswerOK)
             return false;
         body = converted;
@@ -161,7 +170,7 @@ void ReadDocumentFile(FrmSdi &w, const QString &path)
     if (e.number == host::ErrNotText || e.number == host::ErrTooLarge || e.number == host::ErrOutOfMemory) {
         // The file opened but cannot be shown: the editor keeps what it has.
         MsgBox(QStringLiteral("Scrivlet cannot read '%1' as text.\r\n%2").arg(path, e.description),
-               MsgButtons::OkOnly, MsgIcon::Exclamation);
+            MsgButtons::OkOnly, MsgIcon::Exclamation);
         return;
     }
     if (e) {
@@ -178,11 +187,12 @@ void SetDefaultFolder(FrmSdi &w)
     Q_UNUSED(w);
     host::SettingsStore &store = host::settings();
     const QString folder = store.GetSetting(QStringLiteral("Settings"), QStringLiteral("Folder"));
-    const QString answer = host::InputBox(QStringLiteral("Please type in your default folder"),
-                                          QStringLiteral("Scrivlet"), folder);
-    if (const host::HostError e = store.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Folder"), answer))
-        MsgBox(QStringLiteral("Scrivlet cannot store the default folder.\r\n") + e.description, MsgButtons::OkOnly,
-               MsgIcon::Exclamation);
+    const QString answer = host::InputBox(
+        QStringLiteral("Please type in your default folder"), QStringLiteral("Scrivlet"), folder);
+    if (const host::HostError e
+        = store.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Folder"), answer))
+        MsgBox(QStringLiteral("Scrivlet cannot store the default folder.\r\n") + e.description,
+            MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
 bool AskedAndCancelled(FrmSdi &w)
@@ -207,10 +217,11 @@ bool MayReplaceText(FrmSdi &w)
 void ReportInterruptedSaves()
 {
     for (const host::InterruptedSave &s : host::recoverInterruptedSaves())
-        MsgBox(QStringLiteral("Scrivlet did not finish saving '%1', so it may hold only part of its new text.\r\n"
-                              "The text from before that save is kept in '%2'.")
+        MsgBox(QStringLiteral(
+                   "Scrivlet did not finish saving '%1', so it may hold only part of its new text.\r\n"
+                   "The text from before that save is kept in '%2'.")
                    .arg(s.file, s.backup),
-               MsgButtons::OkOnly, MsgIcon::Exclamation);
+            MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
 void NewCommand(FrmSdi &w)

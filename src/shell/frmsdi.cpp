@@ -5,17 +5,17 @@
 #include "layout.h"
 #include "startup.h"
 
+#include "host/controls/pictures.h"
+#include "host/controls/units.h"
 #include "host/dialogs/hostui.h"
 #include "host/files/names.h"
-#include "host/controls/pictures.h"
 #include "host/system/screenfonts.h"
-#include "host/controls/units.h"
 
 #include <QCloseEvent>
-#include <QMoveEvent>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 
 #include <cmath>
 #include <iterator>
@@ -24,7 +24,8 @@ namespace shell {
 
 using host::kMainWindowVerticalUnit;
 
-FrmSdi::FrmSdi(QWidget *parent) : QMainWindow(parent)
+FrmSdi::FrmSdi(QWidget *parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmSDI"));
     SetCaption(QStringLiteral("Scrivlet - Untitled"));
@@ -88,7 +89,7 @@ void FrmSdi::createControls()
     searchPane = new panes::SearchPane(client, kMainWindowVerticalUnit);
     fontPane = new panes::FontPane(client, kMainWindowVerticalUnit);
     fileViewerPane = new panes::FileViewerPane(client, kMainWindowVerticalUnit);
-    Frame3 = {searchPane, fontPane, fileViewerPane};
+    Frame3 = { searchPane, fontPane, fileViewerPane };
 }
 
 // Tab goes as the eye does: the toolbar from left to right, then the open
@@ -197,10 +198,17 @@ std::int16_t FrmSdi::WindowState() const
 host::HostError FrmSdi::SetWindowState(std::int16_t value)
 {
     switch (value) {
-    case 0: setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)); break;
-    case 1: setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized); break;
-    case 2: setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); break;
-    default: return {host::ErrInvalidPropertyValue, tr("Invalid property value")};
+    case 0:
+        setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        break;
+    case 1:
+        setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+        break;
+    case 2:
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        break;
+    default:
+        return { host::ErrInvalidPropertyValue, tr("Invalid property value") };
     }
     return {};
 }

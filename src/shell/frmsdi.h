@@ -8,11 +8,11 @@
 
 #include "editing/findbar.h"
 #include "editing/formatting.h"
-#include "host/dialogs/commondialog.h"
-#include "host/files/listers.h"
 #include "host/controls/richtextbox.h"
 #include "host/controls/treeview.h"
 #include "host/controls/windowframe.h"
+#include "host/dialogs/commondialog.h"
+#include "host/files/listers.h"
 #include "panes/filetree.h"
 #include "panes/paneswitch.h"
 
@@ -48,7 +48,7 @@ public:
     void SetWidth(float twips);
     void SetHeight(float twips);
     // The outer geometry last asked for, in twips: the design values until set.
-    QRectF RequestedGeometry() const { return {reqLeft_, reqTop_, reqWidth_, reqHeight_}; }
+    QRectF RequestedGeometry() const { return { reqLeft_, reqTop_, reqWidth_, reqHeight_ }; }
     // Height of the client area in vertical window units.
     float ScaleHeight() const;
     // 0 normal, 1 minimized, 2 maximized.
@@ -73,16 +73,16 @@ public:
     QWidget *Image2_3 = nullptr; // rule across the top of the client area
     host::RichTextBox *txtNote = nullptr;
     host::CommonDialog CMDialog1;
-    panes::SearchPane *searchPane = nullptr;  // Frame3(0)
-    panes::FontPane *fontPane = nullptr;      // Frame3(1)
+    panes::SearchPane *searchPane = nullptr; // Frame3(0)
+    panes::FontPane *fontPane = nullptr; // Frame3(1)
     panes::FileViewerPane *fileViewerPane = nullptr; // Frame3(2)
-    std::array<panes::PaneFrame *, 3> Frame3{};
+    std::array<panes::PaneFrame *, 3> Frame3 {};
     std::unique_ptr<panes::PaneSwitch> panes;
     std::unique_ptr<editing::Formatting> formatting;
     // The file tree's hidden listers and pictures.
     host::DriveListBox Drive1;
     host::DirListBox Dir1;
-    host::FileListBox File1{&Dir1};
+    host::FileListBox File1 { &Dir1 };
     host::ImageList ImageList1;
     std::unique_ptr<panes::FileTree> fileTree;
     editing::FindBar *Frame1 = nullptr; // the FindBar strip, never shown
@@ -90,22 +90,24 @@ public:
     RecoveryKeeper *recovery = nullptr;
 
     // Menus.
-    QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuView = nullptr, *mnuOptions = nullptr, *mnuFav = nullptr,
-          *help = nullptr, *mnuFileViewer1 = nullptr, *mnuFontViewer1 = nullptr, *mnuFontSizeMenu = nullptr;
+    QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuView = nullptr, *mnuOptions = nullptr,
+          *mnuFav = nullptr, *help = nullptr, *mnuFileViewer1 = nullptr, *mnuFontViewer1 = nullptr,
+          *mnuFontSizeMenu = nullptr;
     QAction *mnuFileNew = nullptr, *mnuFileOpen = nullptr, *mnuFileSave = nullptr, *mnuFileSaveAs = nullptr,
             *mnuPrint = nullptr, *mnuPrintSetup = nullptr, *mnuBrowser = nullptr, *mnuOptionsLaunch = nullptr,
             *mnuFSep1 = nullptr, *mnuFileExit = nullptr;
-    std::array<QAction *, 6> mnuRecentFile{};
+    std::array<QAction *, 6> mnuRecentFile {};
     QAction *mnuUndo = nullptr, *mnuRedo = nullptr, *mnuEditCut = nullptr, *mnuEditCopy = nullptr,
-            *mnuEditPaste = nullptr, *mnuEditDelete = nullptr, *mnuEditSelectAll = nullptr, *mnuEditTime = nullptr;
+            *mnuEditPaste = nullptr, *mnuEditDelete = nullptr, *mnuEditSelectAll = nullptr,
+            *mnuEditTime = nullptr;
     QAction *mnuOptionsToolbar = nullptr, *mnuFileViewer = nullptr, *mnuFontView = nullptr,
             *mnuSearchFind = nullptr, *mnuSearchFindNext = nullptr;
     QAction *mnuFontS = nullptr, *mnuBackColor = nullptr, *mnuDefault = nullptr, *mnuSaveOptions = nullptr,
             *mnuFolder = nullptr, *mnuAddFav = nullptr, *mnuOrg = nullptr;
     QAction *mnuWWW = nullptr, *mnuMail = nullptr, *mnuAbout = nullptr;
-    std::array<QAction *, 8> mnuFileView{};
-    std::array<QAction *, 5> mnuFontView1{};
-    std::array<QAction *, 11> mnuFontSize{};
+    std::array<QAction *, 8> mnuFileView {};
+    std::array<QAction *, 5> mnuFontView1 {};
+    std::array<QAction *, 11> mnuFontSize {};
 
     // The document's find box in the search pane.
     QLineEdit *txtFind() const;
@@ -135,7 +137,8 @@ private:
     void wireFileTree();
     void createSearch();
     void createTabOrder();
-    QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
+    QAction *addItem(
+        QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
     QAction *addSeparator(QMenu *menu, const char *name);
     // Runs handler on a click of the item; a tickable item's tick is left
     // to the handler.
@@ -145,7 +148,7 @@ private:
     void applyOuterGeometry();
     float reqLeft_ = 1590, reqTop_ = 1050, reqWidth_ = 8535, reqHeight_ = 5355;
     // Sets the inner geometry again once the normal frame shows.
-    host::WindowFrame frame_{this, [this] { applyOuterGeometry(); }};
+    host::WindowFrame frame_ { this, [this] { applyOuterGeometry(); } };
 };
 
 } // namespace shell

@@ -11,16 +11,18 @@ namespace shell {
 
 void FrmSdi::wireFormatting()
 {
-    formatting = std::make_unique<editing::Formatting>(editing::Formatting{
-        *txtNote, CMDialog1, state.Modified, *client, *mnuOptionsToolbar, *mnuFontViewer1, mnuFontView1,
-        mnuFontSize, FontSizeIndex});
+    formatting
+        = std::make_unique<editing::Formatting>(editing::Formatting { *txtNote, CMDialog1, state.Modified,
+            *client, *mnuOptionsToolbar, *mnuFontViewer1, mnuFontView1, mnuFontSize, FontSizeIndex });
     using namespace editing;
     onClick(mnuFontS, [this] { ChooseFont(*formatting); });
     onClick(mnuBackColor, [this] { ChooseBackColor(*formatting); });
     connect(picToolbar->imgFontButton, &host::SoftButton::Click, this, [this] { ChooseFont(*formatting); });
-    connect(picToolbar->imgColorButton, &host::SoftButton::Click, this, [this] { ChooseBackColor(*formatting); });
+    connect(
+        picToolbar->imgColorButton, &host::SoftButton::Click, this, [this] { ChooseBackColor(*formatting); });
 
-    connect(fontPane->FontViewBttn, &host::SoftButton::Click, this, [this] { ShowFontViewerPopup(*formatting); });
+    connect(
+        fontPane->FontViewBttn, &host::SoftButton::Click, this, [this] { ShowFontViewerPopup(*formatting); });
     // The list's Click: whenever its selected item changes, by mouse or keys.
     connect(fontPane->TreeView1, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem *> chosen = fontPane->TreeView1->selectedItems();

@@ -111,7 +111,8 @@ void FrmSdi::createEditMenu()
     mnuEditPaste = addItem(mnuEdit, "mnuEditPaste", tr("&Paste"));
     mnuEditDelete = addItem(mnuEdit, "mnuEditDelete", tr("De&lete"));
     addSeparator(mnuEdit, "mnuEditSep1");
-    mnuEditSelectAll = addItem(mnuEdit, "mnuEditSelectAll", tr("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuEditSelectAll
+        = addItem(mnuEdit, "mnuEditSelectAll", tr("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
     mnuEditTime = addItem(mnuEdit, "mnuEditTime", tr("Time / &Date"));
 
     using namespace editing;
@@ -128,7 +129,8 @@ void FrmSdi::createEditMenu()
 void FrmSdi::createViewMenu()
 {
     mnuView = topMenu(menuBar(), "mnuView", tr("&View"));
-    mnuOptionsToolbar = addItem(mnuView, "mnuOptionsToolbar", tr("&Toolbar"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    mnuOptionsToolbar
+        = addItem(mnuView, "mnuOptionsToolbar", tr("&Toolbar"), QKeySequence(Qt::CTRL | Qt::Key_T));
     tickable(mnuOptionsToolbar, true);
     addSeparator(mnuView, "mnuspace");
     mnuFileViewer = addItem(mnuView, "mnuFileViewer", tr("File Viewer Pane"));
@@ -148,8 +150,8 @@ void FrmSdi::createOptionsMenu()
 {
     mnuOptions = topMenu(menuBar(), "mnuOptions", tr("&Options"));
     mnuFontS = addItem(mnuOptions, "mnuFontS", tr("Change Fo&nt"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuBackColor = addItem(mnuOptions, "mnuBackColor", tr("Change &Background Color"),
-                           QKeySequence(Qt::CTRL | Qt::Key_B));
+    mnuBackColor = addItem(
+        mnuOptions, "mnuBackColor", tr("Change &Background Color"), QKeySequence(Qt::CTRL | Qt::Key_B));
     mnuDefault = addItem(mnuOptions, "mnuDefault", tr("Restore Default Settings"));
     addSeparator(mnuOptions, "d");
     mnuSaveOptions = addItem(mnuOptions, "mnuSaveOptions", tr("Save Settings on Exit"));
@@ -189,9 +191,9 @@ void FrmSdi::createPopupMenus()
     // Shown only as popups, never in the menu bar.
     mnuFileViewer1 = new QMenu(this);
     mnuFileViewer1->setObjectName(QStringLiteral("mnuFileViewer1"));
-    const char *viewCaptions[] = {"Text Files (*.txt)", "HTML Files (*.htm, *.html)", "MS-DOS Batch Files (*.bat)",
-                                  "Windows System Files (*.ini *.inf)", "LOG Files (*.log)",
-                                  "Registry Files (*.reg)", "-", "Reset"};
+    const char *viewCaptions[] = { "Text Files (*.txt)", "HTML Files (*.htm, *.html)",
+        "MS-DOS Batch Files (*.bat)", "Windows System Files (*.ini *.inf)", "LOG Files (*.log)",
+        "Registry Files (*.reg)", "-", "Reset" };
     for (int i = 0; i < 8; ++i) {
         const QByteArray name = "mnuFileView(" + QByteArray::number(i) + ")";
         if (i == 6) {
@@ -205,7 +207,7 @@ void FrmSdi::createPopupMenus()
 
     mnuFontViewer1 = new QMenu(this);
     mnuFontViewer1->setObjectName(QStringLiteral("mnuFontViewer1"));
-    const char *styleCaptions[] = {"Bold", "Italics", "Underline"};
+    const char *styleCaptions[] = { "Bold", "Italics", "Underline" };
     for (int i = 0; i < 3; ++i) {
         const QByteArray name = "mnuFontView1(" + QByteArray::number(i) + ")";
         mnuFontView1[i] = addItem(mnuFontViewer1, name.constData(), QString::fromLatin1(styleCaptions[i]));
@@ -216,7 +218,7 @@ void FrmSdi::createPopupMenus()
     mnuFontSizeMenu->setObjectName(QStringLiteral("mnuFontView1(4)"));
     mnuFontView1[4] = mnuFontSizeMenu->menuAction();
     mnuFontView1[4]->setObjectName(QStringLiteral("mnuFontView1(4)"));
-    const char *sizes[] = {"8", "10", "12", "16", "20", "24", "36", "48", "72", "-", "Other"};
+    const char *sizes[] = { "8", "10", "12", "16", "20", "24", "36", "48", "72", "-", "Other" };
     for (int i = 0; i < 11; ++i) {
         const QByteArray name = "mnuFontSize(" + QByteArray::number(i) + ")";
         if (i == 9) {
@@ -262,20 +264,22 @@ void FrmSdi::wireToolbar()
 
 void FrmSdi::wirePanes()
 {
-    panes = std::make_unique<panes::PaneSwitch>(panes::PaneSwitch{
-        *txtNote, *searchPane, *fontPane, *fileViewerPane, *mnuSearchFind, *mnuFontView, *mnuFileViewer,
-        FontListLoaded, FileTreeBuilt, {}, [] { return host::screenFonts(); }});
+    panes = std::make_unique<panes::PaneSwitch>(
+        panes::PaneSwitch { *txtNote, *searchPane, *fontPane, *fileViewerPane, *mnuSearchFind, *mnuFontView,
+            *mnuFileViewer, FontListLoaded, FileTreeBuilt, {}, [] { return host::screenFonts(); } });
     onClick(mnuSearchFind, [this] { panes::ToggleSearchPane(*panes); });
     onClick(mnuFontView, [this] { panes::ToggleFontPane(*panes); });
     onClick(mnuFileViewer, [this] { panes::ToggleFileViewerPane(*panes); });
-    connect(picToolbar->SoftBttn5, &host::SoftButton::Click, this, [this] { panes::ToggleSearchPane(*panes); });
+    connect(
+        picToolbar->SoftBttn5, &host::SoftButton::Click, this, [this] { panes::ToggleSearchPane(*panes); });
     connect(picToolbar->SoftBttn4, &host::SoftButton::Click, this, [this] { panes::ToggleFontPane(*panes); });
     connect(picToolbar->FileViewBttn, &host::SoftButton::Click, this,
-            [this] { panes::ToggleFileViewerPane(*panes); });
-    connect(searchPane->SoftBttn6, &host::SoftButton::Click, this, [this] { panes::ToggleSearchPane(*panes); });
+        [this] { panes::ToggleFileViewerPane(*panes); });
+    connect(
+        searchPane->SoftBttn6, &host::SoftButton::Click, this, [this] { panes::ToggleSearchPane(*panes); });
     connect(fontPane->SoftBttn1, &host::SoftButton::Click, this, [this] { panes::ToggleFontPane(*panes); });
     connect(fileViewerPane->SoftBttn8, &host::SoftButton::Click, this,
-            [this] { panes::ToggleFileViewerPane(*panes); });
+        [this] { panes::ToggleFileViewerPane(*panes); });
 }
 
 } // namespace shell

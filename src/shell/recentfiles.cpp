@@ -67,14 +67,14 @@ void PushRecentFile(const QString &path)
         for (int n = 3; n >= 1; --n) {
             const QString v = value(n);
             if (!v.isEmpty())
-                shifted.append({recentKey(n + 1), v});
+                shifted.append({ recentKey(n + 1), v });
         }
-        shifted.append({recentKey(1), path});
+        shifted.append({ recentKey(1), path });
         return shifted;
     });
     if (e)
         host::MsgBox(QStringLiteral("Scrivlet cannot store the recent files.\r\n") + e.description,
-                     host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
+            host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
 }
 
 void LoadRecentFilesMenu(FrmSdi &w)

@@ -65,8 +65,7 @@ QString offerText(const host::RecoveryCopy &copy)
 {
     QString text = QStringLiteral("Scrivlet ended before the changes to '%1' were saved.\r\n"
                                   "A recovery copy of its text, last changed %2, holds %3 characters.")
-                       .arg(shownDocument(copy),
-                           QLocale().toString(copy.lastChanged(), QLocale::ShortFormat),
+                       .arg(shownDocument(copy), QLocale().toString(copy.lastChanged(), QLocale::ShortFormat),
                            QString::number(characterCount(copy.text())));
     if (!copy.isWhole())
         text += QStringLiteral(
@@ -148,7 +147,8 @@ void RecoveryKeeper::Sync()
         if (!kept_)
             told_ = false; // a failure of this new copy is told again
         writer_.keep(DocumentPath(w_), codecName(w_), w_.txtNote->LineBreakStyle(),
-            w_.state.DocumentCodec && !w_.state.DocumentCodec->byteOrderMark().isEmpty(), std::move(adopted_));
+            w_.state.DocumentCodec && !w_.state.DocumentCodec->byteOrderMark().isEmpty(),
+            std::move(adopted_));
         kept_ = true;
         keptCaption_ = w_.Caption();
         poll_.start();

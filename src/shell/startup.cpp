@@ -6,14 +6,14 @@
 #include "recentfiles.h"
 #include "recoverykeeper.h"
 
-#include "host/files/commandline.h"
 #include "host/base/convert.h"
+#include "host/dialogs/hostui.h"
+#include "host/files/commandline.h"
 #include "host/files/documentfile.h"
 #include "host/files/drives.h"
 #include "host/files/names.h"
-#include "host/dialogs/hostui.h"
-#include "host/system/process.h"
 #include "host/files/settingsstore.h"
+#include "host/system/process.h"
 
 #include <QGuiApplication>
 #include <QRectF>
@@ -57,8 +57,7 @@ void ReportDistrustedFolders()
 
 // Converts a stored text and applies it; a text that does not convert leaves
 // what it applies to as it was (for the geometry, its design value).
-template <typename T, typename Apply>
-HostError applyConverted(std::optional<T> value, Apply apply)
+template <typename T, typename Apply> HostError applyConverted(std::optional<T> value, Apply apply)
 {
     if (!value)
         return HostError::standard(host::ErrTypeMismatch);
@@ -69,7 +68,7 @@ HostError applyConverted(std::optional<T> value, Apply apply)
 // What the stored texts are applied to while the window loads.
 struct Loading {
     FrmSdi &w;
-    QRectF geometry;          // set as a whole once gathered
+    QRectF geometry; // set as a whole once gathered
     bool showToolbar = false; // a text that does not convert hides the band
 };
 
@@ -82,8 +81,8 @@ struct Closing {
 
 // How a setting reaches the window, in the order of the start.
 enum class Reach {
-    Geometry,  // gathered, kept usable, then set as a whole
-    Property,  // set directly
+    Geometry, // gathered, kept usable, then set as a whole
+    Property, // set directly
     Selection, // set on the selection: at the start the whole text, after the recent files
 };
 
@@ -106,13 +105,11 @@ struct Setting {
 };
 
 // Applies a stored text as a single-precision number or as a boolean.
-template <typename Apply>
-HostError asSingle(const QString &text, Apply apply)
+template <typename Apply> HostError asSingle(const QString &text, Apply apply)
 {
     return applyConverted(host::toSingle(text), apply);
 }
-template <typename Apply>
-HostError asBoolean(const QString &text, Apply apply)
+template <typename Apply> HostError asBoolean(const QString &text, Apply apply)
 {
     return applyConverted(host::toBoolean(text), apply);
 }
@@ -202,7 +199,7 @@ void loadSettings(ErrorTrap &trap, Loading &loading, Reach reach)
 // The geometry that the missing texts give.
 QRectF defaultGeometry(FrmSdi &w)
 {
-    Loading loading{w, {}};
+    Loading loading { w, {} };
     for (const Setting &s : kSettingTable)
         if (s.reach == Reach::Geometry)
             s.load(loading, QString::fromLatin1(s.missing));
@@ -227,7 +224,7 @@ void keepUsable(FrmSdi &w, QRectF &g)
     if (height < MinHeight || height > MaxSide)
         g.setHeight(defaults.height());
     const QRect titleBar(host::twipsToPixelsX(g.left(), &w), host::twipsToPixelsY(g.top(), &w),
-                         host::twipsToPixelsX(g.width(), &w), std::max(1, host::twipsToPixelsY(300, &w)));
+        host::twipsToPixelsX(g.width(), &w), std::max(1, host::twipsToPixelsY(300, &w)));
     const auto shows = [&](const QScreen *screen) {
         const QRect seen = titleBar.intersected(screen->geometry());
         return seen.height() == titleBar.height() && seen.width() >= std::min(titleBar.width(), MinGrip);
@@ -296,7 +293,7 @@ QString CommandLineText(const QStringList &arguments)
 void FormLoad(FrmSdi &w, const QString &commandLineText)
 {
     ErrorTrap trap;
-    Loading loading{w, {}};
+    Loading loading { w, {} };
     loadGeometry(trap, loading);
     loadSettings(trap, loading, Reach::Property);
 
@@ -342,10 +339,10 @@ std::uint32_t textColour(host::RichTextBox &note)
 void StoreSettings(FrmSdi &w)
 {
     host::RichTextBox &note = *w.txtNote;
-    const Closing closing{w, note.Font(), textColour(note)};
+    const Closing closing { w, note.Font(), textColour(note) };
     QList<host::SettingEntry> entries;
     for (const Setting &s : kSettingTable)
-        entries.append({key(s), s.store(closing)});
+        entries.append({ key(s), s.store(closing) });
     if (const HostError e = host::settings().SaveSettings(kSettings, entries))
         host::MsgBox(QStringLiteral("Scrivlet cannot store its settings.\r\n") + e.description,
             host::MsgButtons::OkOnly, host::MsgIcon::Exclamation);
@@ -357,10 +354,15 @@ bool QueryUnload(FrmSdi &w)
     if (w.state.Modified) {
         switch (host::MsgBox(SaveQuestion(w), host::MsgButtons::YesNoCancel, host::MsgIcon::Question,
             QStringLiteral("Save Dialog"))) {
-        case host::AnswerCancel: cancel = true; break;
+        case host::AnswerCancel:
+            cancel = true;
+            break;
         // A save that did not happen keeps the window and its text, as Cancel does.
-        case host::AnswerYes: cancel = !SaveDocument(w); break;
-        default: break;
+        case host::AnswerYes:
+            cancel = !SaveDocument(w);
+            break;
+        default:
+            break;
         }
     }
     if (w.mnuSaveOptions->isChecked())
@@ -371,7 +373,7 @@ bool QueryUnload(FrmSdi &w)
 void RestoreDefaultSettings(FrmSdi &w)
 {
     const bool modified = w.state.Modified;
-    Loading loading{w, w.RequestedGeometry()};
+    Loading loading { w, w.RequestedGeometry() };
     const auto restore = [&](const Setting &s) {
         s.load(loading, QString::fromLatin1(s.restored ? s.restored : s.missing));
     };

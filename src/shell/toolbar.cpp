@@ -9,21 +9,23 @@
 namespace shell {
 
 namespace {
-host::SoftButton *button(QWidget *band, const char *name, const char *picture, const QString &tip, int left,
-                         int top)
+host::SoftButton *button(
+    QWidget *band, const char *name, const char *picture, const QString &tip, int left, int top)
 {
-    return new host::SoftButton(band, QString::fromLatin1(name), host::picture(QString::fromLatin1(picture)), tip,
-                                left, top);
+    return new host::SoftButton(
+        band, QString::fromLatin1(name), host::picture(QString::fromLatin1(picture)), tip, left, top);
 }
 
 struct Bar {
     int left, top;
 };
 // Vertical separator bars of 30 x 390 twips between the button groups.
-constexpr Bar kSeparators[] = {{1245, 15}, {2085, 15}, {2940, 15}, {4515, 15}, {5355, 0}};
+constexpr Bar kSeparators[] = { { 1245, 15 }, { 2085, 15 }, { 2940, 15 }, { 4515, 15 }, { 5355, 0 } };
 } // namespace
 
-ToolbarBand::ToolbarBand(QWidget *client, double verticalUnit) : QWidget(client), place_(this, verticalUnit)
+ToolbarBand::ToolbarBand(QWidget *client, double verticalUnit)
+    : QWidget(client)
+    , place_(this, verticalUnit)
 {
     setObjectName(QStringLiteral("picToolbar"));
     QFont f(QStringLiteral("MS Sans Serif"));

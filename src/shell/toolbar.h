@@ -29,9 +29,9 @@ public:
     host::SoftButton *SoftBttn3; // Delete
     host::SoftButton *imgFontButton;
     host::SoftButton *imgColorButton;
-    host::SoftButton *SoftBttn5;    // search pane
+    host::SoftButton *SoftBttn5; // search pane
     host::SoftButton *FileViewBttn; // file viewer pane, hidden
-    host::SoftButton *SoftBttn4;    // font viewer pane, hidden
+    host::SoftButton *SoftBttn4; // font viewer pane, hidden
 
 signals:
     void Click();

@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     const QString path = args.at(2);
     if (args.at(1) == u"save" && args.size() == 5) {
         const QByteArray bytes(args.at(4).toLongLong(), args.at(3).toLatin1().at(0));
-        const host::HostError e = host::writeDocumentFile(path, {QByteArrayView(bytes)});
+        const host::HostError e = host::writeDocumentFile(path, { QByteArrayView(bytes) });
         std::printf("%d\n%s\n", e.number, e.description.toUtf8().constData());
         return 0;
     }
@@ -29,7 +29,7 @@ int main(int argc, char **argv)
         std::puts("churning");
         std::fflush(stdout);
         for (unsigned n = 0;; ++n) {
-            if (host::writeDocumentFile(path, {QByteArrayView(n % 2 ? b : a)}).failed())
+            if (host::writeDocumentFile(path, { QByteArrayView(n % 2 ? b : a) }).failed())
                 return 1;
         }
     }

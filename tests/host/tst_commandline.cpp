@@ -21,8 +21,12 @@ void TestCommandLine::path_data()
     QTest::newRow("parent steps") << "../../x.txt" << home << "/home/x.txt";
     QTest::newRow("parent beyond the root") << "../../../../x.txt" << home << "/x.txt";
     QTest::newRow("inner parent step stays") << "link/../x.txt" << home << "/home/u/notes/link/../x.txt";
-    QTest::newRow("start folder is the root") << "x.txt" << "/" << "/x.txt";
-    QTest::newRow("start folder with a slash") << "x.txt" << "/tmp/" << "/tmp/x.txt";
+    QTest::newRow("start folder is the root") << "x.txt"
+                                              << "/"
+                                              << "/x.txt";
+    QTest::newRow("start folder with a slash") << "x.txt"
+                                               << "/tmp/"
+                                               << "/tmp/x.txt";
     QTest::newRow("absolute stays") << "/etc/hosts" << home << "/etc/hosts";
     QTest::newRow("Untitled stays the untitled case") << "Untitled" << home << "Untitled";
     QTest::newRow("other case of Untitled is a file") << "untitled" << home << "/home/u/notes/untitled";

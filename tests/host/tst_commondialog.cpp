@@ -1,7 +1,7 @@
 #include "host/dialogs/commondialog.h"
 #include "host/dialogs/hostui.h"
-#include "host/files/names.h"
 #include "host/dialogs/printer.h"
+#include "host/files/names.h"
 #include "scriptedui.h"
 #include "testenv.h"
 
@@ -377,22 +377,22 @@ void TestCommonDialog::realMessageBox_data()
                             << int(QMessageBox::Cancel) << 0 << int(AnswerCancel) << ync
                             << int(QMessageBox::Information);
     QTest::newRow("escape on yes/no/cancel")
-        << MsgButtons::YesNoCancel << MsgIcon::None << t << 0 << int(Qt::Key_Escape) << int(AnswerCancel) << ync
-        << int(QMessageBox::NoIcon);
+        << MsgButtons::YesNoCancel << MsgIcon::None << t << 0 << int(Qt::Key_Escape) << int(AnswerCancel)
+        << ync << int(QMessageBox::NoIcon);
     QTest::newRow("enter takes the first button")
         << MsgButtons::YesNoCancel << MsgIcon::Exclamation << t << 0 << int(Qt::Key_Return) << int(AnswerYes)
         << ync << int(QMessageBox::Warning);
     QTest::newRow("no of yes/no") << MsgButtons::YesNo << MsgIcon::Question << t << int(QMessageBox::No) << 0
                                   << int(AnswerNo) << yn << int(QMessageBox::Question);
     QTest::newRow("cancel of ok/cancel")
-        << MsgButtons::OkCancel << MsgIcon::Exclamation << t << int(QMessageBox::Cancel) << 0 << int(AnswerCancel)
-        << okc << int(QMessageBox::Warning);
+        << MsgButtons::OkCancel << MsgIcon::Exclamation << t << int(QMessageBox::Cancel) << 0
+        << int(AnswerCancel) << okc << int(QMessageBox::Warning);
     QTest::newRow("escape on ok/cancel")
         << MsgButtons::OkCancel << MsgIcon::None << t << 0 << int(Qt::Key_Escape) << int(AnswerCancel) << okc
         << int(QMessageBox::NoIcon);
     QTest::newRow("ok, application title")
-        << MsgButtons::OkOnly << MsgIcon::Information << QString() << int(QMessageBox::Ok) << 0 << int(AnswerOK)
-        << ok << int(QMessageBox::Information);
+        << MsgButtons::OkOnly << MsgIcon::Information << QString() << int(QMessageBox::Ok) << 0
+        << int(AnswerOK) << ok << int(QMessageBox::Information);
     QTest::newRow("escape on ok") << MsgButtons::OkOnly << MsgIcon::Exclamation << t << 0
                                   << int(Qt::Key_Escape) << int(AnswerOK) << ok << int(QMessageBox::Warning);
 }

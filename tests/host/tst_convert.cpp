@@ -10,8 +10,7 @@ using namespace host;
 
 namespace {
 // An invalid QVariant stands for "does not convert".
-template <typename T>
-QVariant got(const std::optional<T> &v)
+template <typename T> QVariant got(const std::optional<T> &v)
 {
     return v ? QVariant::fromValue(*v) : QVariant();
 }
@@ -42,16 +41,15 @@ void TestConvert::numbers_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QVariant>("single");   // float
+    QTest::addColumn<QVariant>("single"); // float
     QTest::addColumn<QVariant>("longValue"); // qint32
-    QTest::addColumn<QVariant>("integer");  // qint16
+    QTest::addColumn<QVariant>("integer"); // qint16
     QTest::addColumn<QVariant>("currency"); // scaled by 10000
 
-    for (const char *loc : {"C", "de_DE"}) {
+    for (const char *loc : { "C", "de_DE" }) {
         const QString l = QString::fromLatin1(loc);
-        auto row = [&](const char *tag, const QString &text, QVariant s, QVariant lv, QVariant i, QVariant c) {
-            QTest::addRow("%s %s", loc, tag) << l << text << s << lv << i << c;
-        };
+        auto row = [&](const char *tag, const QString &text, QVariant s, QVariant lv, QVariant i,
+                       QVariant c) { QTest::addRow("%s %s", loc, tag) << l << text << s << lv << i << c; };
         row("whole", "420", 420.0f, 420, qint16(420), qint64(4200000));
         row("blanks", " 12 ", 12.0f, 12, qint16(12), qint64(120000));
         row("exponent", "1e3", 1000.0f, 1000, qint16(1000), qint64(10000000));
@@ -76,15 +74,17 @@ void TestConvert::numbers_data()
         // under one locale read back under another.
         row("C decimal point", "9.75", 9.75f, 10, qint16(10), qint64(97500));
     }
-    QTest::newRow("C comma is no decimal point") << "C" << "9,75" << none() << none() << none() << none();
+    QTest::newRow("C comma is no decimal point") << "C"
+                                                 << "9,75" << none() << none() << none() << none();
     QTest::newRow("de_DE decimal comma")
-        << "de_DE" << "9,75" << QVariant(9.75f) << QVariant(10) << QVariant(qint16(10)) << QVariant(qint64(97500));
-    QTest::newRow("de_DE group separator")
-        << "de_DE" << "1.000" << QVariant(1000.0f) << QVariant(1000) << QVariant(qint16(1000))
-        << QVariant(qint64(10000000));
+        << "de_DE"
+        << "9,75" << QVariant(9.75f) << QVariant(10) << QVariant(qint16(10)) << QVariant(qint64(97500));
+    QTest::newRow("de_DE group separator") << "de_DE"
+                                           << "1.000" << QVariant(1000.0f) << QVariant(1000)
+                                           << QVariant(qint16(1000)) << QVariant(qint64(10000000));
     QTest::newRow("de_DE decimal comma with exponent")
-        << "de_DE" << "2,5e2" << QVariant(250.0f) << QVariant(250) << QVariant(qint16(250))
-        << QVariant(qint64(2500000));
+        << "de_DE"
+        << "2,5e2" << QVariant(250.0f) << QVariant(250) << QVariant(qint16(250)) << QVariant(qint64(2500000));
 }
 
 void TestConvert::numbers()
@@ -110,7 +110,7 @@ void TestConvert::booleans_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QVariant>("expected");
 
-    for (const char *loc : {"C", "de_DE"}) {
+    for (const char *loc : { "C", "de_DE" }) {
         const QString l = QString::fromLatin1(loc);
         auto row = [&](const char *tag, const QString &text, QVariant v) {
             QTest::addRow("%s %s", loc, tag) << l << text << v;
@@ -126,8 +126,10 @@ void TestConvert::booleans_data()
         row("empty", "", none());
         row("letters", "abc", none());
     }
-    QTest::newRow("de_DE decimal comma") << "de_DE" << "0,5" << QVariant(true);
-    QTest::newRow("de_DE zero with comma") << "de_DE" << "0,0" << QVariant(false);
+    QTest::newRow("de_DE decimal comma") << "de_DE"
+                                         << "0,5" << QVariant(true);
+    QTest::newRow("de_DE zero with comma") << "de_DE"
+                                           << "0,0" << QVariant(false);
 }
 
 void TestConvert::booleans()
@@ -146,19 +148,32 @@ void TestConvert::texts_data()
     QTest::addColumn<QString>("single");
     QTest::addColumn<QString>("currency");
 
-    QTest::newRow("C whole") << "C" << 420.0 << "420" << "420";
-    QTest::newRow("C fraction") << "C" << 9.75 << "9.75" << "9.75";
-    QTest::newRow("C ten") << "C" << 10.0 << "10" << "10";
-    QTest::newRow("C zero") << "C" << 0.0 << "0" << "0";
-    QTest::newRow("C negative") << "C" << -2.5 << "-2.5" << "-2.5";
-    QTest::newRow("C four places") << "C" << 0.1234 << "0.1234" << "0.1234";
-    QTest::newRow("C thousands") << "C" << 123456.5 << "123456.5" << "123456.5";
-    QTest::newRow("C float noise") << "C" << 0.1 << "0.1" << "0.1";
-    QTest::newRow("de_DE whole") << "de_DE" << 420.0 << "420" << "420";
-    QTest::newRow("de_DE fraction") << "de_DE" << 9.75 << "9,75" << "9,75";
-    QTest::newRow("de_DE ten") << "de_DE" << 10.0 << "10" << "10";
-    QTest::newRow("de_DE thousands") << "de_DE" << 123456.5 << "123456,5" << "123456,5";
-    QTest::newRow("de_DE million") << "de_DE" << 1234567.0 << "1234567" << "1234567";
+    QTest::newRow("C whole") << "C" << 420.0 << "420"
+                             << "420";
+    QTest::newRow("C fraction") << "C" << 9.75 << "9.75"
+                                << "9.75";
+    QTest::newRow("C ten") << "C" << 10.0 << "10"
+                           << "10";
+    QTest::newRow("C zero") << "C" << 0.0 << "0"
+                            << "0";
+    QTest::newRow("C negative") << "C" << -2.5 << "-2.5"
+                                << "-2.5";
+    QTest::newRow("C four places") << "C" << 0.1234 << "0.1234"
+                                   << "0.1234";
+    QTest::newRow("C thousands") << "C" << 123456.5 << "123456.5"
+                                 << "123456.5";
+    QTest::newRow("C float noise") << "C" << 0.1 << "0.1"
+                                   << "0.1";
+    QTest::newRow("de_DE whole") << "de_DE" << 420.0 << "420"
+                                 << "420";
+    QTest::newRow("de_DE fraction") << "de_DE" << 9.75 << "9,75"
+                                    << "9,75";
+    QTest::newRow("de_DE ten") << "de_DE" << 10.0 << "10"
+                               << "10";
+    QTest::newRow("de_DE thousands") << "de_DE" << 123456.5 << "123456,5"
+                                     << "123456,5";
+    QTest::newRow("de_DE million") << "de_DE" << 1234567.0 << "1234567"
+                                   << "1234567";
 }
 
 void TestConvert::texts()
@@ -177,8 +192,8 @@ void TestConvert::textsReadBack_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<double>("value");
-    for (const char *loc : {"C", "de_DE", "fr_FR"}) {
-        for (double v : {420.0, 9.75, 10.0, -0.5, 12345.25, 0.0001, 1234567.0})
+    for (const char *loc : { "C", "de_DE", "fr_FR" }) {
+        for (double v : { 420.0, 9.75, 10.0, -0.5, 12345.25, 0.0001, 1234567.0 })
             QTest::addRow("%s %g", loc, v) << QString::fromLatin1(loc) << v;
     }
 }

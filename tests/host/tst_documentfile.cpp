@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include <cerrno>
-#include <functional>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -33,8 +33,8 @@ QString platformText(int err)
 // Every name in a folder, hidden ones too: a temporary file left behind shows.
 QStringList namesIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 mode_t modeOf(const QString &path)
@@ -104,29 +104,45 @@ void TstDocumentFile::read_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<QByteArray>("text");
 
-    QTest::newRow("missing file") << "none" << "missing.txt" << QByteArray() << int(ErrFileNotFound) << QByteArray();
-    QTest::newRow("missing folder") << "none" << "nowhere/missing.txt" << QByteArray() << int(ErrPathNotFound)
+    QTest::newRow("missing file") << "none"
+                                  << "missing.txt" << QByteArray() << int(ErrFileNotFound) << QByteArray();
+    QTest::newRow("missing folder") << "none"
+                                    << "nowhere/missing.txt" << QByteArray() << int(ErrPathNotFound)
                                     << QByteArray();
-    QTest::newRow("folder") << "folder" << "afolder" << QByteArray() << int(ErrPathFileAccess) << QByteArray();
-    QTest::newRow("empty") << "file" << "empty.txt" << QByteArray() << int(ErrNone) << QByteArray();
-    QTest::newRow("CR LF text") << "file" << "crlf.txt" << QByteArray("one\r\ntwo\r\n") << int(ErrNone)
+    QTest::newRow("folder") << "folder"
+                            << "afolder" << QByteArray() << int(ErrPathFileAccess) << QByteArray();
+    QTest::newRow("empty") << "file"
+                           << "empty.txt" << QByteArray() << int(ErrNone) << QByteArray();
+    QTest::newRow("CR LF text") << "file"
+                                << "crlf.txt" << QByteArray("one\r\ntwo\r\n") << int(ErrNone)
                                 << QByteArray("one\r\ntwo\r\n");
-    QTest::newRow("LF text") << "file" << "lf.txt" << QByteArray("one\ntwo\n\nfour") << int(ErrNone)
+    QTest::newRow("LF text") << "file"
+                             << "lf.txt" << QByteArray("one\ntwo\n\nfour") << int(ErrNone)
                              << QByteArray("one\ntwo\n\nfour");
-    QTest::newRow("CR text") << "file" << "cr.txt" << QByteArray("one\rtwo\r") << int(ErrNone)
+    QTest::newRow("CR text") << "file"
+                             << "cr.txt" << QByteArray("one\rtwo\r") << int(ErrNone)
                              << QByteArray("one\rtwo\r");
-    QTest::newRow("mixed breaks") << "file" << "mixed.txt" << QByteArray("a\r\nb\nc\rd\n\re") << int(ErrNone)
+    QTest::newRow("mixed breaks") << "file"
+                                  << "mixed.txt" << QByteArray("a\r\nb\nc\rd\n\re") << int(ErrNone)
                                   << QByteArray("a\r\nb\nc\rd\n\re");
-    QTest::newRow("non-ASCII") << "file" << "utf8.txt" << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n")
-                               << int(ErrNone) << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n");
-    QTest::newRow("UTF-8 mark") << "file" << "mark.ini" << QByteArray("\xEF\xBB\xBFkey=\xC3\xA9\n") << int(ErrNone)
+    QTest::newRow("non-ASCII") << "file"
+                               << "utf8.txt"
+                               << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                             "e \xE2\x82\xAC\n")
+                               << int(ErrNone)
+                               << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                             "e \xE2\x82\xAC\n");
+    QTest::newRow("UTF-8 mark") << "file"
+                                << "mark.ini" << QByteArray("\xEF\xBB\xBFkey=\xC3\xA9\n") << int(ErrNone)
                                 << QByteArray("key=\xC3\xA9\n");
-    QTest::newRow("UTF-8 with a stray byte") << "file" << "stray.txt"
-                                             << QByteArray("\xC3\xA9").repeated(20) + "\xE9\n" << int(ErrNone)
-                                             << QByteArray("\xC3\xA9").repeated(20) + "\xE9\n";
-    QTest::newRow("NUL byte") << "file" << "nul.txt" << QByteArray("text\0more", 9) << int(ErrNotText)
-                              << QByteArray();
-    QTest::newRow("invalid UTF-8") << "file" << "latin1.txt" << QByteArray("caf\xE9\r\n") << int(ErrNotText)
+    QTest::newRow("UTF-8 with a stray byte")
+        << "file"
+        << "stray.txt" << QByteArray("\xC3\xA9").repeated(20) + "\xE9\n"
+        << int(ErrNone) << QByteArray("\xC3\xA9").repeated(20) + "\xE9\n";
+    QTest::newRow("NUL byte") << "file"
+                              << "nul.txt" << QByteArray("text\0more", 9) << int(ErrNotText) << QByteArray();
+    QTest::newRow("invalid UTF-8") << "file"
+                                   << "latin1.txt" << QByteArray("caf\xE9\r\n") << int(ErrNotText)
                                    << QByteArray();
     QTest::newRow("UTF-16 LE") << "file"
                                << "le.reg" << QByteArray::fromHex("fffe 5200 e900 0a00") << int(ErrNone)
@@ -257,10 +273,10 @@ void TstDocumentFile::readInPieces_data()
     QTest::addColumn<bool>("legacy");
     const qsizetype b = kPieceBytes;
     const auto utf8 = [](const QByteArray &bytes) { return bytes; };
-    const auto row = [](const char *name, const QByteArray &bytes, int error, const QByteArray &text, bool legacy) {
-        QTest::newRow(name) << bytes << error << text << legacy;
-    };
-    for (const QByteArray &character : { QByteArray("\xC3\xA9"), QByteArray("\xE6\xBC\xA2"), QByteArray("\xF0\x9F\x98\x80") }) {
+    const auto row = [](const char *name, const QByteArray &bytes, int error, const QByteArray &text,
+                         bool legacy) { QTest::newRow(name) << bytes << error << text << legacy; };
+    for (const QByteArray &character :
+        { QByteArray("\xC3\xA9"), QByteArray("\xE6\xBC\xA2"), QByteArray("\xF0\x9F\x98\x80") }) {
         for (qsizetype cut = 1; cut < character.size(); ++cut) {
             const QByteArray bytes = at(b - cut, character + " after\n");
             QTest::addRow("%d-byte character, %d byte(s) before the border", int(character.size()), int(cut))
@@ -361,9 +377,10 @@ void TstDocumentFile::realFiles_data()
     QTest::addColumn<QString>("codec");
     QTest::addColumn<bool>("mark");
     QTest::addColumn<QString>("firstText"); // what the text starts with
-    const auto row = [](const char *folder, const char *name, const char *codec, bool mark, const char *first) {
-        QTest::newRow(name) << folder << name << codec << mark << QString::fromUtf8(first);
-    };
+    const auto row
+        = [](const char *folder, const char *name, const char *codec, bool mark, const char *first) {
+              QTest::newRow(name) << folder << name << codec << mark << QString::fromUtf8(first);
+          };
     row("realfiles", "libtool-changelog-excerpt.txt", "UTF-8", false, "2021-11-30  V\u00e1clav Haisman");
     row("realfiles", "libsnmp-changelog-excerpt.txt", "windows-1252", false, "");
     row("realfiles", "python-tokenize-utf8-bom.txt", "UTF-8", true, "# -*- coding: utf-8 -*-");
@@ -468,14 +485,15 @@ void TstDocumentFile::writeChunks()
 {
     const QString path = env_.scratch("chunks.txt");
     const QByteArray big(5 * 1024 * 1024 + 3, 'b');
-    QVERIFY(!writeFileAtomically(path, {QByteArrayView("abc"), QByteArrayView(), QByteArrayView(big),
-                                        QByteArrayView("\r\n")}).failed());
+    QVERIFY(!writeFileAtomically(
+        path, { QByteArrayView("abc"), QByteArrayView(), QByteArrayView(big), QByteArrayView("\r\n") })
+                 .failed());
     QVERIFY(TestEnv::readFile(path) == "abc" + big + "\r\n");
 
     // Writing again replaces the whole file, also with something shorter.
-    QVERIFY(!writeFileAtomically(path, {QByteArrayView("short")}).failed());
+    QVERIFY(!writeFileAtomically(path, { QByteArrayView("short") }).failed());
     QCOMPARE(TestEnv::readFile(path), QByteArray("short"));
-    QCOMPARE(namesIn(env_.scratch()).filter(QStringLiteral("chunks")), QStringList{"chunks.txt"});
+    QCOMPARE(namesIn(env_.scratch()).filter(QStringLiteral("chunks")), QStringList { "chunks.txt" });
 }
 
 void TstDocumentFile::writeNewFile_data()
@@ -496,10 +514,10 @@ void TstDocumentFile::writeNewFile()
     const QString folder = env_.scratch(QStringLiteral("new%1").arg(mask));
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + "/doc.txt";
-    QVERIFY(!writeFileAtomically(path, {QByteArrayView("new\r\n")}).failed());
+    QVERIFY(!writeFileAtomically(path, { QByteArrayView("new\r\n") }).failed());
     QCOMPARE(TestEnv::readFile(path), QByteArray("new\r\n"));
     QCOMPARE(modeOf(path), mode_t(0666 & ~mask));
-    QCOMPARE(namesIn(folder), QStringList{"doc.txt"});
+    QCOMPARE(namesIn(folder), QStringList { "doc.txt" });
 }
 
 void TstDocumentFile::writeKeepsMode_data()
@@ -516,7 +534,7 @@ void TstDocumentFile::writeKeepsMode()
     QFETCH(int, mode);
     const QString path = env_.writeFile(QStringLiteral("mode%1.txt").arg(mode, 0, 8), oldText());
     QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
-    QVERIFY(!writeFileAtomically(path, {QByteArrayView("replaced")}).failed());
+    QVERIFY(!writeFileAtomically(path, { QByteArrayView("replaced") }).failed());
     QCOMPARE(TestEnv::readFile(path), QByteArray("replaced"));
     QCOMPARE(modeOf(path), mode_t(mode));
 }
@@ -529,7 +547,7 @@ void TstDocumentFile::writeKeepsOwnerAsRoot()
     const QByteArray native = QFile::encodeName(path);
     QVERIFY(::chown(native.constData(), 65534, 65534) == 0);
     QVERIFY(::chmod(native.constData(), 04755) == 0); // chown would clear set-user-ID
-    QVERIFY(!writeFileAtomically(path, {QByteArrayView("root wrote this")}).failed());
+    QVERIFY(!writeFileAtomically(path, { QByteArrayView("root wrote this") }).failed());
     struct stat st;
     QVERIFY(::stat(native.constData(), &st) == 0);
     QCOMPARE(st.st_uid, uid_t(65534));
@@ -547,13 +565,13 @@ void TstDocumentFile::writeThroughSymlink()
     QVERIFY(::symlink("real/doc.txt", QFile::encodeName(folder + "/link1").constData()) == 0);
     QVERIFY(::symlink("link1", QFile::encodeName(folder + "/link2").constData()) == 0);
 
-    QVERIFY(!writeFileAtomically(folder + "/link2", {QByteArrayView("through the links")}).failed());
+    QVERIFY(!writeFileAtomically(folder + "/link2", { QByteArrayView("through the links") }).failed());
     QCOMPARE(TestEnv::readFile(real), QByteArray("through the links"));
     QCOMPARE(modeOf(real), mode_t(0640));
     QCOMPARE(linkText(folder + "/link1"), QByteArray("real/doc.txt"));
     QCOMPARE(linkText(folder + "/link2"), QByteArray("link1"));
-    QCOMPARE(namesIn(folder), (QStringList{"link1", "link2", "real"}));
-    QCOMPARE(namesIn(folder + "/real"), QStringList{"doc.txt"});
+    QCOMPARE(namesIn(folder), (QStringList { "link1", "link2", "real" }));
+    QCOMPARE(namesIn(folder + "/real"), QStringList { "doc.txt" });
 }
 
 void TstDocumentFile::writeThroughDanglingSymlink()
@@ -561,7 +579,7 @@ void TstDocumentFile::writeThroughDanglingSymlink()
     const QString folder = env_.scratch("dangling");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(::symlink("target.txt", QFile::encodeName(folder + "/link").constData()) == 0);
-    QVERIFY(!writeFileAtomically(folder + "/link", {QByteArrayView("created")}).failed());
+    QVERIFY(!writeFileAtomically(folder + "/link", { QByteArrayView("created") }).failed());
     QCOMPARE(linkText(folder + "/link"), QByteArray("target.txt"));
     QCOMPARE(TestEnv::readFile(folder + "/target.txt"), QByteArray("created"));
 }
@@ -569,7 +587,7 @@ void TstDocumentFile::writeThroughDanglingSymlink()
 void TstDocumentFile::writeIntoMissingFolder()
 {
     const QString path = env_.scratch("absent/doc.txt");
-    const HostError e = writeFileAtomically(path, {QByteArrayView("text")});
+    const HostError e = writeFileAtomically(path, { QByteArrayView("text") });
     QCOMPARE(e.number, int(ErrPathNotFound));
     QCOMPARE(e.description, platformText(ENOENT));
     QVERIFY(!QFileInfo::exists(env_.scratch("absent")));
@@ -580,10 +598,10 @@ void TstDocumentFile::writeOverFolder()
 {
     const QString folder = env_.scratch("overfolder");
     QVERIFY(QDir().mkpath(folder + "/doc.txt"));
-    const HostError e = writeFileAtomically(folder + "/doc.txt", {QByteArrayView("text")});
+    const HostError e = writeFileAtomically(folder + "/doc.txt", { QByteArrayView("text") });
     QCOMPARE(e.number, int(ErrPathFileAccess));
     QVERIFY(QFileInfo(folder + "/doc.txt").isDir());
-    QCOMPARE(namesIn(folder), QStringList{"doc.txt"});
+    QCOMPARE(namesIn(folder), QStringList { "doc.txt" });
 }
 
 void TstDocumentFile::writeBeyondFileSizeLimit()
@@ -600,11 +618,11 @@ void TstDocumentFile::writeBeyondFileSizeLimit()
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
 
     const QByteArray big(200 * 1024, 'x');
-    const HostError e = writeFileAtomically(path, {QByteArrayView(big)});
+    const HostError e = writeFileAtomically(path, { QByteArrayView(big) });
     QVERIFY(e.failed());
     QCOMPARE(e.description, platformText(EFBIG));
     QVERIFY(TestEnv::readFile(path) == oldText());
-    QCOMPARE(namesIn(folder), QStringList{"doc.txt"});
+    QCOMPARE(namesIn(folder), QStringList { "doc.txt" });
 }
 
 void TstDocumentFile::writeOnFullDisk()
@@ -614,7 +632,8 @@ void TstDocumentFile::writeOnFullDisk()
     const QString disk = env_.scratch("disk");
     QVERIFY(QDir().mkpath(disk));
     const QByteArray mountPoint = QFile::encodeName(disk);
-    if (::mount("scrivlet-test", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+    if (::mount("scrivlet-test", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755")
+        != 0)
         QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: %1").arg(platformText(errno))));
     const auto unmount = qScopeGuard([&] {
         if (::umount(mountPoint.constData()) != 0)
@@ -623,16 +642,16 @@ void TstDocumentFile::writeOnFullDisk()
 
     const QString path = env_.writeFile("disk/doc.txt", oldText());
     const QByteArray big(256 * 1024, 'x');
-    const HostError e = writeFileAtomically(path, {QByteArrayView("head\r\n"), QByteArrayView(big)});
+    const HostError e = writeFileAtomically(path, { QByteArrayView("head\r\n"), QByteArrayView(big) });
     QCOMPARE(e.number, int(ErrDiskFull));
     QCOMPARE(e.description, platformText(ENOSPC));
     QVERIFY(TestEnv::readFile(path) == oldText());
-    QCOMPARE(namesIn(disk), QStringList{"doc.txt"});
+    QCOMPARE(namesIn(disk), QStringList { "doc.txt" });
 
     // The space given back, a write that fits goes through.
-    QVERIFY(!writeFileAtomically(path, {QByteArrayView("fits")}).failed());
+    QVERIFY(!writeFileAtomically(path, { QByteArrayView("fits") }).failed());
     QCOMPARE(TestEnv::readFile(path), QByteArray("fits"));
-    QCOMPARE(namesIn(disk), QStringList{"doc.txt"});
+    QCOMPARE(namesIn(disk), QStringList { "doc.txt" });
 }
 
 void TstDocumentFile::writeIntoReadOnlyFolder()
@@ -645,11 +664,11 @@ void TstDocumentFile::writeIntoReadOnlyFolder()
     QVERIFY(::chmod(nativeFolder.constData(), 0555) == 0);
     const auto restore = qScopeGuard([&] { ::chmod(nativeFolder.constData(), 0755); });
 
-    const HostError e = writeFileAtomically(path, {QByteArrayView("new text")});
+    const HostError e = writeFileAtomically(path, { QByteArrayView("new text") });
     QCOMPARE(e.number, int(ErrPermissionDenied));
     QCOMPARE(e.description, platformText(EACCES));
     QVERIFY(TestEnv::readFile(path) == oldText());
-    QCOMPARE(namesIn(folder), QStringList{"doc.txt"});
+    QCOMPARE(namesIn(folder), QStringList { "doc.txt" });
 }
 
 QTEST_GUILESS_MAIN(TstDocumentFile)

@@ -57,7 +57,8 @@ void TestFileOps::dir_data()
     QTest::newRow("a plain file where a folder is asked for")
         << "c:\\windows" << int(AttrDirectory) << "windows" << 0;
     QTest::newRow("a hidden file, ordinary files only") << "c:\\Sys\\.hidden" << int(AttrNormal) << "" << 0;
-    QTest::newRow("a hidden file, hidden asked for") << "c:\\Sys\\.hidden" << int(AttrHidden) << ".hidden" << 0;
+    QTest::newRow("a hidden file, hidden asked for")
+        << "c:\\Sys\\.hidden" << int(AttrHidden) << ".hidden" << 0;
     QTest::newRow("nothing there") << "c:\\Sys\\none.ocx" << int(AttrDirectory) << "" << 0;
     QTest::newRow("under a missing folder") << "c:\\gone\\none.ocx" << int(AttrDirectory) << "" << 0;
     QTest::newRow("a drive with no folder") << "q:\\x" << int(AttrDirectory) << "" << 68;
@@ -179,7 +180,7 @@ void TestFileOps::copyOverReadOnlyFileRefused()
     const HostError e = FileCopy("c:\\Sys\\Softbttn.ocx", "c:\\sys\\comdlg32.ocx");
     QCOMPARE(e.number, int(ErrPermissionDenied));
     QCOMPARE(e.description, QString("Permission denied: c:\\sys\\comdlg32.ocx"));
-    struct stat st {};
+    struct stat st { };
     QVERIFY(::stat(QFile::encodeName(old).constData(), &st) == 0);
     QCOMPARE(int(st.st_mode & 07777), mode);
     QVERIFY(::chmod(QFile::encodeName(old).constData(), 0600) == 0);

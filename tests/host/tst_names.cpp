@@ -210,7 +210,8 @@ void TestNames::settingsKeepEscapes()
     {
         SettingsStore store = SettingsStore::atPath(env.settingsFile());
         QVERIFY(!store.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Folder"), folder).failed());
-        QVERIFY(!store.SaveSetting(QStringLiteral("Recent Files"), QStringLiteral("RecentFile1"), recent).failed());
+        QVERIFY(!store.SaveSetting(QStringLiteral("Recent Files"), QStringLiteral("RecentFile1"), recent)
+                     .failed());
     }
     SettingsStore again = SettingsStore::atPath(env.settingsFile());
     QCOMPARE(encodeName(again.GetSetting(QStringLiteral("Settings"), QStringLiteral("Folder"))),

@@ -44,7 +44,8 @@ QByteArray detailsBytes(quint8 style, bool mark, const FileIdentity &id)
 }
 
 // A whole copy written by hand, byte by byte, as the format describes it.
-QByteArray handWritten(QByteArrayView names, QByteArrayView text, const QByteArray &details = detailsBytes(0, false, {}))
+QByteArray handWritten(
+    QByteArrayView names, QByteArrayView text, const QByteArray &details = detailsBytes(0, false, {}))
 {
     const QByteArray head = le32(quint32(names.size())) + names.toByteArray() + details
         + le64(quint64(text.size())) + text.toByteArray();
@@ -63,7 +64,8 @@ QByteArray handWrittenVersion1(QByteArrayView names, QByteArrayView text)
 QByteArray copyOf(QByteArrayView document, QByteArrayView codec, QByteArrayView text,
     host::LineBreak style = host::LineBreak::CrLf, bool mark = false, FileIdentity id = {})
 {
-    const EncodedHeader h = encodeHeader({document.toByteArray(), codec.toByteArray(), style, mark, id}, text, {});
+    const EncodedHeader h
+        = encodeHeader({ document.toByteArray(), codec.toByteArray(), style, mark, id }, text, {});
     return h.opening + text.toByteArray() + h.closing;
 }
 
@@ -112,7 +114,7 @@ void TstRecoveryFormat::headerAsDescribed()
 
 void TstRecoveryFormat::textInPiecesAsOne()
 {
-    const CopyDetails details{"/docs/a.txt", "", host::LineBreak::Lf, true, {}};
+    const CopyDetails details { "/docs/a.txt", "", host::LineBreak::Lf, true, {} };
     const EncodedHeader one = encodeHeader(details, "abcdef", {});
     const EncodedHeader two = encodeHeader(details, "abc", "def");
     QCOMPARE(two.opening, one.opening);
@@ -194,8 +196,8 @@ void TstRecoveryFormat::decode_data()
         false);
     row("[head|cut in the details]", head.first(opening - kTextSizeBytes - 3), true, doc, cp, "", false);
     // A copy of the first version still reads.
-    row("[version 1 head abc][I 3 d]", handWrittenVersion1(doc + '\0' + cp.toLatin1(), "abc") + i3d, true, doc, cp,
-        "abcd", true);
+    row("[version 1 head abc][I 3 d]", handWrittenVersion1(doc + '\0' + cp.toLatin1(), "abc") + i3d, true,
+        doc, cp, "abcd", true);
     row("empty input", QByteArray(), false, "", QString(), "", false);
 }
 
@@ -225,16 +227,16 @@ void TstRecoveryFormat::details_data()
     QTest::addColumn<host::LineBreak>("style");
     QTest::addColumn<bool>("mark");
     QTest::addColumn<quint64>("inode");
-    const FileIdentity id{2049, 1234567, 42, 1700000000123456789};
+    const FileIdentity id { 2049, 1234567, 42, 1700000000123456789 };
     QTest::newRow("LF, marked, a file")
         << copyOf("/a", "", "x\n", host::LineBreak::Lf, true, id) << host::LineBreak::Lf << true << id.inode;
-    QTest::newRow("CR, no mark, untitled")
-        << copyOf("Untitled", "", "x\r", host::LineBreak::Cr, false, {}) << host::LineBreak::Cr << false << quint64(0);
+    QTest::newRow("CR, no mark, untitled") << copyOf("Untitled", "", "x\r", host::LineBreak::Cr, false, {})
+                                           << host::LineBreak::Cr << false << quint64(0);
     QTest::newRow("written by hand: LF, marked")
         << handWritten(QByteArray("/a\0", 3), "x\n", detailsBytes(1, true, id)) << host::LineBreak::Lf << true
         << id.inode;
-    QTest::newRow("version 1") << handWrittenVersion1(QByteArray("/a\0", 3), "x\n") << host::LineBreak::CrLf << false
-                               << quint64(0);
+    QTest::newRow("version 1") << handWrittenVersion1(QByteArray("/a\0", 3), "x\n") << host::LineBreak::CrLf
+                               << false << quint64(0);
 }
 
 void TstRecoveryFormat::details()
@@ -249,7 +251,7 @@ void TstRecoveryFormat::details()
     QCOMPARE(d.mark, mark);
     QCOMPARE(d.identity.inode, inode);
     if (inode)
-        QCOMPARE(d.identity, (FileIdentity{2049, 1234567, 42, 1700000000123456789}));
+        QCOMPARE(d.identity, (FileIdentity { 2049, 1234567, 42, 1700000000123456789 }));
 }
 
 QTEST_GUILESS_MAIN(TstRecoveryFormat)

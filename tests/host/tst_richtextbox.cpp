@@ -6,20 +6,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLocale>
 #include <QMenu>
-#include <QTimer>
-#include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <memory>
 
-using host::RichTextBox;
 using host::LineBreak;
 using host::lineBreakBytes;
+using host::RichTextBox;
 Q_DECLARE_METATYPE(host::LineBreak)
 
 namespace {
@@ -122,19 +122,21 @@ void TestRichTextBox::positionsCountUtf16_data()
     const QString emoji = QStringLiteral("\U0001F600");
     QTest::newRow("two-byte") << QStringLiteral("h\u00e9llo") << 1 << 2 << 1 << QStringLiteral("\u00e9l");
     QTest::newRow("three-byte") << QStringLiteral("a\u6f22b") << 1 << 1 << 1 << QStringLiteral("\u6f22");
-    QTest::newRow("surrogate pair") << (QStringLiteral("x") + emoji + QStringLiteral("y")) << 1 << 2 << 1 << emoji;
+    QTest::newRow("surrogate pair") << (QStringLiteral("x") + emoji + QStringLiteral("y")) << 1 << 2 << 1
+                                    << emoji;
     QTest::newRow("after pair") << (QStringLiteral("x") + emoji + QStringLiteral("y")) << 3 << 1 << 3
                                 << QStringLiteral("y");
     QTest::newRow("line break") << QStringLiteral("ab\r\ncd") << 2 << 2 << 2 << kCrLf;
     QTest::newRow("second line") << QStringLiteral("ab\r\ncd") << 4 << 2 << 4 << QStringLiteral("cd");
-    QTest::newRow("mixed lines") << (QStringLiteral("\u00e9\r\n\u6f22") + emoji + QStringLiteral("\r\nz")) << 3 << 3
-                                 << 3 << (QStringLiteral("\u6f22") + emoji);
-    QTest::newRow("across break") << (QStringLiteral("\u00e9\r\n\u6f22") + emoji + QStringLiteral("\r\nz")) << 6 << 3
-                                  << 6 << QStringLiteral("\r\nz");
-    QTest::newRow("pair on later line") << (QStringLiteral("line1\r\n") + emoji + emoji + QStringLiteral("x")) << 9
-                                        << 3 << 9 << (emoji + QStringLiteral("x"));
+    QTest::newRow("mixed lines") << (QStringLiteral("\u00e9\r\n\u6f22") + emoji + QStringLiteral("\r\nz"))
+                                 << 3 << 3 << 3 << (QStringLiteral("\u6f22") + emoji);
+    QTest::newRow("across break") << (QStringLiteral("\u00e9\r\n\u6f22") + emoji + QStringLiteral("\r\nz"))
+                                  << 6 << 3 << 6 << QStringLiteral("\r\nz");
+    QTest::newRow("pair on later line") << (QStringLiteral("line1\r\n") + emoji + emoji + QStringLiteral("x"))
+                                        << 9 << 3 << 9 << (emoji + QStringLiteral("x"));
     // Positions inside a pair or a CR LF round down to the character.
-    QTest::newRow("inside pair") << (QStringLiteral("x") + emoji + QStringLiteral("y")) << 2 << 2 << 1 << emoji;
+    QTest::newRow("inside pair") << (QStringLiteral("x") + emoji + QStringLiteral("y")) << 2 << 2 << 1
+                                 << emoji;
     QTest::newRow("inside CR LF") << QStringLiteral("ab\r\ncd") << 3 << 3 << 2 << QStringLiteral("\r\nc");
     QTest::newRow("length past end") << QStringLiteral("a\u00e9") << 1 << 50 << 1 << QStringLiteral("\u00e9");
 }
@@ -159,7 +161,8 @@ void TestRichTextBox::positionsCountUtf16()
     for (int i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text.at(i).isLowSurrogate())
             continue;
-        if (i > 0 && i < text.size() && text.at(i) == QLatin1Char('\n') && text.at(i - 1) == QLatin1Char('\r'))
+        if (i > 0 && i < text.size() && text.at(i) == QLatin1Char('\n')
+            && text.at(i - 1) == QLatin1Char('\r'))
             continue;
         QCOMPARE(box.utf16Position(box.bytePosition(i)), i);
         QCOMPARE(box.bytePosition(i), text.left(i).toUtf8().size());
@@ -173,11 +176,15 @@ void TestRichTextBox::strayBytesAreOneCharacter_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     const QChar r(0xFFFD);
-    QTest::newRow("a|E9|b") << QByteArray("a\xE9" "b") << (QStringLiteral("a") + r + QStringLiteral("b"));
-    QTest::newRow("\u00e9|E9|\u00e9") << QByteArray("\xC3\xA9\xE9\xC3\xA9")
-                                << (QStringLiteral("\u00e9") + r + QStringLiteral("\u00e9"));
-    QTest::newRow("cut sequence E2 82") << QByteArray("x\xE2\x82y") << (QStringLiteral("x") + r + r + QStringLiteral("y"));
-    QTest::newRow("pair, then E9") << QByteArray("\xF0\x9F\x98\x80\xE9") << (QStringLiteral("\U0001F600") + r);
+    QTest::newRow("a|E9|b") << QByteArray("a\xE9"
+                                          "b")
+                            << (QStringLiteral("a") + r + QStringLiteral("b"));
+    QTest::newRow("\u00e9|E9|\u00e9")
+        << QByteArray("\xC3\xA9\xE9\xC3\xA9") << (QStringLiteral("\u00e9") + r + QStringLiteral("\u00e9"));
+    QTest::newRow("cut sequence E2 82")
+        << QByteArray("x\xE2\x82y") << (QStringLiteral("x") + r + r + QStringLiteral("y"));
+    QTest::newRow("pair, then E9") << QByteArray("\xF0\x9F\x98\x80\xE9")
+                                   << (QStringLiteral("\U0001F600") + r);
     QTest::newRow("E9 around CR LF") << QByteArray("\xE9\r\n\xE9") << (r + QStringLiteral("\r\n") + r);
     QTest::newRow("lone LF and CR, E9") << QByteArray("a\nb\r\xE9") << (QStringLiteral("a\nb\r") + r);
 }
@@ -193,7 +200,8 @@ void TestRichTextBox::strayBytesAreOneCharacter()
     for (int i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text.at(i).isLowSurrogate())
             continue;
-        if (i > 0 && i < text.size() && text.at(i) == QLatin1Char('\n') && text.at(i - 1) == QLatin1Char('\r'))
+        if (i > 0 && i < text.size() && text.at(i) == QLatin1Char('\n')
+            && text.at(i - 1) == QLatin1Char('\r'))
             continue;
         QCOMPARE(box.utf16Position(box.bytePosition(i)), i);
     }
@@ -227,7 +235,7 @@ void TestRichTextBox::firstPositionCallAfterLoading()
     QFETCH(bool, inPieces);
     const QString emoji = QStringLiteral("\U0001F600");
     const QString text = QStringLiteral("ab\u00e9\r\n") + emoji + QStringLiteral("x\u6f22\r\nend ") + emoji
-                       + QStringLiteral(" tail");
+        + QStringLiteral(" tail");
     const int at = text.indexOf(QStringLiteral("end")); // after a pair and a three-byte character
     const auto bytesTo = [&text](int utf16) { return long(text.left(utf16).toUtf8().size()); };
 
@@ -239,7 +247,10 @@ void TestRichTextBox::firstPositionCallAfterLoading()
         const std::unique_ptr<host::PendingText> pending = box.NewPendingText();
         QVERIFY(!pending->restart(bytes.size()).failed());
         for (qsizetype from = 0; from < bytes.size(); from += 7)
-            QVERIFY(!pending->append(QByteArrayView(bytes).sliced(from, std::min<qsizetype>(7, bytes.size() - from))).failed());
+            QVERIFY(
+                !pending
+                     ->append(QByteArrayView(bytes).sliced(from, std::min<qsizetype>(7, bytes.size() - from)))
+                     .failed());
         box.ShowPendingText(*pending);
     } else {
         box.SetTextBytes(text.toUtf8());
@@ -263,7 +274,8 @@ void TestRichTextBox::firstPositionCallAfterLoading()
         box.SendScintilla(QsciScintillaBase::SCI_SETSEL, bytesTo(5), bytesTo(at + 6));
         QCOMPARE(box.SelText(), text.mid(5, at + 1));
     } else if (call == QLatin1String("FindText")) {
-        QCOMPARE(box.FindText(host::TextPattern(QStringLiteral("tail"), true), 0, true), text.indexOf(QStringLiteral("tail")));
+        QCOMPARE(box.FindText(host::TextPattern(QStringLiteral("tail"), true), 0, true),
+            text.indexOf(QStringLiteral("tail")));
     } else if (call == QLatin1String("utf16Position")) {
         QCOMPARE(box.utf16Position(bytesTo(at)), at);
     } else if (call == QLatin1String("bytePosition")) {
@@ -310,7 +322,9 @@ void TestRichTextBox::pendingTextReplacesOnlyWhenShown()
     QCOMPARE(box.Text(), QStringLiteral("r\u00e9ad\r\ntext"));
     QTest::keyClicks(&box, QStringLiteral("z"));
     QCOMPARE(box.Text(), QStringLiteral("zr\u00e9ad\r\ntext"));
-    QCOMPARE(box.TextBytes().toByteArray(), QByteArray("zr\xC3\xA9" "ad\r\ntext"));
+    QCOMPARE(box.TextBytes().toByteArray(),
+        QByteArray("zr\xC3\xA9"
+                   "ad\r\ntext"));
 }
 
 // Pure ASCII text needs no index until other characters come in.
@@ -394,11 +408,13 @@ void TestRichTextBox::setTextConvertsLineBreaks_data()
     QTest::newRow("LF") << LineBreak::CrLf << QStringLiteral("a\nb\n") << QStringLiteral("a\r\nb\r\n");
     QTest::newRow("CR") << LineBreak::CrLf << QStringLiteral("a\rb") << QStringLiteral("a\r\nb");
     QTest::newRow("CR LF kept") << LineBreak::CrLf << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb");
-    QTest::newRow("CR then CR LF") << LineBreak::CrLf << QStringLiteral("a\r\r\nb") << QStringLiteral("a\r\n\r\nb");
+    QTest::newRow("CR then CR LF") << LineBreak::CrLf << QStringLiteral("a\r\r\nb")
+                                   << QStringLiteral("a\r\n\r\nb");
     QTest::newRow("LF CR") << LineBreak::CrLf << QStringLiteral("\n\r") << QStringLiteral("\r\n\r\n");
     QTest::newRow("lone CR") << LineBreak::CrLf << QStringLiteral("\r") << QStringLiteral("\r\n");
     // A document of another style makes its breaks in that style.
-    QTest::newRow("CR LF into LF") << LineBreak::Lf << QStringLiteral("a\r\nb\rc") << QStringLiteral("a\nb\nc");
+    QTest::newRow("CR LF into LF") << LineBreak::Lf << QStringLiteral("a\r\nb\rc")
+                                   << QStringLiteral("a\nb\nc");
     QTest::newRow("LF kept in LF") << LineBreak::Lf << QStringLiteral("a\nb\n") << QStringLiteral("a\nb\n");
     QTest::newRow("CR LF into CR") << LineBreak::Cr << QStringLiteral("a\r\nb\n") << QStringLiteral("a\rb\r");
 }
@@ -429,13 +445,13 @@ void TestRichTextBox::pendingTextTakesItsFirstBreak_data()
 {
     QTest::addColumn<QByteArrayList>("pieces");
     QTest::addColumn<LineBreak>("style");
-    QTest::newRow("none: CR LF") << QByteArrayList{"abc"} << LineBreak::CrLf;
-    QTest::newRow("LF") << QByteArrayList{"a\nb\r\n"} << LineBreak::Lf;
-    QTest::newRow("CR") << QByteArrayList{"a\rb\n"} << LineBreak::Cr;
-    QTest::newRow("CR LF") << QByteArrayList{"a\r\nb\n"} << LineBreak::CrLf;
-    QTest::newRow("CR | LF") << QByteArrayList{"a\r", "\nb\n"} << LineBreak::CrLf;
-    QTest::newRow("CR | b") << QByteArrayList{"a\r", "b\n"} << LineBreak::Cr;
-    QTest::newRow("ab | LF") << QByteArrayList{"ab", "\n"} << LineBreak::Lf;
+    QTest::newRow("none: CR LF") << QByteArrayList { "abc" } << LineBreak::CrLf;
+    QTest::newRow("LF") << QByteArrayList { "a\nb\r\n" } << LineBreak::Lf;
+    QTest::newRow("CR") << QByteArrayList { "a\rb\n" } << LineBreak::Cr;
+    QTest::newRow("CR LF") << QByteArrayList { "a\r\nb\n" } << LineBreak::CrLf;
+    QTest::newRow("CR | LF") << QByteArrayList { "a\r", "\nb\n" } << LineBreak::CrLf;
+    QTest::newRow("CR | b") << QByteArrayList { "a\r", "b\n" } << LineBreak::Cr;
+    QTest::newRow("ab | LF") << QByteArrayList { "ab", "\n" } << LineBreak::Lf;
 }
 
 void TestRichTextBox::pendingTextTakesItsFirstBreak()
@@ -455,7 +471,18 @@ void TestRichTextBox::pendingTextTakesItsFirstBreak()
     QCOMPARE(box.TextBytes(), pieces.join() + lineBreakBytes(style).toByteArray());
 }
 
-enum class Action { Type, SetText, SetSameText, SetEmptyText, SetSelText, Backspace, Colour, Font, Back, Move };
+enum class Action {
+    Type,
+    SetText,
+    SetSameText,
+    SetEmptyText,
+    SetSelText,
+    Backspace,
+    Colour,
+    Font,
+    Back,
+    Move
+};
 Q_DECLARE_METATYPE(Action)
 
 void TestRichTextBox::change_data()
@@ -487,20 +514,38 @@ void TestRichTextBox::change()
     connect(&box, &RichTextBox::Change, &box, [&] { textSeen = box.Text(); });
 
     switch (action) {
-    case Action::Type: QTest::keyClick(&box, Qt::Key_X); break;
-    case Action::Backspace: QTest::keyClick(&box, Qt::Key_Backspace); break;
-    case Action::SetText: box.SetText(QStringLiteral("other")); break;
-    case Action::SetSameText: box.SetText(QStringLiteral("some text")); break;
-    case Action::SetEmptyText: box.SetText(QString()); break;
-    case Action::SetSelText: box.SetSelText(QStringLiteral("new")); break;
-    case Action::Colour: box.SetSelColor(0x0000FF); break;
+    case Action::Type:
+        QTest::keyClick(&box, Qt::Key_X);
+        break;
+    case Action::Backspace:
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        break;
+    case Action::SetText:
+        box.SetText(QStringLiteral("other"));
+        break;
+    case Action::SetSameText:
+        box.SetText(QStringLiteral("some text"));
+        break;
+    case Action::SetEmptyText:
+        box.SetText(QString());
+        break;
+    case Action::SetSelText:
+        box.SetSelText(QStringLiteral("new"));
+        break;
+    case Action::Colour:
+        box.SetSelColor(0x0000FF);
+        break;
     case Action::Font:
         box.SetFontName(QStringLiteral("Courier New"));
-        box.SetFontSize(host::Currency{140000});
+        box.SetFontSize(host::Currency { 140000 });
         box.SetFontBold(true);
         break;
-    case Action::Back: box.SetBackColor(0x00FFFF); break;
-    case Action::Move: QTest::keyClick(&box, Qt::Key_Right); break;
+    case Action::Back:
+        box.SetBackColor(0x00FFFF);
+        break;
+    case Action::Move:
+        QTest::keyClick(&box, Qt::Key_Right);
+        break;
     }
     QCOMPARE(spy.count(), changes);
     // Change comes when the new text is in place, not half way.
@@ -652,7 +697,7 @@ void TestRichTextBox::typingColour()
     struct {
         int caret;
         std::uint32_t colour;
-    } const moves[] = {{3, 0x00FF00}, {4, 0x0000FF}, {2, 0x00FF00}, {0, 0x0000FF}};
+    } const moves[] = { { 3, 0x00FF00 }, { 4, 0x0000FF }, { 2, 0x00FF00 }, { 0, 0x0000FF } };
     for (const auto &m : moves) {
         box.SetSelStart(m.caret);
         QVERIFY(!box.SelColor(&c).failed());
@@ -738,13 +783,13 @@ void TestRichTextBox::font()
     RichTextBox box;
     using QSB = QsciScintillaBase;
     QCOMPARE(box.Font().Name, QStringLiteral("Arial"));
-    QCOMPARE(box.Font().Size, host::Currency{97500});
+    QCOMPARE(box.Font().Size, host::Currency { 97500 });
     QCOMPARE(box.SendScintilla(QSB::SCI_STYLEGETSIZEFRACTIONAL, 0UL), 975L);
 
     QCOMPARE(box.SetFontName(QString()).number, int(host::ErrInvalidPropertyValue));
     QCOMPARE(box.Font().Name, QStringLiteral("Arial"));
     QVERIFY(!box.SetFontName(QStringLiteral("Courier New")).failed());
-    QVERIFY(!box.SetFontSize(host::Currency{105000}).failed());
+    QVERIFY(!box.SetFontSize(host::Currency { 105000 }).failed());
     box.SetFontBold(true);
     box.SetFontItalic(true);
     box.SetFontUnderline(true);
@@ -761,7 +806,7 @@ void TestRichTextBox::font()
     QVERIFY(bold && italic && box.Font().Underline);
 
     // The whole surface, every style, carries the font.
-    for (unsigned long style : {0UL, static_cast<unsigned long>(QSB::STYLE_DEFAULT)}) {
+    for (unsigned long style : { 0UL, static_cast<unsigned long>(QSB::STYLE_DEFAULT) }) {
         QCOMPARE(box.SendScintilla(QSB::SCI_STYLEGETSIZEFRACTIONAL, style), 1050L);
         QCOMPARE(box.SendScintilla(QSB::SCI_STYLEGETWEIGHT, style), long(QSB::SC_WEIGHT_BOLD));
         QCOMPARE(box.SendScintilla(QSB::SCI_STYLEGETITALIC, style), 1L);
@@ -782,7 +827,8 @@ void TestRichTextBox::fontSizeText_data()
     QTest::newRow("whole") << QStringLiteral("12") << 0 << qint64(120000);
     QTest::newRow("fraction") << QStringLiteral("8.25") << 0 << qint64(82500);
     QTest::newRow("largest") << QStringLiteral("1638") << 0 << qint64(16380000);
-    QTest::newRow("too large") << QStringLiteral("1638.5") << int(host::ErrInvalidPropertyValue) << qint64(97500);
+    QTest::newRow("too large") << QStringLiteral("1638.5") << int(host::ErrInvalidPropertyValue)
+                               << qint64(97500);
     QTest::newRow("zero") << QStringLiteral("0") << int(host::ErrInvalidPropertyValue) << qint64(97500);
     QTest::newRow("negative") << QStringLiteral("-3") << int(host::ErrInvalidPropertyValue) << qint64(97500);
     QTest::newRow("junk") << QStringLiteral("abc") << int(host::ErrTypeMismatch) << qint64(97500);
@@ -807,10 +853,10 @@ void TestRichTextBox::backColour()
     QCOMPARE(box.SendScintilla(QSB::SCI_STYLEGETBACK, 0UL), 0xFFFFFFL);
     box.SetBackColor(0x00FFFF);
     QCOMPARE(box.BackColor(), 0x00FFFFu);
-    for (unsigned long style : {0UL, 1UL, static_cast<unsigned long>(QSB::STYLE_DEFAULT)})
+    for (unsigned long style : { 0UL, 1UL, static_cast<unsigned long>(QSB::STYLE_DEFAULT) })
         QCOMPARE(box.SendScintilla(QSB::SCI_STYLEGETBACK, style), 0x00FFFFL);
     // A font change keeps it.
-    box.SetFontSize(host::Currency{200000});
+    box.SetFontSize(host::Currency { 200000 });
     QCOMPARE(box.SendScintilla(QSB::SCI_STYLEGETBACK, 0UL), 0x00FFFFL);
 }
 
@@ -820,7 +866,7 @@ void TestRichTextBox::widgetChangesKeepTheLook()
     using QSB = QsciScintillaBase;
     box.SetBackColor(0x203040);
     box.SetFontName(QStringLiteral("Courier New"));
-    box.SetFontSize(host::Currency{120000});
+    box.SetFontSize(host::Currency { 120000 });
     QPalette palette;
     palette.setColor(QPalette::Base, Qt::red);
     palette.setColor(QPalette::Text, Qt::green);
@@ -828,7 +874,7 @@ void TestRichTextBox::widgetChangesKeepTheLook()
     box.setEnabled(false);
     box.setEnabled(true);
     box.QWidget::setFont(QFont(QStringLiteral("Serif"), 20));
-    for (unsigned long style : {0UL, static_cast<unsigned long>(QSB::STYLE_DEFAULT)}) {
+    for (unsigned long style : { 0UL, static_cast<unsigned long>(QSB::STYLE_DEFAULT) }) {
         QCOMPARE(box.SendScintilla(QSB::SCI_STYLEGETBACK, style), 0x203040L);
         QCOMPARE(box.SendScintilla(QSB::SCI_STYLEGETFORE, style), 0L);
         QCOMPARE(box.SendScintilla(QSB::SCI_STYLEGETSIZEFRACTIONAL, style), 1200L);
@@ -844,9 +890,9 @@ void TestRichTextBox::noZoom()
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     const QPointF at(20, 20);
-    for (int delta : {120, -120, 120}) {
+    for (int delta : { 120, -120, 120 }) {
         QWheelEvent wheel(at, box.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+            Qt::ControlModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(box.viewport(), &wheel);
         QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0L);
     }
@@ -860,8 +906,9 @@ void TestRichTextBox::geometryInContainerUnits()
     QWidget container;
     auto *box = new RichTextBox(&container, unit);
     box->SetGeometry(1440, 960, 2880, -30);
-    QCOMPARE(box->geometry(), QRect(host::twipsToPixelsX(1440, box), host::twipsToPixelsY(960 * unit, box),
-                                    host::twipsToPixelsX(2880, box), 0));
+    QCOMPARE(box->geometry(),
+        QRect(host::twipsToPixelsX(1440, box), host::twipsToPixelsY(960 * unit, box),
+            host::twipsToPixelsX(2880, box), 0));
     QCOMPARE(box->Height(), -30.0f);
     // Values come back as assigned, so relative moves are exact.
     box->SetLeft(box->Left() + 7.5f);

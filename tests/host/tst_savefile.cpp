@@ -43,10 +43,10 @@ struct FileState {
 
 FileState stateOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {st.st_uid, st.st_gid, mode_t(st.st_mode & 07777), st.st_nlink};
+    return { st.st_uid, st.st_gid, mode_t(st.st_mode & 07777), st.st_nlink };
 }
 
 char *toString(const FileState &s)
@@ -70,7 +70,8 @@ QStringList leftovers(const QString &folder)
 
 QStringList entriesOf(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString backupsFolder()
@@ -103,7 +104,7 @@ public:
         if (ignored)
             process_.setChildProcessModifier([ignored] { ::signal(ignored, SIG_IGN); });
         process_.setProgram(saveTool());
-        process_.setArguments({QStringLiteral("churn"), path, QString::number(count)});
+        process_.setArguments({ QStringLiteral("churn"), path, QString::number(count) });
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         started_ = process_.waitForStarted() && process_.waitForReadyRead(30000);
@@ -131,8 +132,7 @@ private:
 };
 
 // Waits until test() holds, or the churning process ends, or a minute passes.
-template <typename Test>
-bool waitFor(const Churn &churn, Test test)
+template <typename Test> bool waitFor(const Churn &churn, Test test)
 {
     const QDeadlineTimer deadline(60000);
     while (churn.running() && !deadline.hasExpired()) {
@@ -146,7 +146,7 @@ bool waitFor(const Churn &churn, Test test)
 bool anyRecordWriting()
 {
     const QDir dir(saveRecordsFolder());
-    for (const QString &name : dir.entryList({QStringLiteral("*.save")}, QDir::Files)) {
+    for (const QString &name : dir.entryList({ QStringLiteral("*.save") }, QDir::Files)) {
         if (TestEnv::readFile(dir.filePath(name)).endsWith('W'))
             return true;
     }
@@ -267,19 +267,25 @@ private:
 void TstSaveFile::rights_data()
 {
     QTest::addColumn<QString>("folderOwner"); // of the folder the file is in
-    QTest::addColumn<QString>("fileOwner");   // "nobody", "root" or "root:nogroup"
+    QTest::addColumn<QString>("fileOwner"); // "nobody", "root" or "root:nogroup"
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("shape");       // "", "hardlink" or "symlink" (from nobody's folder)
+    QTest::addColumn<QString>("shape"); // "", "hardlink" or "symlink" (from nobody's folder)
     QTest::addColumn<int>("error");
 
-    QTest::newRow("own file, replaced") << "nobody" << "nobody" << 0640 << "" << int(ErrNone);
-    QTest::newRow("read-only own file refused") << "nobody" << "nobody" << 0444 << "" << int(ErrPermissionDenied);
-    QTest::newRow("root's file in own folder refused") << "nobody" << "root" << 0644 << "" << int(ErrPermissionDenied);
-    QTest::newRow("own file in root's folder, in place") << "root" << "nobody" << 0644 << "" << int(ErrNone);
-    QTest::newRow("group-writable file of root, in place")
-        << "nobody" << "root:nogroup" << 0664 << "" << int(ErrNone);
-    QTest::newRow("hard link, in place") << "nobody" << "nobody" << 0600 << "hardlink" << int(ErrNone);
-    QTest::newRow("symbolic link into root's folder") << "root" << "nobody" << 0600 << "symlink" << int(ErrNone);
+    QTest::newRow("own file, replaced") << "nobody"
+                                        << "nobody" << 0640 << "" << int(ErrNone);
+    QTest::newRow("read-only own file refused") << "nobody"
+                                                << "nobody" << 0444 << "" << int(ErrPermissionDenied);
+    QTest::newRow("root's file in own folder refused") << "nobody"
+                                                       << "root" << 0644 << "" << int(ErrPermissionDenied);
+    QTest::newRow("own file in root's folder, in place") << "root"
+                                                         << "nobody" << 0644 << "" << int(ErrNone);
+    QTest::newRow("group-writable file of root, in place") << "nobody"
+                                                           << "root:nogroup" << 0664 << "" << int(ErrNone);
+    QTest::newRow("hard link, in place") << "nobody"
+                                         << "nobody" << 0600 << "hardlink" << int(ErrNone);
+    QTest::newRow("symbolic link into root's folder") << "root"
+                                                      << "nobody" << 0600 << "symlink" << int(ErrNone);
 }
 
 void TstSaveFile::rights()
@@ -302,7 +308,7 @@ void TstSaveFile::rights()
     const auto own = [&](const QString &path) {
         QVERIFY(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nogroup->gr_gid) == 0);
     };
-    for (const char *name : {"mine", "roots", "cache", "tool"})
+    for (const char *name : { "mine", "roots", "cache", "tool" })
         QVERIFY(QDir(root).mkdir(QString::fromLatin1(name)));
     own(root + "/mine");
     own(root + "/cache");
@@ -340,8 +346,9 @@ void TstSaveFile::rights()
     environment.insert(QStringLiteral("XDG_STATE_HOME"), root + "/cache");
     saver.setProcessEnvironment(environment);
     saver.setWorkingDirectory(root + "/cache");
-    saver.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", tool,
-                                            "save", savedAs, "n", QString::number(3000)});
+    saver.start(QStringLiteral("setpriv"),
+        { "--reuid=nobody", "--regid=nogroup", "--clear-groups", tool, "save", savedAs, "n",
+            QString::number(3000) });
     QVERIFY(saver.waitForFinished(60000));
     QCOMPARE(saver.exitCode(), 0);
     const QList<QByteArray> answer = saver.readAllStandardOutput().split('\n');
@@ -393,13 +400,13 @@ void TstSaveFile::killedSaves()
     qInfo("%d of 24 kills left a temporary file behind", leftBehind);
 
     if (cleanedBySave) {
-        QVERIFY(!writeDocumentFile(path, {QByteArrayView("clean")}).failed());
+        QVERIFY(!writeDocumentFile(path, { QByteArrayView("clean") }).failed());
         QCOMPARE(TestEnv::readFile(path), QByteArray("clean"));
         QCOMPARE(leftovers(folder), QStringList());
     }
     QCOMPARE(recoverInterruptedSaves().size(), 0);
     QCOMPARE(leftovers(folder), QStringList());
-    QCOMPARE(entriesOf(folder), QStringList{"big.txt"});
+    QCOMPARE(entriesOf(folder), QStringList { "big.txt" });
     QCOMPARE(entriesOf(saveRecordsFolder()), QStringList());
 }
 
@@ -409,7 +416,8 @@ void TstSaveFile::endingSignals_data()
 {
     QTest::addColumn<int>("sig");
     QTest::addColumn<bool>("inPlace");
-    for (const auto &[sig, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+    for (const auto &[sig, name] :
+        { std::pair { SIGTERM, "SIGTERM" }, { SIGINT, "SIGINT" }, { SIGHUP, "SIGHUP" } }) {
         QTest::addRow("%s, replacing", name) << sig << false;
         QTest::addRow("%s, in place", name) << sig << true;
     }
@@ -423,19 +431,19 @@ void TstSaveFile::endingSignals()
     const qsizetype size = 20 * 1024 * 1024;
     const QString path = env_.writeFile(QFileInfo(folder).fileName() + "/big.txt", QByteArray(size, 'a'));
     if (inPlace)
-        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + "/second").constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + "/second").constData())
+            == 0);
 
     Churn churn(path, size);
     QVERIFY(churn.started());
     // Signalled once the file itself is being written, or its temporary file.
-    const bool caught = inPlace ? waitFor(churn, anyRecordWriting) : waitFor(churn, [&] {
-        return !leftovers(folder).isEmpty();
-    });
+    const bool caught = inPlace ? waitFor(churn, anyRecordWriting)
+                                : waitFor(churn, [&] { return !leftovers(folder).isEmpty(); });
     QVERIFY(caught);
     QVERIFY(churn.endWith(sig));
     QVERIFY(isWhole(TestEnv::readFile(path), size));
     QCOMPARE(leftovers(folder), QStringList());
-    QCOMPARE(entriesOf(folder), inPlace ? (QStringList{"big.txt", "second"}) : QStringList{"big.txt"});
+    QCOMPARE(entriesOf(folder), inPlace ? (QStringList { "big.txt", "second" }) : QStringList { "big.txt" });
     QCOMPARE(entriesOf(saveRecordsFolder()), QStringList());
     QCOMPARE(entriesOf(backupsFolder()), QStringList());
 }
@@ -475,8 +483,9 @@ void TstSaveFile::interruptedSaveInPlace()
     QFETCH(bool, relative);
     const qsizetype size = 20 * 1024 * 1024;
     const QString path = env_.writeFile("inplace/big.txt", QByteArray(size, 'a'));
-    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(env_.scratch("inplace/second")).constData())
-            == 0);
+    QVERIFY(::link(QFile::encodeName(path).constData(),
+                QFile::encodeName(env_.scratch("inplace/second")).constData())
+        == 0);
     QList<InterruptedSave> found;
     for (int attempt = 0; attempt < 20 && found.isEmpty(); ++attempt) {
         const QByteArray before = TestEnv::readFile(path);
@@ -498,7 +507,7 @@ void TstSaveFile::interruptedSaveInPlace()
     QVERIFY(found.first().backup.startsWith(backupsFolder() + '/'));
     QCOMPARE(recoverInterruptedSaves().size(), 0);
     QVERIFY(QFile::exists(found.first().backup));
-    QCOMPARE(entriesOf(env_.scratch("inplace")), (QStringList{"big.txt", "second"}));
+    QCOMPARE(entriesOf(env_.scratch("inplace")), (QStringList { "big.txt", "second" }));
     QFile::remove(found.first().backup);
     QFile::remove(path);
     QFile::remove(env_.scratch("inplace/second"));
@@ -536,7 +545,7 @@ void TstSaveFile::failedWrites_data()
 {
     QTest::addColumn<QString>("fault"); // "limit" or "full disk"
     QTest::addColumn<bool>("inPlace");
-    for (const char *fault : {"limit", "full disk"}) {
+    for (const char *fault : { "limit", "full disk" }) {
         QTest::addRow("%s, replacing", fault) << fault << false;
         QTest::addRow("%s, in place", fault) << fault << true;
     }
@@ -557,14 +566,17 @@ void TstSaveFile::failedWrites()
     if (fault == "full disk") {
         if (::geteuid() != 0)
             QSKIP("mounting a small file system to fill needs root");
-        if (::mount("scrivlet-test", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") != 0)
+        if (::mount(
+                "scrivlet-test", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755")
+            != 0)
             QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: %1").arg(std::strerror(errno))));
         mounted = true;
     }
     const QByteArray old = QByteArray("the old text\r\n").repeated(2000); // 28 000 bytes
     const QString path = env_.writeFile(QFileInfo(folder).fileName() + "/doc.txt", old);
     if (inPlace)
-        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + "/second").constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + "/second").constData())
+            == 0);
     const FileState before = stateOf(path);
 
     rlimit saved;
@@ -577,18 +589,18 @@ void TstSaveFile::failedWrites()
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
     }
     const QByteArray big(512 * 1024, 'x');
-    const HostError e = writeDocumentFile(path, {QByteArrayView("head\r\n"), QByteArrayView(big)});
+    const HostError e = writeDocumentFile(path, { QByteArrayView("head\r\n"), QByteArrayView(big) });
     ::setrlimit(RLIMIT_FSIZE, &saved);
     QCOMPARE(e.number, int(fault == "limit" ? ErrDeviceIo : ErrDiskFull));
     QCOMPARE(e.description, QString::fromLocal8Bit(std::strerror(fault == "limit" ? EFBIG : ENOSPC)));
     QVERIFY(TestEnv::readFile(path) == old);
     QCOMPARE(stateOf(path), before);
-    QCOMPARE(entriesOf(folder), inPlace ? (QStringList{"doc.txt", "second"}) : QStringList{"doc.txt"});
+    QCOMPARE(entriesOf(folder), inPlace ? (QStringList { "doc.txt", "second" }) : QStringList { "doc.txt" });
     QCOMPARE(entriesOf(backupsFolder()), QStringList());
     QCOMPARE(entriesOf(saveRecordsFolder()), QStringList());
 
     // A text that fits goes through.
-    QVERIFY(!writeDocumentFile(path, {QByteArrayView("fits")}).failed());
+    QVERIFY(!writeDocumentFile(path, { QByteArrayView("fits") }).failed());
     QCOMPARE(TestEnv::readFile(path), QByteArray("fits"));
     if (inPlace)
         QCOMPARE(TestEnv::readFile(folder + "/second"), QByteArray("fits"));
@@ -601,16 +613,17 @@ void TstSaveFile::linksKeepTheirShape()
     const QString folder = env_.scratch("shapes");
     const QString real = env_.writeFile("shapes/real/doc.txt", "old");
     QVERIFY(::chmod(QFile::encodeName(real).constData(), 0604) == 0);
-    QVERIFY(::link(QFile::encodeName(real).constData(), QFile::encodeName(folder + "/hard").constData()) == 0);
+    QVERIFY(
+        ::link(QFile::encodeName(real).constData(), QFile::encodeName(folder + "/hard").constData()) == 0);
     QVERIFY(::symlink("real/doc.txt", QFile::encodeName(folder + "/soft").constData()) == 0);
     const FileState before = stateOf(real);
 
-    QVERIFY(!writeDocumentFile(folder + "/soft", {QByteArrayView("through the link")}).failed());
+    QVERIFY(!writeDocumentFile(folder + "/soft", { QByteArrayView("through the link") }).failed());
     QCOMPARE(TestEnv::readFile(folder + "/hard"), QByteArray("through the link"));
     QCOMPARE(QFileInfo(folder + "/soft").symLinkTarget(), real);
     QCOMPARE(stateOf(real), before);
-    QCOMPARE(entriesOf(folder), (QStringList{"hard", "real", "soft"}));
-    QCOMPARE(entriesOf(folder + "/real"), QStringList{"doc.txt"});
+    QCOMPARE(entriesOf(folder), (QStringList { "hard", "real", "soft" }));
+    QCOMPARE(entriesOf(folder + "/real"), QStringList { "doc.txt" });
 }
 
 // Records the start must not act on: each is moved aside as NAME.damaged,

@@ -63,8 +63,9 @@ int runChild(const QStringList &args)
         waitForStdinLine();
         for (int i = 0; i < count; ++i) {
             const QString key = QStringLiteral("%1-%2").arg(tag).arg(i);
-            for (const QString &section : {QStringLiteral("Shared"), QStringLiteral("Second")}) {
-                if (HostError e = store.SaveSetting(section, key, QStringLiteral(" %1 = %2\\ ").arg(section, key))) {
+            for (const QString &section : { QStringLiteral("Shared"), QStringLiteral("Second") }) {
+                if (HostError e
+                    = store.SaveSetting(section, key, QStringLiteral(" %1 = %2\\ ").arg(section, key))) {
                     say(QStringLiteral("%1 failed: %2").arg(key, e.description).toUtf8());
                     return 1;
                 }
@@ -84,15 +85,15 @@ int runChild(const QStringList &args)
     if (mode == u"capped") {
         // capped FILE LIMIT: saves more than the file size limit allows; a
         // LIMIT of 0 sets none, so the save is long enough to be killed in.
-        rlimit noCore{0, 0};
+        rlimit noCore { 0, 0 };
         setrlimit(RLIMIT_CORE, &noCore);
         if (const rlim_t limit = args.value(2).toULongLong()) {
-            rlimit fsize{limit, limit};
+            rlimit fsize { limit, limit };
             setrlimit(RLIMIT_FSIZE, &fsize);
         }
         SettingsStore store = SettingsStore::atPath(file);
         const HostError e = store.SaveSetting(QStringLiteral("A"), QStringLiteral("big"),
-                                              QString(args.value(2) == u"0" ? 1 << 26 : 1 << 20, u'x'));
+            QString(args.value(2) == u"0" ? 1 << 26 : 1 << 20, u'x'));
         say(QByteArray::number(e.number));
         say(e.description.toUtf8());
         return 0;
@@ -103,7 +104,7 @@ int runChild(const QStringList &args)
 bool startChild(QProcess &child, const QStringList &args)
 {
     child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments(QStringList{QStringLiteral("--child")} + args);
+    child.setArguments(QStringList { QStringLiteral("--child") } + args);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start();
     return child.waitForStarted();
@@ -132,20 +133,20 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> result;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         result.insert(QDir(folder).relativeFilePath(info.filePath()),
-                      info.isDir() ? QByteArray("<dir>") : TestEnv::readFile(info.filePath()));
+            info.isDir() ? QByteArray("<dir>") : TestEnv::readFile(info.filePath()));
     }
     return result;
 }
 
 QStringList namesIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // How a file's lines classify; a clean file has only sections, entries and
@@ -169,8 +170,8 @@ Shape shapeOf(const QByteArray &bytes)
             continue;
         QStringDecoder decoder(QStringDecoder::Utf8);
         const QString line = decoder.decode(raw);
-        const bool controls = std::any_of(line.begin(), line.end(),
-                                          [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+        const bool controls
+            = std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
         if (decoder.hasError() || controls)
             ++shape.other;
         else if (line.startsWith(u'[') && line.endsWith(u']'))
@@ -195,8 +196,7 @@ QStringList dump(const SettingsStore &store, const QStringList &sections)
 }
 
 // A literal with its NUL bytes.
-template <std::size_t N>
-QByteArray bytesOf(const char (&literal)[N])
+template <std::size_t N> QByteArray bytesOf(const char (&literal)[N])
 {
     return QByteArray(literal, N - 1);
 }
@@ -252,17 +252,22 @@ void TstSettingsStore::applicationStore()
 {
     TestEnv env;
     QCOMPARE(SettingsStore().filePath(), env.settingsFile());
-    QCOMPARE(SettingsStore(QStringLiteral("Other")).filePath(), env.configHome() + QStringLiteral("/Other/Other.ini"));
+    QCOMPARE(SettingsStore(QStringLiteral("Other")).filePath(),
+        env.configHome() + QStringLiteral("/Other/Other.ini"));
 
     QCOMPARE(host::settings().filePath(), env.settingsFile());
     QVERIFY(!QFileInfo::exists(QFileInfo(env.settingsFile()).path()));
-    QVERIFY(!host::settings().SaveSetting(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")).failed());
+    QVERIFY(!host::settings()
+                 .SaveSetting(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"))
+                 .failed());
     QCOMPARE(SettingsStore().GetSetting(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
 
     SettingsStore other = SettingsStore::atPath(env.scratch(QStringLiteral("deep/er/other.ini")));
     host::setSettingsStore(&other);
     QCOMPARE(&host::settings(), &other);
-    QVERIFY(!host::settings().SaveSetting(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("w")).failed());
+    QVERIFY(!host::settings()
+                 .SaveSetting(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("w"))
+                 .failed());
     QCOMPARE(other.GetSetting(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("w"));
     host::setSettingsStore(nullptr);
     QCOMPARE(host::settings().filePath(), env.settingsFile());
@@ -273,12 +278,16 @@ void TstSettingsStore::emptySectionOrKeyIsInvalid()
 {
     TestEnv env;
     SettingsStore store = SettingsStore::atPath(env.scratch(QStringLiteral("cfg/s.ini")));
-    QCOMPARE(store.SaveSetting(QString(), QStringLiteral("k"), QStringLiteral("v")).number, host::ErrInvalidCall);
-    QCOMPARE(store.SaveSetting(QStringLiteral("S"), QString(), QStringLiteral("v")).number, host::ErrInvalidCall);
+    QCOMPARE(
+        store.SaveSetting(QString(), QStringLiteral("k"), QStringLiteral("v")).number, host::ErrInvalidCall);
+    QCOMPARE(
+        store.SaveSetting(QStringLiteral("S"), QString(), QStringLiteral("v")).number, host::ErrInvalidCall);
     // One bad key spoils the whole transaction.
-    QCOMPARE(store.SaveSettings(QStringLiteral("S"), {{QStringLiteral("k"), QStringLiteral("v")}, {QString(), QStringLiteral("v")}})
+    QCOMPARE(store
+                 .SaveSettings(QStringLiteral("S"),
+                     { { QStringLiteral("k"), QStringLiteral("v") }, { QString(), QStringLiteral("v") } })
                  .number,
-             host::ErrInvalidCall);
+        host::ErrInvalidCall);
     QVERIFY(!QFileInfo::exists(store.filePath()));
 }
 
@@ -290,14 +299,22 @@ void TstSettingsStore::defaults_data()
     QTest::addColumn<QString>("expected");
 
     const QString def = QStringLiteral("fallback");
-    QTest::newRow("no file") << QByteArray() << "S" << "k" << def;
-    QTest::newRow("empty file") << QByteArray("") << "S" << "k" << def;
-    QTest::newRow("section missing") << QByteArray("[T]\nk=1\n") << "S" << "k" << def;
-    QTest::newRow("key missing") << QByteArray("[S]\nj=1\n") << "S" << "k" << def;
-    QTest::newRow("key in another case") << QByteArray("[S]\nK=1\n") << "S" << "k" << def;
-    QTest::newRow("section in another case") << QByteArray("[s]\nk=1\n") << "S" << "k" << def;
-    QTest::newRow("key of a section before") << QByteArray("[T]\nk=1\n[S]\nj=2\n") << "S" << "k" << def;
-    QTest::newRow("empty value is a value") << QByteArray("[S]\nk=\n") << "S" << "k" << QString("");
+    QTest::newRow("no file") << QByteArray() << "S"
+                             << "k" << def;
+    QTest::newRow("empty file") << QByteArray("") << "S"
+                                << "k" << def;
+    QTest::newRow("section missing") << QByteArray("[T]\nk=1\n") << "S"
+                                     << "k" << def;
+    QTest::newRow("key missing") << QByteArray("[S]\nj=1\n") << "S"
+                                 << "k" << def;
+    QTest::newRow("key in another case") << QByteArray("[S]\nK=1\n") << "S"
+                                         << "k" << def;
+    QTest::newRow("section in another case") << QByteArray("[s]\nk=1\n") << "S"
+                                             << "k" << def;
+    QTest::newRow("key of a section before") << QByteArray("[T]\nk=1\n[S]\nj=2\n") << "S"
+                                             << "k" << def;
+    QTest::newRow("empty value is a value") << QByteArray("[S]\nk=\n") << "S"
+                                            << "k" << QString("");
 }
 
 void TstSettingsStore::defaults()
@@ -334,8 +351,9 @@ void TstSettingsStore::roundTrip_data()
     QTest::newRow("a section injected") << s << k << QString("v\n[Other]\ninjected=1");
     QTest::newRow("control characters") << s << k << QString::fromUtf8("a\0b\x01\x1f\x7f\tz", 8);
     QTest::newRow("non-ASCII") << s << k << QString::fromUtf8("Grüße – 日本語 😀 \u00a0");
-    QTest::newRow("very long path")
-        << s << k << QString(QStringLiteral("/home/user/") + QStringLiteral("folder name/").repeated(3000) + "file.txt");
+    QTest::newRow("very long path") << s << k
+                                    << QString(QStringLiteral("/home/user/")
+                                           + QStringLiteral("folder name/").repeated(3000) + "file.txt");
     QTest::newRow("key with equals") << s << QString("a=b") << QString("=v=");
     QTest::newRow("key like a section line") << s << QString("[k]") << QString("v]");
     QTest::newRow("key opening a bracket") << s << QString("[k") << QString("]");
@@ -363,8 +381,10 @@ void TstSettingsStore::roundTrip()
 
     const SettingsStore fresh = SettingsStore::atPath(path);
     QCOMPARE(fresh.GetSetting(section, key, QStringLiteral("<missing>")), value);
-    QCOMPARE(fresh.GetAllSettings(section), (Entries{{key, value}, {QStringLiteral("after"), QStringLiteral("plain")}}));
-    QCOMPARE(fresh.GetAllSettings(QStringLiteral("Other")), (Entries{{QStringLiteral("k"), QStringLiteral("v")}}));
+    QCOMPARE(fresh.GetAllSettings(section),
+        (Entries { { key, value }, { QStringLiteral("after"), QStringLiteral("plain") } }));
+    QCOMPARE(fresh.GetAllSettings(QStringLiteral("Other")),
+        (Entries { { QStringLiteral("k"), QStringLiteral("v") } }));
 
     const Shape shape = shapeOf(TestEnv::readFile(path));
     QCOMPARE(shape.sections, 2);
@@ -377,22 +397,23 @@ void TstSettingsStore::firstStoredOrder_data()
     QTest::addColumn<Batches>("saves"); // a batch of one is a SaveSetting
     QTest::addColumn<Entries>("expected");
 
-    auto e = [](const char *k, const char *v) { return SettingEntry(QString::fromUtf8(k), QString::fromUtf8(v)); };
-    QTest::newRow("unsorted keys") << Batches{{e("c", "1")}, {e("a", "2")}, {e("b", "3")}}
-                                   << Entries{e("c", "1"), e("a", "2"), e("b", "3")};
-    QTest::newRow("numbers") << Batches{{e("10", "1")}, {e("9", "2")}, {e("100", "3")}}
-                             << Entries{e("10", "1"), e("9", "2"), e("100", "3")};
-    QTest::newRow("first key overwritten")
-        << Batches{{e("c", "1")}, {e("a", "2")}, {e("b", "3")}, {e("c", "new")}}
-        << Entries{e("c", "new"), e("a", "2"), e("b", "3")};
-    QTest::newRow("every key overwritten backwards")
-        << Batches{{e("z", "1")}, {e("y", "2")}, {e("x", "3")}, {e("x", "4")}, {e("y", "5")}, {e("z", "6")}}
-        << Entries{e("z", "6"), e("y", "5"), e("x", "4")};
+    auto e = [](const char *k, const char *v) {
+        return SettingEntry(QString::fromUtf8(k), QString::fromUtf8(v));
+    };
+    QTest::newRow("unsorted keys") << Batches { { e("c", "1") }, { e("a", "2") }, { e("b", "3") } }
+                                   << Entries { e("c", "1"), e("a", "2"), e("b", "3") };
+    QTest::newRow("numbers") << Batches { { e("10", "1") }, { e("9", "2") }, { e("100", "3") } }
+                             << Entries { e("10", "1"), e("9", "2"), e("100", "3") };
+    QTest::newRow("first key overwritten") << Batches { { e("c", "1") }, { e("a", "2") }, { e("b", "3") },
+        { e("c", "new") } } << Entries { e("c", "new"), e("a", "2"), e("b", "3") };
+    QTest::newRow("every key overwritten backwards") << Batches { { e("z", "1") }, { e("y", "2") },
+        { e("x", "3") }, { e("x", "4") }, { e("y", "5") }, { e("z", "6") } }
+                                                     << Entries { e("z", "6"), e("y", "5"), e("x", "4") };
     QTest::newRow("batch of old and new keys")
-        << Batches{{e("z", "1")}, {e("m", "2")}, {e("a", "3"), e("z", "4"), e("b", "5")}}
-        << Entries{e("z", "4"), e("m", "2"), e("a", "3"), e("b", "5")};
-    QTest::newRow("batch repeating a key") << Batches{{e("k", "1"), e("j", "2"), e("k", "3")}}
-                                           << Entries{e("k", "3"), e("j", "2")};
+        << Batches { { e("z", "1") }, { e("m", "2") }, { e("a", "3"), e("z", "4"), e("b", "5") } }
+        << Entries { e("z", "4"), e("m", "2"), e("a", "3"), e("b", "5") };
+    QTest::newRow("batch repeating a key")
+        << Batches { { e("k", "1"), e("j", "2"), e("k", "3") } } << Entries { e("k", "3"), e("j", "2") };
 }
 
 void TstSettingsStore::firstStoredOrder()
@@ -428,12 +449,16 @@ void TstSettingsStore::sectionsIndependent()
     QVERIFY(!store.SaveSetting(a, k, QStringLiteral("1")).failed());
     QVERIFY(!store.SaveSetting(b, k, QStringLiteral("2")).failed());
     QVERIFY(!store.SaveSetting(lower, k, QStringLiteral("3")).failed());
-    QVERIFY(!store.SaveSettings(b, {{QStringLiteral("j"), QStringLiteral("4")}, {k, QStringLiteral("5")}}).failed());
+    QVERIFY(
+        !store.SaveSettings(b, { { QStringLiteral("j"), QStringLiteral("4") }, { k, QStringLiteral("5") } })
+             .failed());
     QVERIFY(!store.SaveSetting(a, QStringLiteral("only-a"), QStringLiteral("6")).failed());
 
-    QCOMPARE(store.GetAllSettings(a), (Entries{{k, QStringLiteral("1")}, {QStringLiteral("only-a"), QStringLiteral("6")}}));
-    QCOMPARE(store.GetAllSettings(b), (Entries{{k, QStringLiteral("5")}, {QStringLiteral("j"), QStringLiteral("4")}}));
-    QCOMPARE(store.GetAllSettings(lower), (Entries{{k, QStringLiteral("3")}}));
+    QCOMPARE(store.GetAllSettings(a),
+        (Entries { { k, QStringLiteral("1") }, { QStringLiteral("only-a"), QStringLiteral("6") } }));
+    QCOMPARE(store.GetAllSettings(b),
+        (Entries { { k, QStringLiteral("5") }, { QStringLiteral("j"), QStringLiteral("4") } }));
+    QCOMPARE(store.GetAllSettings(lower), (Entries { { k, QStringLiteral("3") } }));
     QCOMPARE(store.GetSetting(b, QStringLiteral("only-a"), QStringLiteral("none")), QStringLiteral("none"));
 }
 
@@ -443,37 +468,40 @@ void TstSettingsStore::damagedFile_data()
     QTest::addColumn<QStringList>("sections"); // "A" first: the save goes there
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList ab{"A", "B"};
+    const QStringList ab { "A", "B" };
     QTest::newRow("junk lines") << QByteArray("[A]\nthis is junk\nk=v\n;comment\n   \n\n\tk2=v2\n") << ab
-                                << QStringList{"A|k|v", "A|\tk2|v2"};
+                                << QStringList { "A|k|v", "A|\tk2|v2" };
     QTest::newRow("binary bytes in lines")
         << bytesOf("[A]\nk=v\n\xff\xfe\x00garbage=\x80\n\x00\x01\x02\nk2=v2\n[B]\nx=\xc3\x28\n[\xff]\ny=1\n")
-        << ab << QStringList{"A|k|v", "A|k2|v2"};
+        << ab << QStringList { "A|k|v", "A|k2|v2" };
     QByteArray binary(4096, '\0');
     QRandomGenerator random(42);
     for (char &c : binary)
         c = char(random.bounded(256));
-    QTest::newRow("binary file") << binary << ab << QStringList{};
-    QTest::newRow("section line without bracket") << QByteArray("[A]\na=1\n[Settings\nb=2\n[B]\nc=3\n")
-                                                  << QStringList{"A", "B", "Settings", "[Settings"}
-                                                  << QStringList{"A|a|1", "B|c|3"};
-    QTest::newRow("keys before any section") << QByteArray("orphan=1\n=2\n[A]\nk=v\n") << QStringList{"A", ""}
-                                             << QStringList{"A|k|v"};
-    QTest::newRow("truncated in a key") << QByteArray("[A]\nk=v\nbro") << ab << QStringList{"A|k|v"};
-    QTest::newRow("truncated in a character") << QByteArray("[B]\nx=1\n[A]\nk=v\nw=caf\xc3") << ab
-                                              << QStringList{"A|k|v", "B|x|1"};
-    QTest::newRow("truncated in a section line") << QByteArray("[A]\nk=v\n[B") << ab << QStringList{"A|k|v"};
-    QTest::newRow("key twice") << QByteArray("[A]\nk=1\nj=2\nk=3\n") << ab << QStringList{"A|k|3", "A|j|2"};
+    QTest::newRow("binary file") << binary << ab << QStringList {};
+    QTest::newRow("section line without bracket")
+        << QByteArray("[A]\na=1\n[Settings\nb=2\n[B]\nc=3\n")
+        << QStringList { "A", "B", "Settings", "[Settings" } << QStringList { "A|a|1", "B|c|3" };
+    QTest::newRow("keys before any section")
+        << QByteArray("orphan=1\n=2\n[A]\nk=v\n") << QStringList { "A", "" } << QStringList { "A|k|v" };
+    QTest::newRow("truncated in a key") << QByteArray("[A]\nk=v\nbro") << ab << QStringList { "A|k|v" };
+    QTest::newRow("truncated in a character")
+        << QByteArray("[B]\nx=1\n[A]\nk=v\nw=caf\xc3") << ab << QStringList { "A|k|v", "B|x|1" };
+    QTest::newRow("truncated in a section line")
+        << QByteArray("[A]\nk=v\n[B") << ab << QStringList { "A|k|v" };
+    QTest::newRow("key twice") << QByteArray("[A]\nk=1\nj=2\nk=3\n") << ab
+                               << QStringList { "A|k|3", "A|j|2" };
     QTest::newRow("section twice") << QByteArray("[A]\nk=1\n[B]\nx=1\n[A]\nj=2\n") << ab
-                                   << QStringList{"A|k|1", "A|j|2", "B|x|1"};
-    QTest::newRow("byte order mark and CRLF") << QByteArray("\xef\xbb\xbf[A]\r\nk=v\r\n\r\n[B]\r\nx= y \r\n") << ab
-                                              << QStringList{"A|k|v", "B|x| y "};
+                                   << QStringList { "A|k|1", "A|j|2", "B|x|1" };
+    QTest::newRow("byte order mark and CRLF") << QByteArray("\xef\xbb\xbf[A]\r\nk=v\r\n\r\n[B]\r\nx= y \r\n")
+                                              << ab << QStringList { "A|k|v", "B|x| y " };
     // Only the file's first three bytes are a byte-order mark.
     QTest::newRow("U+FEFF starting later lines")
         << QByteArray("\xef\xbb\xbf[A]\nk=v\n\xef\xbb\xbfj=2\n\xef\xbb\xbf[B]\nx=1\n") << ab
-        << QStringList{"A|k|v", "A|\uFEFFj|2", "A|x|1"};
-    QTest::newRow("control character in a line") << QByteArray("[A]\nk=v\x01\nj=2\n") << ab << QStringList{"A|j|2"};
-    QTest::newRow("no section A") << QByteArray("junk\n[B]\nx=1\n") << ab << QStringList{"B|x|1"};
+        << QStringList { "A|k|v", "A|\uFEFFj|2", "A|x|1" };
+    QTest::newRow("control character in a line")
+        << QByteArray("[A]\nk=v\x01\nj=2\n") << ab << QStringList { "A|j|2" };
+    QTest::newRow("no section A") << QByteArray("junk\n[B]\nx=1\n") << ab << QStringList { "B|x|1" };
 }
 
 void TstSettingsStore::damagedFile()
@@ -524,12 +552,12 @@ void TstSettingsStore::readAgainOnlyWhenChanged()
         file.close();
     };
     rewriteInPlace("[A]\nk=2\n");
-    const timespec times[2] = {before.st_atim, before.st_mtim};
+    const timespec times[2] = { before.st_atim, before.st_mtim };
     QVERIFY(::utimensat(AT_FDCWD, native.constData(), times, 0) == 0);
     QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("1"));
 
     // A new modification time is a change.
-    const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 10, 0}};
+    const timespec later[2] = { before.st_atim, { before.st_mtim.tv_sec + 10, 0 } };
     QVERIFY(::utimensat(AT_FDCWD, native.constData(), later, 0) == 0);
     QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("2"));
 
@@ -539,7 +567,8 @@ void TstSettingsStore::readAgainOnlyWhenChanged()
     QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("3"));
     QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("4")).failed());
     QCOMPARE(other.GetAllSettings(QStringLiteral("A")),
-             (Entries{{QStringLiteral("k"), QStringLiteral("3")}, {QStringLiteral("j"), QStringLiteral("4")}}));
+        (Entries {
+            { QStringLiteral("k"), QStringLiteral("3") }, { QStringLiteral("j"), QStringLiteral("4") } }));
     QCOMPARE(store.GetAllSettings(QStringLiteral("A")), other.GetAllSettings(QStringLiteral("A")));
 }
 
@@ -574,9 +603,10 @@ void TstSettingsStore::hugeFileMovedAside()
     SettingsStore store = SettingsStore::atPath(path);
 
     if (firstUseIsSave)
-        QVERIFY(!store.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Left"), QStringLiteral("5")).failed());
+        QVERIFY(!store.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Left"), QStringLiteral("5"))
+                     .failed());
     QCOMPARE(store.GetSetting(QStringLiteral("Settings"), QStringLiteral("Top"), QStringLiteral("420")),
-             movedAside ? QStringLiteral("420") : QStringLiteral("100"));
+        movedAside ? QStringLiteral("420") : QStringLiteral("100"));
     const QString damaged = path + QStringLiteral(".damaged");
     QCOMPARE(QFile::exists(damaged), movedAside);
     const QString notice = store.TakeNotice();
@@ -594,7 +624,7 @@ void TstSettingsStore::hugeFileMovedAside()
     // A later start finds a small file, or none, and says nothing.
     SettingsStore later = SettingsStore::atPath(path);
     QCOMPARE(later.GetSetting(QStringLiteral("Settings"), QStringLiteral("Top"), QStringLiteral("420")),
-             QStringLiteral("420"));
+        QStringLiteral("420"));
     QVERIFY(later.TakeNotice().isEmpty());
 }
 
@@ -608,15 +638,15 @@ void TstSettingsStore::keepsFileMode()
     struct stat st;
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0640));
-    QCOMPARE(namesIn(env.scratch()), QStringList{"s.ini"});
+    QCOMPARE(namesIn(env.scratch()), QStringList { "s.ini" });
 }
 
 void TstSettingsStore::saveFailures_data()
 {
-    QTest::addColumn<QString>("blocker");    // created first, relative to scratch
+    QTest::addColumn<QString>("blocker"); // created first, relative to scratch
     QTest::addColumn<bool>("blockerIsFolder");
-    QTest::addColumn<QString>("file");       // the store's file, relative to scratch
-    QTest::addColumn<int>("error");          // the errno the failure describes
+    QTest::addColumn<QString>("file"); // the store's file, relative to scratch
+    QTest::addColumn<int>("error"); // the errno the failure describes
 
     QTest::newRow("folder is a file") << "cfg" << false << "cfg/s.ini" << ENOTDIR;
     QTest::newRow("a file above the folder") << "cfg" << false << "cfg/sub/s.ini" << ENOTDIR;
@@ -640,7 +670,8 @@ void TstSettingsStore::saveFailures()
     const auto before = snapshot(env.scratch());
 
     SettingsStore store = SettingsStore::atPath(env.scratch(file));
-    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("def")),
+        QStringLiteral("def"));
     const HostError e = store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new"));
     QCOMPARE(e.number, int(host::ErrPathFileAccess));
     QCOMPARE(e.description, strerrorText(error));
@@ -652,8 +683,10 @@ void TstSettingsStore::unwritableFolder_data()
     QTest::addColumn<QString>("lockedFolder"); // made read-only, relative to scratch
     QTest::addColumn<QString>("file");
 
-    QTest::newRow("existing folder") << "cfg" << "cfg/s.ini";
-    QTest::newRow("folder to create") << "cfg" << "cfg/new/s.ini";
+    QTest::newRow("existing folder") << "cfg"
+                                     << "cfg/s.ini";
+    QTest::newRow("folder to create") << "cfg"
+                                      << "cfg/new/s.ini";
 }
 
 void TstSettingsStore::unwritableFolder()
@@ -687,10 +720,12 @@ void TstSettingsStore::unreadableFile()
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
 
     SettingsStore store = SettingsStore::atPath(path);
-    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
+    QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("def")),
+        QStringLiteral("def"));
     QVERIFY(store.GetAllSettings(QStringLiteral("A")).isEmpty());
     QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("new")).failed());
-    QCOMPARE(store.GetAllSettings(QStringLiteral("A")), (Entries{{QStringLiteral("j"), QStringLiteral("new")}}));
+    QCOMPARE(store.GetAllSettings(QStringLiteral("A")),
+        (Entries { { QStringLiteral("j"), QStringLiteral("new") } }));
 }
 
 // A settings folder that is not the user's alone is not used: another user
@@ -790,11 +825,12 @@ void TstSettingsStore::interruptedWrite()
     const auto before = snapshot(env.scratch());
 
     QProcess child;
-    QVERIFY(startChild(child, {QStringLiteral("capped"), path, QString::fromLatin1(dies ? "0" : "4096")}));
+    QVERIFY(startChild(child, { QStringLiteral("capped"), path, QString::fromLatin1(dies ? "0" : "4096") }));
     if (dies) {
         // Killed as soon as its temporary file shows.
         const QString folder = env.scratch(QStringLiteral("cfg"));
-        while (namesIn(folder).filter(QStringLiteral(".scrivlet-")).isEmpty() && child.state() == QProcess::Running)
+        while (namesIn(folder).filter(QStringLiteral(".scrivlet-")).isEmpty()
+            && child.state() == QProcess::Running)
             QThread::usleep(200);
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(60000));
@@ -812,9 +848,10 @@ void TstSettingsStore::interruptedWrite()
     // Whatever the dead process left is cleared by the next save.
     QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("after"), QStringLiteral("3")).failed());
     QCOMPARE(store.GetAllSettings(QStringLiteral("A")),
-             (Entries{{QStringLiteral("old"), QStringLiteral("1")}, {QStringLiteral("after"), QStringLiteral("3")}}));
+        (Entries { { QStringLiteral("old"), QStringLiteral("1") },
+            { QStringLiteral("after"), QStringLiteral("3") } }));
     QCOMPARE(store.GetSetting(QStringLiteral("B"), QStringLiteral("x")), QStringLiteral("2"));
-    QCOMPARE(namesIn(env.scratch(QStringLiteral("cfg"))), QStringList{"s.ini"});
+    QCOMPARE(namesIn(env.scratch(QStringLiteral("cfg"))), QStringList { "s.ini" });
 }
 
 void TstSettingsStore::lockHeldByAnotherProcess()
@@ -825,7 +862,7 @@ void TstSettingsStore::lockHeldByAnotherProcess()
     QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("old")).failed());
 
     QProcess holder;
-    QVERIFY(startChild(holder, {QStringLiteral("hold"), path}));
+    QVERIFY(startChild(holder, { QStringLiteral("hold"), path }));
     QCOMPARE(readLineFrom(holder), QByteArray("locked"));
     const auto before = snapshot(env.scratch());
     const HostError e = store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new"));
@@ -849,7 +886,7 @@ void TstSettingsStore::lockLeftByKilledProcess()
     QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("old")).failed());
 
     QProcess holder;
-    QVERIFY(startChild(holder, {QStringLiteral("hold"), path}));
+    QVERIFY(startChild(holder, { QStringLiteral("hold"), path }));
     QCOMPARE(readLineFrom(holder), QByteArray("locked"));
     holder.kill();
     QVERIFY(holder.waitForFinished(30000));
@@ -857,7 +894,7 @@ void TstSettingsStore::lockLeftByKilledProcess()
 
     QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new")).failed());
     QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("new"));
-    QCOMPARE(namesIn(env.scratch(QStringLiteral("cfg"))), QStringList{"s.ini"});
+    QCOMPARE(namesIn(env.scratch(QStringLiteral("cfg"))), QStringList { "s.ini" });
 }
 
 void TstSettingsStore::concurrentSavesOfTwoProcesses()
@@ -866,12 +903,13 @@ void TstSettingsStore::concurrentSavesOfTwoProcesses()
     TestEnv env;
     const QString path = env.settingsFile();
     SettingsStore store = SettingsStore::atPath(path);
-    QVERIFY(!store.SaveSetting(QStringLiteral("Anchor"), QStringLiteral("k"), QStringLiteral("present")).failed());
+    QVERIFY(!store.SaveSetting(QStringLiteral("Anchor"), QStringLiteral("k"), QStringLiteral("present"))
+                 .failed());
 
-    const QStringList tags{QStringLiteral("first"), QStringLiteral("second")};
+    const QStringList tags { QStringLiteral("first"), QStringLiteral("second") };
     QProcess writers[2];
     for (int w = 0; w < 2; ++w) {
-        QVERIFY(startChild(writers[w], {QStringLiteral("write"), path, tags[w], QString::number(Count)}));
+        QVERIFY(startChild(writers[w], { QStringLiteral("write"), path, tags[w], QString::number(Count) }));
         QCOMPARE(readLineFrom(writers[w]), QByteArray("ready"));
     }
     for (QProcess &w : writers)
@@ -894,10 +932,10 @@ void TstSettingsStore::concurrentSavesOfTwoProcesses()
         QVERIFY2(w.exitCode() == 0, w.readAllStandardOutput().constData());
     }
 
-    for (const QString &section : {QStringLiteral("Shared"), QStringLiteral("Second")}) {
+    for (const QString &section : { QStringLiteral("Shared"), QStringLiteral("Second") }) {
         const Entries all = store.GetAllSettings(section);
         QCOMPARE(all.size(), 2 * Count);
-        int next[2] = {0, 0};
+        int next[2] = { 0, 0 };
         for (const SettingEntry &e : all) {
             const QString tag = e.first.section(u'-', 0, 0);
             const int w = int(tags.indexOf(tag));
@@ -911,7 +949,7 @@ void TstSettingsStore::concurrentSavesOfTwoProcesses()
     QCOMPARE(shape.other, 0);
     QCOMPARE(shape.sections, 3);
     QCOMPARE(shape.entries, 1 + 4 * Count);
-    QCOMPARE(namesIn(QFileInfo(path).path()), QStringList{"Scrivlet.ini"});
+    QCOMPARE(namesIn(QFileInfo(path).path()), QStringList { "Scrivlet.ini" });
 }
 
 int main(int argc, char *argv[])

@@ -80,9 +80,8 @@ void TstTextCodec::utf8Validation_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("valid");
 
-    const auto row = [](const char *name, QByteArray bytes, bool valid) {
-        QTest::newRow(name) << bytes << valid;
-    };
+    const auto row
+        = [](const char *name, QByteArray bytes, bool valid) { QTest::newRow(name) << bytes << valid; };
     row("empty", "", true);
     row("ASCII", "Hello, world.\r\n", true);
     row("2-byte U+00E9", "caf\xC3\xA9", true);
@@ -101,8 +100,14 @@ void TstTextCodec::utf8Validation_data()
     row("truncated 2-byte at end", "abc\xC3", false);
     row("truncated 3-byte at end", "abc\xE2\x82", false);
     row("truncated 4-byte at end", "abc\xF0\x9F\x98", false);
-    row("truncated sequence before ASCII", "\xE2\x82" "abc", false);
-    row("lone continuation byte", "a\x80" "b", false);
+    row("truncated sequence before ASCII",
+        "\xE2\x82"
+        "abc",
+        false);
+    row("lone continuation byte",
+        "a\x80"
+        "b",
+        false);
     row("bad second byte", "\xC3\x28", false);
     row("bad third byte", "\xE2\x82\x28", false);
     row("bad fourth byte", "\xF0\x9F\x98\x28", false);
@@ -116,8 +121,14 @@ void TstTextCodec::utf8Validation_data()
     row("encoded surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", false);
     row("above U+10FFFF", "\xF4\x90\x80\x80", false);
     row("lead F5", "\xF5\x80\x80\x80", false);
-    row("byte FE", "a\xFE" "b", false);
-    row("byte FF", "a\xFF" "b", false);
+    row("byte FE",
+        "a\xFE"
+        "b",
+        false);
+    row("byte FF",
+        "a\xFF"
+        "b",
+        false);
     row("NUL", QByteArray("a\0b", 3), false);
     row("NUL alone", QByteArray(1, '\0'), false);
 }
@@ -140,15 +151,15 @@ void TstTextCodec::utf8FastPath_data()
         QByteArray bytes;
         bool valid;
     } inserts[] = {
-        {"NUL", QByteArray(1, '\0'), false},
-        {"FF", "\xFF", false},
-        {"continuation", "\x80", false},
-        {"truncated lead", "\xE2\x82", false},
-        {"surrogate", "\xED\xA0\x80", false},
-        {"4-byte", "\xF0\x9F\x98\x80", true},
-        {"2-byte", "\xC3\xA9", true},
+        { "NUL", QByteArray(1, '\0'), false },
+        { "FF", "\xFF", false },
+        { "continuation", "\x80", false },
+        { "truncated lead", "\xE2\x82", false },
+        { "surrogate", "\xED\xA0\x80", false },
+        { "4-byte", "\xF0\x9F\x98\x80", true },
+        { "2-byte", "\xC3\xA9", true },
     };
-    for (const qsizetype offset : {0, 1, 7, 8, 14, 15, 16, 17, 31, 32, 63, 79, 80}) {
+    for (const qsizetype offset : { 0, 1, 7, 8, 14, 15, 16, 17, 31, 32, 63, 79, 80 }) {
         for (const auto &insert : inserts) {
             QByteArray bytes = text;
             bytes.insert(offset, insert.bytes);
@@ -172,8 +183,32 @@ void TstTextCodec::utf8AgreesWithQtDecoder()
 {
     // Short random runs drawn from bytes near every boundary of the format.
     static const unsigned char pool[] = {
-        0x00, 0x0A, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
-        0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF,
+        0x00,
+        0x0A,
+        0x41,
+        0x7F,
+        0x80,
+        0x8F,
+        0x90,
+        0x9F,
+        0xA0,
+        0xBF,
+        0xC0,
+        0xC1,
+        0xC2,
+        0xDF,
+        0xE0,
+        0xE1,
+        0xEC,
+        0xED,
+        0xEE,
+        0xEF,
+        0xF0,
+        0xF1,
+        0xF3,
+        0xF4,
+        0xF5,
+        0xFF,
     };
     QRandomGenerator random(20240611);
     for (int round = 0; round < 20000; ++round) {
@@ -181,12 +216,13 @@ void TstTextCodec::utf8AgreesWithQtDecoder()
         const int size = random.bounded(1, 8);
         for (int i = 0; i < size; ++i)
             bytes += char(pool[random.bounded(int(sizeof pool))]);
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless
-                                                           | QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringConverter::Utf8,
+            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         const QString text = decoder.decode(bytes);
         const bool expected = !decoder.hasError() && !text.contains(QChar(0));
         if (isUtf8Text(bytes) != expected)
-            QFAIL(qPrintable(QStringLiteral("disagreement on %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+            QFAIL(
+                qPrintable(QStringLiteral("disagreement on %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
     }
 }
 
@@ -240,7 +276,8 @@ void TstTextCodec::lineBreaksAgreeWithReference()
 {
     // Long enough to cross several blocks of the scan, with breaks at every
     // place in them; the UTF-8 codec's fused scan sees non-ASCII between too.
-    static const QByteArray pool[] = {"a", "b", "\r", "\n", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    static const QByteArray pool[]
+        = { "a", "b", "\r", "\n", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80" };
     const TextCodec utf8(QStringConverter::Utf8);
     QRandomGenerator random(7);
     for (int round = 0; round < 5000; ++round) {
@@ -257,7 +294,7 @@ void TstTextCodec::lineBreaksAgreeWithReference()
         if (got != want || viaCodec != in)
             QFAIL(qPrintable(QStringLiteral("for %1 got %2 and %3")
                                  .arg(QString::fromLatin1(in.toHex(' ')), QString::fromLatin1(got.toHex(' ')),
-                                      QString::fromLatin1(viaCodec.toHex(' ')))));
+                                     QString::fromLatin1(viaCodec.toHex(' ')))));
     }
 }
 
@@ -283,11 +320,14 @@ void TstTextCodec::utf8ToEditor()
     const TextCodec utf8(QStringConverter::Utf8);
 
     // Valid text with CR LF breaks passes through in its own buffer.
-    QByteArray bytes("Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n");
+    QByteArray bytes("Gr\xC3\xBC\xC3\x9F"
+                     "e\r\nzwei\r\n");
     const char *data = bytes.constData();
     QByteArray text;
     QVERIFY(!utf8.toEditor(std::move(bytes), &text).failed());
-    QCOMPARE(text, QByteArray("Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n"));
+    QCOMPARE(text,
+        QByteArray("Gr\xC3\xBC\xC3\x9F"
+                   "e\r\nzwei\r\n"));
     QCOMPARE(static_cast<const void *>(text.constData()), static_cast<const void *>(data));
 
     // Line breaks stay as the file has them.
@@ -304,11 +344,11 @@ void TstTextCodec::utf8ToEditor()
         QByteArray bytes;
         const char *why;
     } refused[] = {
-        {QByteArray("a\xFF"), "it holds bytes that are not UTF-8"},
-        {QByteArray("a\0b", 3), "it holds NUL bytes"},
-        {QByteArray("\xC0\xAF"), "it holds bytes that are not UTF-8"},
-        {QByteArray("\xC3\xA9").repeated(3) + "\xE9", "it holds bytes that are not UTF-8"},
-        {QByteArray("\xC3\xA9").repeated(40) + "\xE9" + QByteArray("\0", 1), "it holds NUL bytes"},
+        { QByteArray("a\xFF"), "it holds bytes that are not UTF-8" },
+        { QByteArray("a\0b", 3), "it holds NUL bytes" },
+        { QByteArray("\xC0\xAF"), "it holds bytes that are not UTF-8" },
+        { QByteArray("\xC3\xA9").repeated(3) + "\xE9", "it holds bytes that are not UTF-8" },
+        { QByteArray("\xC3\xA9").repeated(40) + "\xE9" + QByteArray("\0", 1), "it holds NUL bytes" },
     };
     for (const auto &bad : refused) {
         const HostError e = utf8.toEditor(bad.bytes, &text);
@@ -344,8 +384,7 @@ void TstTextCodec::fromEditor_data()
     QTest::newRow("Latin1 e acute") << latin1 << QByteArray("caf\xC3\xA9") << QByteArray("caf\xE9") << false;
     QTest::newRow("Latin1 U+00FF") << latin1 << QByteArray("\xC3\xBF") << QByteArray("\xFF") << false;
     QTest::newRow("Latin1 euro sign") << latin1 << QByteArray("5 \xE2\x82\xAC") << QByteArray("5 ?") << true;
-    QTest::newRow("Latin1 emoji") << latin1 << QByteArray("x\xF0\x9F\x98\x80") << QByteArray()
-                                  << true;
+    QTest::newRow("Latin1 emoji") << latin1 << QByteArray("x\xF0\x9F\x98\x80") << QByteArray() << true;
     QTest::newRow("UTF-8 emoji") << utf8 << QByteArray("x\xF0\x9F\x98\x80") << QByteArray("x\xF0\x9F\x98\x80")
                                  << false;
 }
@@ -384,7 +423,9 @@ void TstTextCodec::utf16ToEditor_data()
     row("BE pair", "feff d83d de00", "\xF0\x9F\x98\x80", false);
     row("lone LF and CR stay", "fffe 6100 0a00 6200 0d00", "a\nb\r");
     row("TAB and FF kept", "fffe 0900 0c00", "\t\f");
-    row("a second mark is text", "fffe fffe 6100", "\xEF\xBB\xBF" "a");
+    row("a second mark is text", "fffe fffe 6100",
+        "\xEF\xBB\xBF"
+        "a");
     // Without a NUL the bytes are text in a code page too, and must look
     // like UTF-16 text as well.
     row("two marks and nothing else", "fffe fffe", QByteArray());
@@ -506,7 +547,12 @@ void TstTextCodec::piecesAgreeWithWholeDecoding()
             bool ok = !decoder->decode(piece, false, sink).failed();
             piece += bytes.mid(cut);
             ok = ok && !decoder->decode(piece, true, sink).failed();
-            QVERIFY2(ok == wholeOk, qPrintable(QStringLiteral("byte %1 at %2: pieces %3, whole %4").arg(b).arg(at).arg(ok).arg(wholeOk)));
+            QVERIFY2(ok == wholeOk,
+                qPrintable(QStringLiteral("byte %1 at %2: pieces %3, whole %4")
+                               .arg(b)
+                               .arg(at)
+                               .arg(ok)
+                               .arg(wholeOk)));
             if (ok)
                 QVERIFY2(sink.text == whole, qPrintable(QStringLiteral("byte %1 at %2").arg(b).arg(at)));
         }

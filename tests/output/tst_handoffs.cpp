@@ -110,7 +110,8 @@ void TestHandoffs::preview()
     // The URL names the file exactly, whatever characters its name holds.
     const QUrl url = QUrl::fromEncoded(opened.constLast().toLatin1());
     QVERIFY(url.isLocalFile());
-    QCOMPARE(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), host::encodeName(path));
+    QCOMPARE(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), host::encodeName(path));
     if (host::displayName(path) == path) // Qt's text of a name that is all UTF-8
         QCOMPARE(url.toLocalFile(), path);
     QVERIFY(ui.messages.isEmpty());

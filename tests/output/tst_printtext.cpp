@@ -1,8 +1,8 @@
 #include "scriptedui.h"
 #include "testenv.h"
 
-#include "host/system/busypointer.h"
 #include "host/dialogs/printer.h"
+#include "host/system/busypointer.h"
 #include "output/printing.h"
 
 #include <QPageLayout>

@@ -58,32 +58,35 @@ void TestDocument::answerTable_data()
     QTest::addColumn<bool>("open");
     QTest::addColumn<bool>("modified");
     QTest::addColumn<bool>("titled");
-    QTest::addColumn<int>("answer");        // 0: no question expected
+    QTest::addColumn<int>("answer"); // 0: no question expected
     QTest::addColumn<QStringList>("saveAnswers"); // "" = cancel, "ok" = a good path, "bad" = a failing path
     QTest::addColumn<bool>("goesOn");
     QTest::addColumn<int>("writeErrors");
 
-    for (bool open : {false, true}) {
+    for (bool open : { false, true }) {
         const char *cmd = open ? "open" : "new";
         QTest::addRow("%s: not modified", cmd) << open << false << true << 0 << QStringList() << true << 0;
-        QTest::addRow("%s: modified, No", cmd) << open << true << true << int(host::AnswerNo) << QStringList() << true << 0;
-        QTest::addRow("%s: titled, Yes, written", cmd) << open << true << true << int(host::AnswerYes) << QStringList() << true << 0;
+        QTest::addRow("%s: modified, No", cmd)
+            << open << true << true << int(host::AnswerNo) << QStringList() << true << 0;
+        QTest::addRow("%s: titled, Yes, written", cmd)
+            << open << true << true << int(host::AnswerYes) << QStringList() << true << 0;
         // A save that did not happen never lets the command discard the text.
         QTest::addRow("%s: titled, Yes, write fails twice", cmd)
-            << open << true << true << int(host::AnswerYes) << QStringList{"titled-bad"} << false << 2;
+            << open << true << true << int(host::AnswerYes) << QStringList { "titled-bad" } << false << 2;
         QTest::addRow("%s: untitled, Yes, saved", cmd)
-            << open << true << false << int(host::AnswerYes) << QStringList{"ok"} << true << 0;
+            << open << true << false << int(host::AnswerYes) << QStringList { "ok" } << true << 0;
         QTest::addRow("%s: untitled, Yes, cancel then save", cmd)
-            << open << true << false << int(host::AnswerYes) << QStringList{"", "ok"} << true << 0;
+            << open << true << false << int(host::AnswerYes) << QStringList { "", "ok" } << true << 0;
         QTest::addRow("%s: untitled, Yes, cancel twice", cmd)
-            << open << true << false << int(host::AnswerYes) << QStringList{"", ""} << false << 0;
+            << open << true << false << int(host::AnswerYes) << QStringList { "", "" } << false << 0;
         QTest::addRow("%s: untitled, Yes, failed write then save", cmd)
-            << open << true << false << int(host::AnswerYes) << QStringList{"bad", "ok"} << true << 1;
+            << open << true << false << int(host::AnswerYes) << QStringList { "bad", "ok" } << true << 1;
         QTest::addRow("%s: untitled, Yes, failed write twice", cmd)
-            << open << true << false << int(host::AnswerYes) << QStringList{"bad", "bad"} << false << 2;
+            << open << true << false << int(host::AnswerYes) << QStringList { "bad", "bad" } << false << 2;
         QTest::addRow("%s: untitled, Yes, cancel then failed write", cmd)
-            << open << true << false << int(host::AnswerYes) << QStringList{"", "bad"} << false << 1;
-        QTest::addRow("%s: Cancel", cmd) << open << true << true << int(host::AnswerCancel) << QStringList() << false << 0;
+            << open << true << false << int(host::AnswerYes) << QStringList { "", "bad" } << false << 1;
+        QTest::addRow("%s: Cancel", cmd)
+            << open << true << true << int(host::AnswerCancel) << QStringList() << false << 0;
     }
 }
 
@@ -134,9 +137,11 @@ void TestDocument::answerTable()
     for (int i = 0; i < writeErrors; ++i)
         QCOMPARE(f.ui.messages.at(questions + i).icon, host::MsgIcon::Exclamation);
     QVERIFY(!w.state.PromptCancelled);
-    const int saveDialogs = int(std::count_if(f.ui.files.begin(), f.ui.files.end(), [](const AskedFile &a) { return a.save; }));
+    const int saveDialogs
+        = int(std::count_if(f.ui.files.begin(), f.ui.files.end(), [](const AskedFile &a) { return a.save; }));
     QCOMPARE(saveDialogs, int(saveAnswers.size()));
-    const bool openShown = std::any_of(f.ui.files.begin(), f.ui.files.end(), [](const AskedFile &a) { return !a.save; });
+    const bool openShown
+        = std::any_of(f.ui.files.begin(), f.ui.files.end(), [](const AskedFile &a) { return !a.save; });
     if (open)
         QCOMPARE(openShown, goesOn);
     if (saveAnswers.contains("ok"))
@@ -163,15 +168,19 @@ void TestDocument::saveEndsWithOneBreak_data()
     QTest::newRow("crlf lines") << QByteArray("one\r\ntwo\r\n") << QByteArray("one\r\ntwo\r\n");
     QTest::newRow("no final break") << QByteArray("one") << QByteArray("one\r\n");
     QTest::newRow("lf lines") << QByteArray("a\nb\n") << QByteArray("a\nb\n");
-    QTest::newRow("lf, no final break") << QByteArray("#!/bin/sh\necho hi") << QByteArray("#!/bin/sh\necho hi\n");
+    QTest::newRow("lf, no final break")
+        << QByteArray("#!/bin/sh\necho hi") << QByteArray("#!/bin/sh\necho hi\n");
     QTest::newRow("cr, no final break") << QByteArray("a\rb") << QByteArray("a\rb\r");
     QTest::newRow("mixed: the first break's style") << QByteArray("a\r\nb\nc") << QByteArray("a\r\nb\nc\r\n");
     QTest::newRow("empty") << QByteArray() << QByteArray();
-    QTest::newRow("non-ascii") << QByteArray("caf\xc3\xa9 \xe6\xbc\xa2\r\n") << QByteArray("caf\xc3\xa9 \xe6\xbc\xa2\r\n");
+    QTest::newRow("non-ascii") << QByteArray("caf\xc3\xa9 \xe6\xbc\xa2\r\n")
+                               << QByteArray("caf\xc3\xa9 \xe6\xbc\xa2\r\n");
     QTest::newRow("utf-8 mark") << QByteArray("\xef\xbb\xbfkey=1\n") << QByteArray("\xef\xbb\xbfkey=1\n");
     QTest::newRow("stray latin-1 byte in utf-8")
-        << QByteArray("\xc3\xa9t\xc3\xa9 " + QByteArray(40, 'a') + "\xe9\n" + QByteArray("\xe2\x82\xac").repeated(30))
-        << QByteArray("\xc3\xa9t\xc3\xa9 " + QByteArray(40, 'a') + "\xe9\n" + QByteArray("\xe2\x82\xac").repeated(30) + "\n");
+        << QByteArray("\xc3\xa9t\xc3\xa9 " + QByteArray(40, 'a') + "\xe9\n"
+               + QByteArray("\xe2\x82\xac").repeated(30))
+        << QByteArray("\xc3\xa9t\xc3\xa9 " + QByteArray(40, 'a') + "\xe9\n"
+               + QByteArray("\xe2\x82\xac").repeated(30) + "\n");
 }
 
 void TestDocument::saveEndsWithOneBreak()
@@ -204,9 +213,12 @@ void TestDocument::typedCharacterChangesOnlyThat_data()
     QTest::newRow("lf: middle") << lf << 10 << QByteArray("#!/bin/sh\nxecho one\necho two\n");
     QTest::newRow("lf: end") << lf << 28 << lf + "x\n";
     const QByteArray marked("\xef\xbb\xbf[main]\r\nkey=1\r\n");
-    QTest::newRow("mark: start goes after it") << marked << 0 << QByteArray("\xef\xbb\xbfx[main]\r\nkey=1\r\n");
+    QTest::newRow("mark: start goes after it")
+        << marked << 0 << QByteArray("\xef\xbb\xbfx[main]\r\nkey=1\r\n");
     const QByteArray stray("caf\xc3\xa9 \xe9t\xc3\xa9" + QByteArray("\xc3\xa9").repeated(40) + "\r\n");
-    QTest::newRow("stray: next to it") << stray << 6 << QByteArray("caf\xc3\xa9 \xe9xt\xc3\xa9" + QByteArray("\xc3\xa9").repeated(40) + "\r\n");
+    QTest::newRow("stray: next to it")
+        << stray << 6
+        << QByteArray("caf\xc3\xa9 \xe9xt\xc3\xa9" + QByteArray("\xc3\xa9").repeated(40) + "\r\n");
     QTest::newRow("cr: middle") << QByteArray("ab\rcd\r") << 4 << QByteArray("ab\rcxd\r");
 }
 
@@ -279,14 +291,20 @@ void TestDocument::unreadableFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("messageStart");
-    QTest::newRow("missing") << "missing" << "Scrivlet cannot open: ";
-    QTest::newRow("folder") << "folder" << "Scrivlet cannot open: ";
-    QTest::newRow("nul bytes") << "binary" << "Scrivlet cannot read '";
-    QTest::newRow("not UTF-8, with a NUL") << "latin1" << "Scrivlet cannot read '";
+    QTest::newRow("missing") << "missing"
+                             << "Scrivlet cannot open: ";
+    QTest::newRow("folder") << "folder"
+                            << "Scrivlet cannot open: ";
+    QTest::newRow("nul bytes") << "binary"
+                               << "Scrivlet cannot read '";
+    QTest::newRow("not UTF-8, with a NUL") << "latin1"
+                                           << "Scrivlet cannot read '";
     // Read in pieces: refused only in the last one, after most of the file
     // went into the engine.
-    QTest::newRow("large, NUL in the last piece") << "large binary" << "Scrivlet cannot read '";
-    QTest::newRow("large, not UTF-8, a NUL in the last piece") << "large latin1" << "Scrivlet cannot read '";
+    QTest::newRow("large, NUL in the last piece") << "large binary"
+                                                  << "Scrivlet cannot read '";
+    QTest::newRow("large, not UTF-8, a NUL in the last piece") << "large latin1"
+                                                               << "Scrivlet cannot read '";
 }
 
 void TestDocument::unreadableFiles()
@@ -322,7 +340,7 @@ void TestDocument::unreadableFiles()
     if (messageStart.startsWith("Scrivlet cannot read"))
         QVERIFY2(f.ui.messages.at(0).prompt.endsWith(
                      "\r\nIt is not text in UTF-8 or windows-1252: it holds NUL bytes."),
-                 qPrintable(f.ui.messages.at(0).prompt));
+            qPrintable(f.ui.messages.at(0).prompt));
     QCOMPARE(f.ui.messages.at(0).buttons, host::MsgButtons::OkOnly);
     QCOMPARE(w.txtNote->Text(), QString("unsaved!"));
     QCOMPARE(w.Caption(), TitlePrefix + before);
@@ -403,7 +421,7 @@ void TestDocument::newLeavesModifiedUntitledDocument()
     f.ui.messageAnswers.enqueue(host::AnswerCancel);
     QVERIFY(QueryUnload(w));
     QCOMPARE(f.ui.messages.last().prompt,
-             QString("The text in 'Untitled' has changed.\r\nDo you want to save the changes?"));
+        QString("The text in 'Untitled' has changed.\r\nDo you want to save the changes?"));
 }
 
 // Runs as user nobody (tst_document_as_nobody), since root passes every check.
@@ -444,7 +462,7 @@ void TestDocument::refusedPermissions()
     QCOMPARE(f.ui.messages.size(), messages);
     QCOMPARE(TestEnv::readFile(path), QByteArray("new\r\n"));
     QVERIFY(!w.state.Modified);
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "doc.txt" });
 }
 
 // Saves refused for everyone, root too: a file without any write bit, and
@@ -515,8 +533,8 @@ void TestDocument::codePages_data()
 {
     QTest::addColumn<QByteArray>("codePage"); // SCRIVLET_CODEPAGE
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");        // empty: refused
-    QTest::addColumn<QString>("foreign");     // a character the code page lacks; empty: it lacks none
+    QTest::addColumn<QString>("text"); // empty: refused
+    QTest::addColumn<QString>("foreign"); // a character the code page lacks; empty: it lacks none
     QTest::addColumn<QByteArray>("lineBreak"); // the CR LF a save appends, in the file's encoding
 
     const QByteArray crLf("\r\n");
@@ -541,8 +559,8 @@ void TestDocument::codePages_data()
         << QByteArray() << QByteArray("caf\xe9 \x81\x8d\x8f\x90\x9d\r\n")
         << QString::fromUtf8("café \u0081\u008d\u008f\u0090\u009d\r\n") << QString::fromUtf8("ł") << crLf;
     QTest::newRow("windows-1252 with control characters")
-        << QByteArray() << QByteArray("map \xe9\x16 \x18\x7f\r\n") << QString::fromUtf8("map é\u0016 \u0018\u007f\r\n")
-        << QString() << crLf;
+        << QByteArray() << QByteArray("map \xe9\x16 \x18\x7f\r\n")
+        << QString::fromUtf8("map é\u0016 \u0018\u007f\r\n") << QString() << crLf;
     QTest::newRow("UTF-16 LE with its mark")
         << QByteArray() << QByteArray::fromHex("fffe 6300 e900 2000 ac20 2000 3dd8 00de 0d00 0a00")
         << QString::fromUtf8("cé € 😀\r\n") << QString() << QByteArray::fromHex("0d00 0a00");
@@ -596,7 +614,8 @@ void TestDocument::codePages()
     QVERIFY(!SaveDocument(w));
     QCOMPARE(f.ui.messages.size(), 1);
     QCOMPARE(f.ui.messages.at(0).buttons, host::MsgButtons::OkCancel);
-    QVERIFY(f.ui.messages.at(0).prompt.contains(QString::fromLatin1(codePage.isEmpty() ? "windows-1252" : codePage)));
+    QVERIFY(f.ui.messages.at(0).prompt.contains(
+        QString::fromLatin1(codePage.isEmpty() ? "windows-1252" : codePage)));
     QCOMPARE(TestEnv::readFile(path), saved);
     QVERIFY(w.state.Modified);
 }

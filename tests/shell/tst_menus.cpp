@@ -36,7 +36,7 @@ void TestMenus::menuBar()
     for (QAction *a : w.menuBar()->actions())
         if (a->isVisible())
             shown << a->text();
-    QCOMPARE(shown, QStringList({"&File", "&Edit", "&View", "&Options", "&Help"}));
+    QCOMPARE(shown, QStringList({ "&File", "&Edit", "&View", "&Options", "&Help" }));
     QVERIFY(!w.mnuFav->menuAction()->isVisible());
     // The bar takes an Alt+letter for every menu it holds, hidden or not:
     // two that share one would take turns at it.
@@ -47,9 +47,10 @@ void TestMenus::menuBar()
     QStringList file;
     for (QAction *a : w.mnuFile->actions())
         file << (a->isSeparator() ? "-" : a->text());
-    QCOMPARE(file, QStringList({"&New", "&Open", "&Save", "Save &As", "-", "Print", "Printer Setup",
-                                "Preview in Browser", "-", "New &Window", "-", "RecentFile1", "RecentFile2",
-                                "RecentFile3", "RecentFile4", "RecentFile5", "-", "E&xit"}));
+    QCOMPARE(file,
+        QStringList({ "&New", "&Open", "&Save", "Save &As", "-", "Print", "Printer Setup",
+            "Preview in Browser", "-", "New &Window", "-", "RecentFile1", "RecentFile2", "RecentFile3",
+            "RecentFile4", "RecentFile5", "-", "E&xit" }));
 }
 
 void TestMenus::items_data()
@@ -60,7 +61,7 @@ void TestMenus::items_data()
     QTest::addColumn<bool>("visible");
     QTest::addColumn<bool>("checked");
     auto row = [](const char *name, const char *caption, const char *shortcut = "", bool visible = true,
-                  bool checked = false) {
+                   bool checked = false) {
         QTest::newRow(name) << QString(name) << QString(caption) << QString(shortcut) << visible << checked;
     };
     row("mnuFileNew", "&New");
@@ -133,13 +134,13 @@ void TestMenus::popupMenus()
         return c;
     };
     QCOMPARE(captions(w.mnuFileViewer1),
-             QStringList({"Text Files (*.txt)", "HTML Files (*.htm, *.html)", "MS-DOS Batch Files (*.bat)",
-                          "Windows System Files (*.ini *.inf)", "LOG Files (*.log)", "Registry Files (*.reg)", "-",
-                          "Reset"}));
-    QCOMPARE(captions(w.mnuFontViewer1), QStringList({"Bold", "Italics", "Underline", "-", "Font Size"}));
+        QStringList({ "Text Files (*.txt)", "HTML Files (*.htm, *.html)", "MS-DOS Batch Files (*.bat)",
+            "Windows System Files (*.ini *.inf)", "LOG Files (*.log)", "Registry Files (*.reg)", "-",
+            "Reset" }));
+    QCOMPARE(captions(w.mnuFontViewer1), QStringList({ "Bold", "Italics", "Underline", "-", "Font Size" }));
     QCOMPARE(captions(w.mnuFontSizeMenu),
-             QStringList({"8", "10", "12", "16", "20", "24", "36", "48", "72", "-", "Other"}));
-    for (QMenu *m : {w.mnuFileViewer1, w.mnuFontViewer1, w.mnuFontSizeMenu}) {
+        QStringList({ "8", "10", "12", "16", "20", "24", "36", "48", "72", "-", "Other" }));
+    for (QMenu *m : { w.mnuFileViewer1, w.mnuFontViewer1, w.mnuFontSizeMenu }) {
         QVERIFY(!w.menuBar()->actions().contains(m->menuAction()));
         for (QAction *a : m->actions())
             QVERIFY(!a->isChecked());
@@ -186,8 +187,9 @@ void TestMenus::toolbarButtons()
     auto *b = w.picToolbar->findChild<host::SoftButton *>(name);
     QVERIFY(b);
     QCOMPARE(b->toolTip(), tip);
-    QCOMPARE(b->geometry(), QRect(host::twipsToPixelsX(left), host::twipsToPixelsY(top), host::twipsToPixelsX(375),
-                                  host::twipsToPixelsY(375)));
+    QCOMPARE(b->geometry(),
+        QRect(host::twipsToPixelsX(left), host::twipsToPixelsY(top), host::twipsToPixelsX(375),
+            host::twipsToPixelsY(375)));
     QCOMPARE(!b->isHidden(), shown);
     // Tab reaches it; a click leaves the focus in the document.
     QCOMPARE(b->focusPolicy(), Qt::TabFocus);

@@ -58,18 +58,18 @@ void TestRecentFiles::emptySectionShowsNothing()
     f.ui.fileAnswers.enqueue(path);
     OpenCommand(w);
     QVERIFY(w.mnuRecentFile[0]->isVisible());
-    QCOMPARE(shownRecent(w), QStringList{path});
+    QCOMPARE(shownRecent(w), QStringList { path });
 }
 
 void TestRecentFiles::fifthPathDropsTheOldest()
 {
     EditorFixture f;
     FrmSdi &w = f.start();
-    for (const char *p : {"/p/1", "/p/2", "/p/3", "/p/4", "/p/5"})
+    for (const char *p : { "/p/1", "/p/2", "/p/3", "/p/4", "/p/5" })
         NoteRecentFile(w, p);
-    QCOMPARE(storedRecent(f.store), QStringList({"RecentFile1=/p/5", "RecentFile2=/p/4", "RecentFile3=/p/3",
-                                                 "RecentFile4=/p/2"}));
-    QCOMPARE(shownRecent(w), QStringList({"/p/5", "/p/4", "/p/3", "/p/2"}));
+    QCOMPARE(storedRecent(f.store),
+        QStringList({ "RecentFile1=/p/5", "RecentFile2=/p/4", "RecentFile3=/p/3", "RecentFile4=/p/2" }));
+    QCOMPARE(shownRecent(w), QStringList({ "/p/5", "/p/4", "/p/3", "/p/2" }));
     QVERIFY(!w.mnuRecentFile[5]->isVisible());
 }
 
@@ -82,10 +82,10 @@ void TestRecentFiles::listedPathKeepsItsPlace()
     const QByteArray before = TestEnv::readFile(f.env.settingsFile());
     NoteRecentFile(w, "/p/Old & R&D.txt");
     QCOMPARE(TestEnv::readFile(f.env.settingsFile()), before);
-    QCOMPARE(shownRecent(w), QStringList({"/p/new.txt", "/p/Old & R&D.txt"}));
+    QCOMPARE(shownRecent(w), QStringList({ "/p/new.txt", "/p/Old & R&D.txt" }));
     // The same letters in another case are another path.
     NoteRecentFile(w, "/p/old & R&D.txt");
-    QCOMPARE(shownRecent(w), QStringList({"/p/old & R&D.txt", "/p/new.txt", "/p/Old & R&D.txt"}));
+    QCOMPARE(shownRecent(w), QStringList({ "/p/old & R&D.txt", "/p/new.txt", "/p/Old & R&D.txt" }));
 }
 
 void TestRecentFiles::clickOpensWithoutMoving()
@@ -99,7 +99,7 @@ void TestRecentFiles::clickOpensWithoutMoving()
     w.mnuRecentFile[2]->trigger();
     QCOMPARE(w.Caption(), TitlePrefix + a);
     QCOMPARE(w.txtNote->Text(), QString("first"));
-    QCOMPARE(shownRecent(w), QStringList({b, a}));
+    QCOMPARE(shownRecent(w), QStringList({ b, a }));
     QCOMPARE(f.store.GetSetting("Recent Files", "RecentFile1"), b);
 }
 
@@ -153,7 +153,7 @@ void TestRecentFiles::saveAsAddsSaveDoesNot()
     const QString second = f.env.scratch("second.txt");
     f.ui.fileAnswers.enqueue(second);
     SaveDocumentAs(w);
-    QCOMPARE(shownRecent(w), QStringList{second});
+    QCOMPARE(shownRecent(w), QStringList { second });
 }
 
 void TestRecentFiles::failedOpenIsStillNoted()
@@ -164,11 +164,11 @@ void TestRecentFiles::failedOpenIsStillNoted()
     f.ui.fileAnswers.enqueue(missing);
     OpenCommand(w);
     QCOMPARE(f.ui.messages.size(), 1);
-    QCOMPARE(shownRecent(w), QStringList{missing});
+    QCOMPARE(shownRecent(w), QStringList { missing });
     // Clicking it gives the message again and the entry stays.
     w.mnuRecentFile[1]->trigger();
     QCOMPARE(f.ui.messages.size(), 2);
-    QCOMPARE(shownRecent(w), QStringList{missing});
+    QCOMPARE(shownRecent(w), QStringList { missing });
 }
 
 void TestRecentFiles::outsideChangesToTheSection_data()
@@ -176,18 +176,22 @@ void TestRecentFiles::outsideChangesToTheSection_data()
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QStringList>("shown");
     const QString longPath = "/" + QString("deep/").repeated(400) + "file.txt";
-    QTest::newRow("empty first value shows nothing") << QByteArray("RecentFile1=\nRecentFile2=/b\n") << QStringList();
-    QTest::newRow("empty later value") << QByteArray("RecentFile1=/a\nRecentFile2=\n") << QStringList({"/a", ""});
+    QTest::newRow("empty first value shows nothing")
+        << QByteArray("RecentFile1=\nRecentFile2=/b\n") << QStringList();
+    QTest::newRow("empty later value")
+        << QByteArray("RecentFile1=/a\nRecentFile2=\n") << QStringList({ "/a", "" });
     QTest::newRow("keys out of order, in stored order")
-        << QByteArray("RecentFile3=/c\nRecentFile1=/a\nRecentFile2=/b\n") << QStringList({"/c", "/a", "/b"});
+        << QByteArray("RecentFile3=/c\nRecentFile1=/a\nRecentFile2=/b\n")
+        << QStringList({ "/c", "/a", "/b" });
     QTest::newRow("quotes and non-ascii")
         << QByteArray("RecentFile1=\"/q/x y.txt\"\nRecentFile2=/n/caf\xc3\xa9 \xe6\xbc\xa2.txt\n")
-        << QStringList({"\"/q/x y.txt\"", QString::fromUtf8("/n/caf\xc3\xa9 \xe6\xbc\xa2.txt")});
-    QTest::newRow("ampersand") << QByteArray("RecentFile1=/a&b/R&D.txt\n") << QStringList{"/a&b/R&D.txt"};
-    QTest::newRow("very long path") << ("RecentFile1=" + longPath.toUtf8() + "\n") << QStringList{longPath};
+        << QStringList({ "\"/q/x y.txt\"", QString::fromUtf8("/n/caf\xc3\xa9 \xe6\xbc\xa2.txt") });
+    QTest::newRow("ampersand") << QByteArray("RecentFile1=/a&b/R&D.txt\n") << QStringList { "/a&b/R&D.txt" };
+    QTest::newRow("very long path") << ("RecentFile1=" + longPath.toUtf8() + "\n")
+                                    << QStringList { longPath };
     QTest::newRow("more than five entries") << QByteArray("RecentFile1=/1\nRecentFile2=/2\nRecentFile3=/3\n"
                                                           "RecentFile4=/4\nRecentFile5=/5\nRecentFile6=/6\n")
-                                            << QStringList({"/1", "/2", "/3", "/4", "/5"});
+                                            << QStringList({ "/1", "/2", "/3", "/4", "/5" });
 }
 
 void TestRecentFiles::outsideChangesToTheSection()
@@ -215,14 +219,14 @@ void TestRecentFiles::twoProcessesNoteAtOnce()
     QVERIFY2(QFile::exists(noter), "RECENT_NOTER names the helper program");
     QVERIFY(!f.store.SaveSetting("Settings", "Folder", "/kept").failed());
     QProcess a, b;
-    for (QProcess *p : {&a, &b}) {
+    for (QProcess *p : { &a, &b }) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
     }
-    a.start(noter, {f.env.settingsFile(), "/a/", "60"});
-    b.start(noter, {f.env.settingsFile(), "/b/", "60"});
+    a.start(noter, { f.env.settingsFile(), "/a/", "60" });
+    b.start(noter, { f.env.settingsFile(), "/b/", "60" });
     QVERIFY(a.waitForFinished(120000));
     QVERIFY(b.waitForFinished(120000));
     QCOMPARE(a.exitCode(), 0);
@@ -233,7 +237,7 @@ void TestRecentFiles::twoProcessesNoteAtOnce()
     for (int n = 0; n < 4; ++n) {
         QCOMPARE(entries.at(n).first, QString("RecentFile%1").arg(n + 1));
         QVERIFY2(entries.at(n).second.startsWith("/a/") || entries.at(n).second.startsWith("/b/"),
-                 qPrintable(entries.at(n).second));
+            qPrintable(entries.at(n).second));
     }
     QCOMPARE(f.store.GetSetting("Settings", "Folder"), QString("/kept"));
 }
@@ -247,7 +251,7 @@ void TestRecentFiles::sixteenProcessesNoteAtOnce()
     EditorFixture f;
     const QString noter = QString::fromLocal8Bit(qgetenv("RECENT_NOTER"));
     QVERIFY2(QFile::exists(noter), "RECENT_NOTER names the helper program");
-    const QList<int> rounds = {4, 4, 4, 4, 4, 4, 16, 16};
+    const QList<int> rounds = { 4, 4, 4, 4, 4, 4, 16, 16 };
     for (qsizetype round = 0; round < rounds.size(); ++round) {
         QFile::remove(f.env.settingsFile());
         const QString go = f.env.scratch(QString("go%1").arg(round));
@@ -261,7 +265,7 @@ void TestRecentFiles::sixteenProcessesNoteAtOnce()
             p->setProcessChannelMode(QProcess::SeparateChannels);
             p->setReadChannel(QProcess::StandardOutput);
             paths << QString("/p%1/").arg(i);
-            p->start(noter, {f.env.settingsFile(), paths.last(), "1", go});
+            p->start(noter, { f.env.settingsFile(), paths.last(), "1", go });
             noters.push_back(std::move(p));
         }
         for (auto &p : noters) {

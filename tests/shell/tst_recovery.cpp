@@ -233,7 +233,10 @@ void TstRecovery::recoveredTextKeepsItsStyleAndMark()
 {
     EditorFixture f;
     const QByteArray stray = QByteArray("\xc3\xa9").repeated(8) + "\xe9";
-    const QString doc = f.env.writeFile(QStringLiteral("marked.ini"), "\xef\xbb\xbf" "a=1\nb=" + stray + "\n");
+    const QString doc = f.env.writeFile(QStringLiteral("marked.ini"),
+        "\xef\xbb\xbf"
+        "a=1\nb="
+            + stray + "\n");
     {
         FrmSdi &w = f.start(doc);
         QVERIFY(!w.txtNote->SetSelStart(w.txtNote->TextLength()).failed());
@@ -253,7 +256,10 @@ void TstRecovery::recoveredTextKeepsItsStyleAndMark()
     QCOMPARE(w.txtNote->LineBreakStyle(), host::LineBreak::Lf);
     QCOMPARE(w.state.DocumentCodec, &host::TextCodec::utf8WithMark());
     QVERIFY(shell::SaveDocument(w));
-    QCOMPARE(TestEnv::readFile(doc), "\xef\xbb\xbf" "a=1\nb=" + stray + "\nc\n");
+    QCOMPARE(TestEnv::readFile(doc),
+        "\xef\xbb\xbf"
+        "a=1\nb="
+            + stray + "\nc\n");
 }
 
 QTEST_MAIN(TstRecovery)

@@ -1,7 +1,7 @@
 #include "editorfixture.h"
 
-#include "host/files/documentfile.h"
 #include "host/controls/units.h"
+#include "host/files/documentfile.h"
 #include "shell/document.h"
 #include "shell/layout.h"
 
@@ -89,15 +89,24 @@ void TestStartup::storedValuesThatDoNotConvert_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("Top junk keeps design Top") << "Top" << "high";
-    QTest::newRow("Width junk keeps design Width") << "Width" << "12x";
-    QTest::newRow("Size junk keeps design size") << "Size" << "big";
-    QTest::newRow("empty Font keeps Arial") << "Font" << "";
-    QTest::newRow("Max out of range stays normal") << "Max" << "7";
-    QTest::newRow("Toolbar junk hides the band") << "Toolbar" << "maybe";
-    QTest::newRow("SaveSettings junk leaves it unticked") << "SaveSettings" << "perhaps";
-    QTest::newRow("BG junk keeps white") << "BG" << "red";
-    QTest::newRow("Bold junk keeps regular") << "Bold" << "very";
+    QTest::newRow("Top junk keeps design Top") << "Top"
+                                               << "high";
+    QTest::newRow("Width junk keeps design Width") << "Width"
+                                                   << "12x";
+    QTest::newRow("Size junk keeps design size") << "Size"
+                                                 << "big";
+    QTest::newRow("empty Font keeps Arial") << "Font"
+                                            << "";
+    QTest::newRow("Max out of range stays normal") << "Max"
+                                                   << "7";
+    QTest::newRow("Toolbar junk hides the band") << "Toolbar"
+                                                 << "maybe";
+    QTest::newRow("SaveSettings junk leaves it unticked") << "SaveSettings"
+                                                          << "perhaps";
+    QTest::newRow("BG junk keeps white") << "BG"
+                                         << "red";
+    QTest::newRow("Bold junk keeps regular") << "Bold"
+                                             << "very";
 }
 
 void TestStartup::storedValuesThatDoNotConvert()
@@ -135,24 +144,26 @@ void TestStartup::unusableStoredGeometry_data()
 {
     QTest::addColumn<QStringList>("stored"); // Top, Left, Height, Width
     QTest::addColumn<QList<float>>("used");
-    const QList<float> defaults{420, 1525, 6045, 7000};
-    QTest::newRow("usable geometry is kept") << QStringList{"300", "600", "4000", "5000"}
-                                             << QList<float>{300, 600, 4000, 5000};
-    QTest::newRow("truncated Width=9") << QStringList{"300", "600", "4000", "9"} << QList<float>{300, 600, 4000, 7000};
-    QTest::newRow("Height below the minimum") << QStringList{"300", "600", "1000", "5000"}
-                                              << QList<float>{300, 600, 6045, 5000};
-    QTest::newRow("negative size") << QStringList{"300", "600", "-6000", "-1"} << QList<float>{300, 600, 6045, 7000};
-    QTest::newRow("Width that would overflow") << QStringList{"300", "600", "4000", "99999999999"}
-                                               << QList<float>{300, 600, 4000, 7000};
-    QTest::newRow("Top far above the screen") << QStringList{"-100000", "600", "4000", "5000"}
-                                              << QList<float>{420, 1525, 4000, 5000};
-    QTest::newRow("Left far beyond the screen") << QStringList{"300", "1e9", "4000", "5000"}
-                                                << QList<float>{420, 1525, 4000, 5000};
-    QTest::newRow("title bar half off the left edge is kept") << QStringList{"300", "-1500", "4000", "5000"}
-                                                              << QList<float>{300, -1500, 4000, 5000};
-    QTest::newRow("title bar below the lower edge") << QStringList{"1e6", "600", "4000", "5000"}
-                                                    << QList<float>{420, 1525, 4000, 5000};
-    QTest::newRow("everything damaged") << QStringList{"-1e30", "1e30", "9", "99999999999"} << defaults;
+    const QList<float> defaults { 420, 1525, 6045, 7000 };
+    QTest::newRow("usable geometry is kept")
+        << QStringList { "300", "600", "4000", "5000" } << QList<float> { 300, 600, 4000, 5000 };
+    QTest::newRow("truncated Width=9")
+        << QStringList { "300", "600", "4000", "9" } << QList<float> { 300, 600, 4000, 7000 };
+    QTest::newRow("Height below the minimum")
+        << QStringList { "300", "600", "1000", "5000" } << QList<float> { 300, 600, 6045, 5000 };
+    QTest::newRow("negative size") << QStringList { "300", "600", "-6000", "-1" }
+                                   << QList<float> { 300, 600, 6045, 7000 };
+    QTest::newRow("Width that would overflow")
+        << QStringList { "300", "600", "4000", "99999999999" } << QList<float> { 300, 600, 4000, 7000 };
+    QTest::newRow("Top far above the screen")
+        << QStringList { "-100000", "600", "4000", "5000" } << QList<float> { 420, 1525, 4000, 5000 };
+    QTest::newRow("Left far beyond the screen")
+        << QStringList { "300", "1e9", "4000", "5000" } << QList<float> { 420, 1525, 4000, 5000 };
+    QTest::newRow("title bar half off the left edge is kept")
+        << QStringList { "300", "-1500", "4000", "5000" } << QList<float> { 300, -1500, 4000, 5000 };
+    QTest::newRow("title bar below the lower edge")
+        << QStringList { "1e6", "600", "4000", "5000" } << QList<float> { 420, 1525, 4000, 5000 };
+    QTest::newRow("everything damaged") << QStringList { "-1e30", "1e30", "9", "99999999999" } << defaults;
 }
 
 void TestStartup::unusableStoredGeometry()
@@ -160,7 +171,7 @@ void TestStartup::unusableStoredGeometry()
     QFETCH(QStringList, stored);
     QFETCH(QList<float>, used);
     EditorFixture f;
-    const QStringList keys{"Top", "Left", "Height", "Width"};
+    const QStringList keys { "Top", "Left", "Height", "Width" };
     for (int i = 0; i < 4; ++i)
         QVERIFY(!f.store.SaveSetting("Settings", keys[i], stored[i]).failed());
     FrmSdi &w = f.start();
@@ -224,7 +235,7 @@ void TestStartup::closeQuestion()
     QCOMPARE(w.close(), !staysOpen);
     QCOMPARE(f.ui.messages.size(), saveTo == "bad" ? 2 : 1);
     QCOMPARE(f.ui.messages.at(0).prompt,
-             QString("The text in 'Untitled' has changed.\r\nDo you want to save the changes?"));
+        QString("The text in 'Untitled' has changed.\r\nDo you want to save the changes?"));
     QCOMPARE(f.ui.files.size(), answer == host::AnswerYes ? 1 : 0);
     QCOMPARE(f.stored("SaveSettings"), QString("True"));
     QCOMPARE(w.isVisible(), staysOpen);
@@ -250,8 +261,9 @@ void TestStartup::closeStoresThirteenValuesInOrder()
     QStringList keys;
     for (const auto &e : all)
         keys << e.first;
-    QCOMPARE(keys, QStringList({"Top", "Left", "Height", "Width", "Font", "Size", "BG", "Color", "SaveSettings",
-                                "Max", "Toolbar", "Bold", "Italic"}));
+    QCOMPARE(keys,
+        QStringList({ "Top", "Left", "Height", "Width", "Font", "Size", "BG", "Color", "SaveSettings", "Max",
+            "Toolbar", "Bold", "Italic" }));
     QCOMPARE(f.stored("Font"), QString("Liberation Serif"));
     QCOMPARE(f.stored("Size"), host::currencyText(host::Currency::fromDouble(9.75)));
     QCOMPARE(f.stored("BG"), QString("65280"));
@@ -278,17 +290,19 @@ void TestStartup::settingsFileWrittenAtClose_data()
     QTest::addColumn<QStringList>("before"); // key=value, stored before the start
     QTest::addColumn<bool>("restoreDefaults");
     QTest::addColumn<QByteArray>("after");
-    const QStringList stored = {"Top=840", "Left=1500", "Height=4500", "Width=6000", "Font=Liberation Serif",
-                                "Size=9.75", "BG=65280", "Color=255", "SaveSettings=True", "Max=0",
-                                "Toolbar=False", "Bold=True", "Italic=True"};
+    const QStringList stored = { "Top=840", "Left=1500", "Height=4500", "Width=6000", "Font=Liberation Serif",
+        "Size=9.75", "BG=65280", "Color=255", "SaveSettings=True", "Max=0", "Toolbar=False", "Bold=True",
+        "Italic=True" };
     // The defaults, as the offscreen screen rounds them to whole pixels.
-    const QByteArray defaults = "[Settings]\nTop=420\nLeft=1530\nHeight=6045\nWidth=7005\nFont=Arial\nSize=10\nBG=16777215\nColor=1\n"
-                              "SaveSettings=True\nMax=0\nToolbar=True\nBold=False\nItalic=False\n";
+    const QByteArray defaults = "[Settings]\nTop=420\nLeft=1530\nHeight=6045\nWidth=7005\nFont=Arial\nSize="
+                                "10\nBG=16777215\nColor=1\n"
+                                "SaveSettings=True\nMax=0\nToolbar=True\nBold=False\nItalic=False\n";
     QTest::newRow("empty store") << QStringList() << false << defaults;
-    QTest::newRow("stored values") << stored << false
-                                   << QByteArray("[Settings]\nTop=840\nLeft=1500\nHeight=4500\nWidth=6000\n"
-                                                 "Font=Liberation Serif\nSize=9.75\nBG=65280\nColor=255\n"
-                                                 "SaveSettings=True\nMax=0\nToolbar=False\nBold=True\nItalic=True\n");
+    QTest::newRow("stored values")
+        << stored << false
+        << QByteArray("[Settings]\nTop=840\nLeft=1500\nHeight=4500\nWidth=6000\n"
+                      "Font=Liberation Serif\nSize=9.75\nBG=65280\nColor=255\n"
+                      "SaveSettings=True\nMax=0\nToolbar=False\nBold=True\nItalic=True\n");
     QTest::newRow("stored values, then Restore Default Settings") << stored << true << defaults;
 }
 
@@ -300,7 +314,7 @@ void TestStartup::settingsFileWrittenAtClose()
     EditorFixture f;
     QList<host::SettingEntry> entries;
     for (const QString &line : before)
-        entries.append({line.section('=', 0, 0), line.section('=', 1)});
+        entries.append({ line.section('=', 0, 0), line.section('=', 1) });
     if (!entries.isEmpty())
         QVERIFY(!f.store.SaveSettings("Settings", entries).failed());
     FrmSdi &w = f.start();
@@ -369,11 +383,14 @@ void TestStartup::commandLine_data()
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("path"); // "@" stands for the folder the program was started in
     QTest::addColumn<bool>("opens");
-    QTest::newRow("relative to the folder it was started in") << "doc.txt" << "@/doc.txt" << true;
-    QTest::newRow("not the program's folder") << "doc-in-program-folder.txt" << "@/doc-in-program-folder.txt"
-                                              << false;
-    QTest::newRow("quoted path keeps its quotes and fails") << "\"doc.txt\"" << "@/\"doc.txt\"" << false;
-    QTest::newRow("missing file") << "/nonexistent/missing.txt" << "/nonexistent/missing.txt" << false;
+    QTest::newRow("relative to the folder it was started in") << "doc.txt"
+                                                              << "@/doc.txt" << true;
+    QTest::newRow("not the program's folder") << "doc-in-program-folder.txt"
+                                              << "@/doc-in-program-folder.txt" << false;
+    QTest::newRow("quoted path keeps its quotes and fails") << "\"doc.txt\""
+                                                            << "@/\"doc.txt\"" << false;
+    QTest::newRow("missing file") << "/nonexistent/missing.txt"
+                                  << "/nonexistent/missing.txt" << false;
 }
 
 void TestStartup::commandLine()
@@ -409,10 +426,10 @@ void TestStartup::commandLine()
 
 void TestStartup::commandLineIsOneText()
 {
-    QCOMPARE(CommandLineText({"scrivlet"}), QString());
-    QCOMPARE(CommandLineText({"scrivlet", "my notes.txt"}), QString("my notes.txt"));
-    QCOMPARE(CommandLineText({"scrivlet", "a", "b.txt"}), QString("a b.txt"));
-    QCOMPARE(CommandLineText({"scrivlet", "\"quoted.txt\""}), QString("\"quoted.txt\""));
+    QCOMPARE(CommandLineText({ "scrivlet" }), QString());
+    QCOMPARE(CommandLineText({ "scrivlet", "my notes.txt" }), QString("my notes.txt"));
+    QCOMPARE(CommandLineText({ "scrivlet", "a", "b.txt" }), QString("a b.txt"));
+    QCOMPARE(CommandLineText({ "scrivlet", "\"quoted.txt\"" }), QString("\"quoted.txt\""));
 }
 
 // Close, Yes, and a write that fails against a real fault: the window stays
@@ -439,7 +456,9 @@ void TestStartup::failedSaveKeepsTheWindow()
     if (fault == "full disk") {
         if (::geteuid() != 0)
             QSKIP("mounting a small file system to fill needs root");
-        if (::mount("scrivlet-test", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+        if (::mount(
+                "scrivlet-test", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755")
+            != 0)
             QSKIP("cannot mount a tmpfs");
         mounted = true;
     }
@@ -461,12 +480,13 @@ void TestStartup::failedSaveKeepsTheWindow()
     QVERIFY(!w.close());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     QCOMPARE(f.ui.messages.size(), 2);
-    QCOMPARE(f.ui.messages.at(1).prompt, QString::fromLocal8Bit(std::strerror(fault == "limit" ? EFBIG : ENOSPC)));
+    QCOMPARE(
+        f.ui.messages.at(1).prompt, QString::fromLocal8Bit(std::strerror(fault == "limit" ? EFBIG : ENOSPC)));
     QVERIFY(w.isVisible());
     QVERIFY(w.txtNote->Text() == text);
     QVERIFY(w.state.Modified);
     QCOMPARE(TestEnv::readFile(path), QByteArray("old\r\n"));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "doc.txt" });
 }
 
 // Folders of the program's own that another user owns or may write are
@@ -571,10 +591,12 @@ void TestStartup::interruptedSaveNamedAtStart()
     EditorFixture f;
     const qsizetype size = 20 * 1024 * 1024;
     const QString path = f.env.writeFile("doc.txt", QByteArray(size, 'a'));
-    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(f.env.scratch("second")).constData()) == 0);
+    QVERIFY(
+        ::link(QFile::encodeName(path).constData(), QFile::encodeName(f.env.scratch("second")).constData())
+        == 0);
     const QDir records(host::saveRecordsFolder());
     const auto writingRecord = [&] {
-        for (const QString &name : records.entryList({"*.save"}, QDir::Files))
+        for (const QString &name : records.entryList({ "*.save" }, QDir::Files))
             if (TestEnv::readFile(records.filePath(name)).endsWith('W'))
                 return true;
         return false;
@@ -582,7 +604,7 @@ void TestStartup::interruptedSaveNamedAtStart()
     bool interrupted = false;
     for (int attempt = 0; attempt < 20 && !interrupted; ++attempt) {
         QProcess saver;
-        saver.start(tool, {"churn", path, QString::number(size)});
+        saver.start(tool, { "churn", path, QString::number(size) });
         QVERIFY(saver.waitForStarted());
         while (saver.state() == QProcess::Running && !writingRecord())
             QThread::usleep(100);

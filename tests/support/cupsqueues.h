@@ -34,8 +34,7 @@ inline bool complete(const QString &pdf)
 
 // The one file that listed() shows beyond those in before, once it is
 // complete; empty when none comes in tries tenths of a second, or several do.
-template <typename List>
-inline QString waitNewFile(List listed, const QStringList &before, int tries)
+template <typename List> inline QString waitNewFile(List listed, const QStringList &before, int tries)
 {
     for (int i = 0; i < tries; ++i) {
         QStringList now = listed();

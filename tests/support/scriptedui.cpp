@@ -14,18 +14,18 @@ ScriptedUi::~ScriptedUi()
     host::setUi(nullptr);
 }
 
-int ScriptedUi::messageBox(QWidget *, const QString &prompt, host::MsgButtons buttons, host::MsgIcon icon,
-                           const QString &title)
+int ScriptedUi::messageBox(
+    QWidget *, const QString &prompt, host::MsgButtons buttons, host::MsgIcon icon, const QString &title)
 {
-    messages.append({prompt, buttons, icon, title});
+    messages.append({ prompt, buttons, icon, title });
     if (!messageAnswers.isEmpty())
         return messageAnswers.dequeue();
     return buttons == host::MsgButtons::OkOnly || buttons == host::MsgButtons::OkCancel ? host::AnswerOK
-                                                                                         : host::AnswerYes;
+                                                                                        : host::AnswerYes;
 }
 
-std::optional<QString> ScriptedUi::inputBox(QWidget *, const QString &prompt, const QString &title,
-                                            const QString &proposed)
+std::optional<QString> ScriptedUi::inputBox(
+    QWidget *, const QString &prompt, const QString &title, const QString &proposed)
 {
     inputPrompts.append(prompt);
     inputTitles.append(title);
@@ -36,7 +36,7 @@ std::optional<QString> ScriptedUi::inputBox(QWidget *, const QString &prompt, co
 
 std::optional<QString> ScriptedUi::fileDialog(bool save, host::FileDialogRequest &request)
 {
-    files.append({save, request});
+    files.append({ save, request });
     if (fileAnswers.isEmpty()) {
         qWarning("ScriptedUi: %s dialog shown with no answer queued", save ? "save" : "open");
         return std::nullopt;

@@ -25,13 +25,13 @@ struct AskedFile {
 
 class ScriptedUi : public host::HostUi {
 public:
-    ScriptedUi();  // installs itself
+    ScriptedUi(); // installs itself
     ~ScriptedUi() override; // restores Qt's dialogs
 
-    QQueue<int> messageAnswers;                       // an empty queue answers OK / Yes
-    QQueue<std::optional<QString>> inputAnswers;      // nullopt = Cancel
-    QQueue<std::optional<QString>> fileAnswers;       // nullopt = Cancel
-    QQueue<int> filterAnswers;                        // filter chosen in a file dialog (0-based)
+    QQueue<int> messageAnswers; // an empty queue answers OK / Yes
+    QQueue<std::optional<QString>> inputAnswers; // nullopt = Cancel
+    QQueue<std::optional<QString>> fileAnswers; // nullopt = Cancel
+    QQueue<int> filterAnswers; // filter chosen in a file dialog (0-based)
     QQueue<std::optional<std::uint32_t>> colorAnswers;
     QQueue<std::optional<host::FontChoice>> fontAnswers;
     QQueue<bool> printerAnswers;
@@ -47,9 +47,9 @@ public:
     QPrinter *printerShown = nullptr;
 
     int messageBox(QWidget *, const QString &prompt, host::MsgButtons buttons, host::MsgIcon icon,
-                   const QString &title) override;
-    std::optional<QString> inputBox(QWidget *, const QString &prompt, const QString &title,
-                                    const QString &proposed) override;
+        const QString &title) override;
+    std::optional<QString> inputBox(
+        QWidget *, const QString &prompt, const QString &title, const QString &proposed) override;
     std::optional<QString> openFile(QWidget *, host::FileDialogRequest &request) override;
     std::optional<QString> saveFile(QWidget *, host::FileDialogRequest &request) override;
     std::optional<std::uint32_t> chooseColor(QWidget *, std::uint32_t initial) override;

@@ -30,7 +30,7 @@ std::optional<double> toNumber(const QString &text)
 
 Currency Currency::fromDouble(double v)
 {
-    return Currency{std::int64_t(std::llround(v * 10000.0))};
+    return Currency { std::int64_t(std::llround(v * 10000.0)) };
 }
 
 std::optional<float> toSingle(const QString &text)
@@ -47,7 +47,8 @@ std::optional<std::int32_t> toLong(const QString &text)
     if (!v)
         return std::nullopt;
     const double r = std::nearbyint(*v);
-    if (r < double(std::numeric_limits<std::int32_t>::min()) || r > double(std::numeric_limits<std::int32_t>::max()))
+    if (r < double(std::numeric_limits<std::int32_t>::min())
+        || r > double(std::numeric_limits<std::int32_t>::max()))
         return std::nullopt;
     return std::int32_t(r);
 }

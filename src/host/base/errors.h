@@ -11,27 +11,27 @@ namespace host {
 
 enum ErrorNumber : int {
     ErrNone = 0,
-    ErrInvalidCall = 5,          // invalid procedure call or argument
+    ErrInvalidCall = 5, // invalid procedure call or argument
     ErrOverflow = 6,
     ErrOutOfMemory = 7,
-    ErrTypeMismatch = 13,        // a text that does not convert
+    ErrTypeMismatch = 13, // a text that does not convert
     ErrBadFileName = 52,
     ErrFileNotFound = 53,
     ErrDeviceIo = 57,
     ErrDiskFull = 61,
     ErrDeviceUnavailable = 68,
     ErrPermissionDenied = 70,
-    ErrPathFileAccess = 75,      // e.g. a folder where a file was expected
+    ErrPathFileAccess = 75, // e.g. a folder where a file was expected
     ErrPathNotFound = 76,
-    ErrInvalidUseOfNull = 94,    // a property with no single value
-    ErrCantOpenClipboard = 521,  // another program holds the clipboard
+    ErrInvalidUseOfNull = 94, // a property with no single value
+    ErrCantOpenClipboard = 521, // another program holds the clipboard
     ErrInvalidPropertyValue = 380,
-    ErrNotText = 31001,          // bytes that are not text in the code page
-    ErrTooLarge = 31002,         // a file too large to hold
-    ErrCharactersLost = 31003,   // the user declined to lose characters
-    ErrCancel = 32755,           // a common dialog was cancelled
-    ErrElementNotFound = 35601,  // a tree's relative names no node
-    ErrKeyNotUnique = 35602,     // a tree's key is already taken
+    ErrNotText = 31001, // bytes that are not text in the code page
+    ErrTooLarge = 31002, // a file too large to hold
+    ErrCharactersLost = 31003, // the user declined to lose characters
+    ErrCancel = 32755, // a common dialog was cancelled
+    ErrElementNotFound = 35601, // a tree's relative names no node
+    ErrKeyNotUnique = 35602, // a tree's key is already taken
 };
 
 struct HostError {
@@ -46,7 +46,7 @@ struct HostError {
     bool operator!() const = delete;
 
     static HostError ok() { return {}; }
-    static HostError make(int number, const QString &description) { return {number, description}; }
+    static HostError make(int number, const QString &description) { return { number, description }; }
     // A failure with the standard description of its number ("File not
     // found" for ErrFileNotFound), so that every layer words it alike.
     static HostError standard(int number);

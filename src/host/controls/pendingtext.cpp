@@ -13,7 +13,10 @@ namespace host {
 using surface::isAscii;
 using surface::kModEvents;
 
-PendingText::PendingText(RichTextBox &box) : box_(box) {}
+PendingText::PendingText(RichTextBox &box)
+    : box_(box)
+{
+}
 
 PendingText::~PendingText()
 {
@@ -39,8 +42,8 @@ HostError PendingText::restart(qint64 sizeHint)
     loader_ = std::make_unique<QsciScintillaBase>();
     loader_->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0ul);
     // Made with the options of the shown documents: no style bytes.
-    document_ = reinterpret_cast<void *>(loader_->SendScintilla(
-        Sci::SCI_CREATEDOCUMENT, std::max<qint64>(sizeHint, 0) + 1, long(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
+    document_ = reinterpret_cast<void *>(loader_->SendScintilla(Sci::SCI_CREATEDOCUMENT,
+        std::max<qint64>(sizeHint, 0) + 1, long(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
     if (!document_)
         return HostError::standard(ErrOutOfMemory);
     loader_->SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, document_);

@@ -2,10 +2,9 @@
 #include "host/controls/surfaceinternals.h"
 #include "host/controls/textsearch.h"
 
-#include "host/system/clipboard.h"
 #include "host/controls/surfaceaccessible.h"
 #include "host/files/textcodec.h"
-
+#include "host/system/clipboard.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,7 +24,8 @@ using surface::kColourIndicator;
 using surface::kModEvents;
 
 RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
-    : QsciScintilla(parent), place_(this, verticalUnit)
+    : QsciScintilla(parent)
+    , place_(this, verticalUnit)
 {
     // Installed after QScintilla's, so it is asked first.
     static const bool factoryInstalled = [] {
@@ -69,7 +69,7 @@ RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
     sci(SCI_INDICSETFLAGS, kColourIndicator, SC_INDICFLAG_VALUEBEFORE);
 
     font_.Name = QStringLiteral("Arial");
-    font_.Size = Currency{97500};
+    font_.Size = Currency { 97500 };
     restyle();
     removeForeignKeyBindings();
 
@@ -143,7 +143,10 @@ void RichTextBox::SetLineBreakStyle(LineBreak style)
 {
     lineBreak_ = style;
     // The engine keeps the mode with the document, so a new one needs it again.
-    sci(SCI_SETEOLMODE, style == LineBreak::Lf ? SC_EOL_LF : style == LineBreak::Cr ? SC_EOL_CR : SC_EOL_CRLF);
+    sci(SCI_SETEOLMODE,
+        style == LineBreak::Lf       ? SC_EOL_LF
+            : style == LineBreak::Cr ? SC_EOL_CR
+                                     : SC_EOL_CRLF);
 }
 
 void RichTextBox::SetText(const QString &text)

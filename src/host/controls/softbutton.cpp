@@ -87,8 +87,8 @@ private:
 
 } // namespace
 
-SoftButton::SoftButton(QWidget *parent, const QString &objectName, const QIcon &picture, const QString &toolTip,
-                       int leftTwips, int topTwips, int widthTwips, int heightTwips)
+SoftButton::SoftButton(QWidget *parent, const QString &objectName, const QIcon &picture,
+    const QString &toolTip, int leftTwips, int topTwips, int widthTwips, int heightTwips)
     : QToolButton(parent)
 {
     static const bool factoryInstalled = [] {
@@ -103,7 +103,7 @@ SoftButton::SoftButton(QWidget *parent, const QString &objectName, const QIcon &
     setAccessibleName(toolTip);
     setIcon(picture);
     setGeometry(twipsToPixelsX(leftTwips, parent), twipsToPixelsY(topTwips, parent),
-                twipsToPixelsX(widthTwips, parent), twipsToPixelsY(heightTwips, parent));
+        twipsToPixelsX(widthTwips, parent), twipsToPixelsY(heightTwips, parent));
     // Room for the raised frame around the picture.
     const int side = std::min(width(), height());
     const int padding = std::max(2, side / 8);

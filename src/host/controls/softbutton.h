@@ -21,7 +21,7 @@ public:
     // Size and place in twips inside the parent. The tooltip, when there is
     // one, is also the button's name for assistive technology.
     SoftButton(QWidget *parent, const QString &objectName, const QIcon &picture, const QString &toolTip,
-               int leftTwips, int topTwips, int widthTwips = 375, int heightTwips = 375);
+        int leftTwips, int topTwips, int widthTwips = 375, int heightTwips = 375);
 
     Kind kind() const { return kind_; }
     // A title takes no keyboard focus.

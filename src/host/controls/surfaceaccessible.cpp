@@ -6,7 +6,8 @@
 
 namespace host {
 
-SurfaceAccessible::SurfaceAccessible(RichTextBox *box) : QAccessibleWidget(box, QAccessible::EditableText)
+SurfaceAccessible::SurfaceAccessible(RichTextBox *box)
+    : QAccessibleWidget(box, QAccessible::EditableText)
 {
 }
 
@@ -127,7 +128,8 @@ QRect SurfaceAccessible::characterRect(int offset) const
 int SurfaceAccessible::offsetAtPoint(const QPoint &point) const
 {
     const QPoint local = box()->viewport()->mapFromGlobal(point);
-    const long pos = box()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE, local.x(), local.y());
+    const long pos
+        = box()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE, local.x(), local.y());
     return pos < 0 ? -1 : box()->utf16Position(pos);
 }
 

@@ -10,8 +10,8 @@ namespace host {
 
 using surface::isAscii;
 
-void RichTextBox::onModified(int position, int modificationType, const char *text, int length, int, int, int, int,
-                             int, int)
+void RichTextBox::onModified(
+    int position, int modificationType, const char *text, int length, int, int, int, int, int, int)
 {
     if (loading_ || !(modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
         return;
@@ -24,16 +24,15 @@ void RichTextBox::onModified(int position, int modificationType, const char *tex
             utf16Index_ = Utf16Index::None;
         // Typed, pasted or assigned text: the explicit colour where it was
         // set, else that of the text it joins (the text is not in yet).
-        pendingPaint_ = {position, length,
-                         hasExplicitColor_ && position == explicitCaret_ ? typingColor_
-                                                                         : colourNextTo(position, position),
-                         QString()};
+        pendingPaint_ = { position, length,
+            hasExplicitColor_ && position == explicitCaret_ ? typingColor_ : colourNextTo(position, position),
+            QString() };
         // Assistive technology hears of the text once it is in.
         if (QAccessible::isActive() && text)
             pendingPaint_.spoken = QString::fromUtf8(text, length);
     } else if (QAccessible::isActive() && length > 0) {
-        QAccessibleTextRemoveEvent event(this, utf16Position(position),
-                                         QString::fromUtf8(rangeBytes(position, length)));
+        QAccessibleTextRemoveEvent event(
+            this, utf16Position(position), QString::fromUtf8(rangeBytes(position, length)));
         QAccessible::updateAccessibility(&event);
     }
     if (!inUndoToggle_)
@@ -43,10 +42,13 @@ void RichTextBox::onModified(int position, int modificationType, const char *tex
         // A change from inside the editing engine (drag and drop, its own
         // menu): finish it once the engine is done.
         flushQueued_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            flushQueued_ = false;
-            ChangeBatch batch(this);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                flushQueued_ = false;
+                ChangeBatch batch(this);
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -97,7 +97,8 @@ HostError RichTextBox::SetSelColor(const QString &text)
 {
     const auto v = toLong(text);
     if (!v)
-        return toSingle(text) ? HostError::standard(ErrInvalidPropertyValue) : HostError::standard(ErrTypeMismatch); // a number, but far out of range
+        return toSingle(text) ? HostError::standard(ErrInvalidPropertyValue)
+                              : HostError::standard(ErrTypeMismatch); // a number, but far out of range
     if (*v < 0 || *v > 0xFFFFFF)
         return HostError::standard(ErrInvalidPropertyValue);
     return SetSelColor(std::uint32_t(*v));

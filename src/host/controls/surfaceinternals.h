@@ -54,7 +54,11 @@ inline bool isAscii(QByteArrayView bytes)
 // its own modification notifications).
 class RichTextBox::ChangeBatch {
 public:
-    explicit ChangeBatch(RichTextBox *box) : box_(box) { ++box_->changeDepth_; }
+    explicit ChangeBatch(RichTextBox *box)
+        : box_(box)
+    {
+        ++box_->changeDepth_;
+    }
     ~ChangeBatch()
     {
         if (box_->changeDepth_ == 1)

@@ -25,40 +25,40 @@ constexpr int Shift = Qt::SHIFT;
 constexpr int Ctrl = Qt::CTRL;
 
 const Binding kBindings[] = {
-    {QsciCommand::LineDown, Qt::Key_Down, 0},
-    {QsciCommand::LineDownExtend, Qt::Key_Down | Shift, 0},
-    {QsciCommand::LineUp, Qt::Key_Up, 0},
-    {QsciCommand::LineUpExtend, Qt::Key_Up | Shift, 0},
-    {QsciCommand::CharLeft, Qt::Key_Left, 0},
-    {QsciCommand::CharLeftExtend, Qt::Key_Left | Shift, 0},
-    {QsciCommand::CharRight, Qt::Key_Right, 0},
-    {QsciCommand::CharRightExtend, Qt::Key_Right | Shift, 0},
-    {QsciCommand::WordLeft, Qt::Key_Left | Ctrl, 0},
-    {QsciCommand::WordLeftExtend, Qt::Key_Left | Ctrl | Shift, 0},
-    {QsciCommand::WordRight, Qt::Key_Right | Ctrl, 0},
-    {QsciCommand::WordRightExtend, Qt::Key_Right | Ctrl | Shift, 0},
-    {QsciCommand::Home, Qt::Key_Home, 0},
-    {QsciCommand::HomeExtend, Qt::Key_Home | Shift, 0},
-    {QsciCommand::LineEnd, Qt::Key_End, 0},
-    {QsciCommand::LineEndExtend, Qt::Key_End | Shift, 0},
-    {QsciCommand::DocumentStart, Qt::Key_Home | Ctrl, 0},
-    {QsciCommand::DocumentStartExtend, Qt::Key_Home | Ctrl | Shift, 0},
-    {QsciCommand::DocumentEnd, Qt::Key_End | Ctrl, 0},
-    {QsciCommand::DocumentEndExtend, Qt::Key_End | Ctrl | Shift, 0},
-    {QsciCommand::PageUp, Qt::Key_PageUp, 0},
-    {QsciCommand::PageUpExtend, Qt::Key_PageUp | Shift, 0},
-    {QsciCommand::PageDown, Qt::Key_PageDown, 0},
-    {QsciCommand::PageDownExtend, Qt::Key_PageDown | Shift, 0},
-    {QsciCommand::Delete, Qt::Key_Delete, 0},
-    {QsciCommand::DeleteBack, Qt::Key_Backspace, Qt::Key_Backspace | Shift},
-    {QsciCommand::DeleteWordLeft, Qt::Key_Backspace | Ctrl, 0},
-    {QsciCommand::DeleteWordRight, Qt::Key_Delete | Ctrl, 0},
-    {QsciCommand::EditToggleOvertype, Qt::Key_Insert, 0},
-    {QsciCommand::Newline, Qt::Key_Return, Qt::Key_Return | Shift},
-    {QsciCommand::Tab, Qt::Key_Tab, 0},
-    {QsciCommand::SelectionCut, Qt::Key_Delete | Shift, 0},
-    {QsciCommand::Paste, Qt::Key_Insert | Shift, 0},
-    {QsciCommand::SelectionCopy, Qt::Key_Insert | Ctrl, 0},
+    { QsciCommand::LineDown, Qt::Key_Down, 0 },
+    { QsciCommand::LineDownExtend, Qt::Key_Down | Shift, 0 },
+    { QsciCommand::LineUp, Qt::Key_Up, 0 },
+    { QsciCommand::LineUpExtend, Qt::Key_Up | Shift, 0 },
+    { QsciCommand::CharLeft, Qt::Key_Left, 0 },
+    { QsciCommand::CharLeftExtend, Qt::Key_Left | Shift, 0 },
+    { QsciCommand::CharRight, Qt::Key_Right, 0 },
+    { QsciCommand::CharRightExtend, Qt::Key_Right | Shift, 0 },
+    { QsciCommand::WordLeft, Qt::Key_Left | Ctrl, 0 },
+    { QsciCommand::WordLeftExtend, Qt::Key_Left | Ctrl | Shift, 0 },
+    { QsciCommand::WordRight, Qt::Key_Right | Ctrl, 0 },
+    { QsciCommand::WordRightExtend, Qt::Key_Right | Ctrl | Shift, 0 },
+    { QsciCommand::Home, Qt::Key_Home, 0 },
+    { QsciCommand::HomeExtend, Qt::Key_Home | Shift, 0 },
+    { QsciCommand::LineEnd, Qt::Key_End, 0 },
+    { QsciCommand::LineEndExtend, Qt::Key_End | Shift, 0 },
+    { QsciCommand::DocumentStart, Qt::Key_Home | Ctrl, 0 },
+    { QsciCommand::DocumentStartExtend, Qt::Key_Home | Ctrl | Shift, 0 },
+    { QsciCommand::DocumentEnd, Qt::Key_End | Ctrl, 0 },
+    { QsciCommand::DocumentEndExtend, Qt::Key_End | Ctrl | Shift, 0 },
+    { QsciCommand::PageUp, Qt::Key_PageUp, 0 },
+    { QsciCommand::PageUpExtend, Qt::Key_PageUp | Shift, 0 },
+    { QsciCommand::PageDown, Qt::Key_PageDown, 0 },
+    { QsciCommand::PageDownExtend, Qt::Key_PageDown | Shift, 0 },
+    { QsciCommand::Delete, Qt::Key_Delete, 0 },
+    { QsciCommand::DeleteBack, Qt::Key_Backspace, Qt::Key_Backspace | Shift },
+    { QsciCommand::DeleteWordLeft, Qt::Key_Backspace | Ctrl, 0 },
+    { QsciCommand::DeleteWordRight, Qt::Key_Delete | Ctrl, 0 },
+    { QsciCommand::EditToggleOvertype, Qt::Key_Insert, 0 },
+    { QsciCommand::Newline, Qt::Key_Return, Qt::Key_Return | Shift },
+    { QsciCommand::Tab, Qt::Key_Tab, 0 },
+    { QsciCommand::SelectionCut, Qt::Key_Delete | Shift, 0 },
+    { QsciCommand::Paste, Qt::Key_Insert | Shift, 0 },
+    { QsciCommand::SelectionCopy, Qt::Key_Insert | Ctrl, 0 },
 };
 
 } // namespace
@@ -88,7 +88,8 @@ void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
     const bool selected = SelLength() > 0;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("surfaceMenu"));
-    menu.addAction(tr("&Undo"), this, [this] { UndoToggle(); })->setEnabled(writable && (isUndoAvailable() || isRedoAvailable()));
+    menu.addAction(tr("&Undo"), this, [this] { UndoToggle(); })
+        ->setEnabled(writable && (isUndoAvailable() || isRedoAvailable()));
     menu.addSeparator();
     menu.addAction(tr("Cu&t"), this, [this] { cut(); })->setEnabled(writable && selected);
     menu.addAction(tr("&Copy"), this, [this] { copy(); })->setEnabled(selected);
@@ -108,12 +109,23 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
     if (mods == Qt::ControlModifier) {
         // These arrive here only when no window action claims them.
         switch (key) {
-        case Qt::Key_Z: UndoToggle(); return;
-        case Qt::Key_X: cut(); return;
-        case Qt::Key_C: copy(); return;
-        case Qt::Key_V: paste(); return;
-        case Qt::Key_A: selectAll(); return;
-        default: break;
+        case Qt::Key_Z:
+            UndoToggle();
+            return;
+        case Qt::Key_X:
+            cut();
+            return;
+        case Qt::Key_C:
+            copy();
+            return;
+        case Qt::Key_V:
+            paste();
+            return;
+        case Qt::Key_A:
+            selectAll();
+            return;
+        default:
+            break;
         }
     }
     // The engine's own clipboard keys would bypass the checks above.
@@ -129,7 +141,8 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
     // Windows arrives as Ctrl+Alt with its character).
     bool altGr = false;
 #ifdef Q_OS_WIN
-    altGr = mods == (Qt::ControlModifier | Qt::AltModifier) && !event->text().isEmpty() && event->text().at(0).isPrint();
+    altGr = mods == (Qt::ControlModifier | Qt::AltModifier) && !event->text().isEmpty()
+        && event->text().at(0).isPrint();
 #endif
     // Tab is typed, so Ctrl+Tab leaves the surface, and Shift+Tab, which
     // types nothing, goes back.

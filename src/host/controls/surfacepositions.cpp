@@ -18,7 +18,6 @@ int characterBytes(const unsigned char *p, const unsigned char *end)
 
 } // namespace
 
-
 std::int32_t RichTextBox::TextLength() const
 {
     const long length = sci(SCI_GETLENGTH);
@@ -27,7 +26,7 @@ std::int32_t RichTextBox::TextLength() const
     const long lastLine = sci(SCI_GETLINECOUNT) - 1;
     const long lineStart = sci(SCI_POSITIONFROMLINE, lastLine);
     return std::int32_t(sci(SCI_INDEXPOSITIONFROMLINE, lastLine, SC_LINECHARACTERINDEX_UTF16)
-                        + sci(SCI_COUNTCODEUNITS, lineStart, length));
+        + sci(SCI_COUNTCODEUNITS, lineStart, length));
 }
 
 // --- Positions ----------------------------------------------------------
@@ -36,8 +35,9 @@ QByteArrayView RichTextBox::rangeBytes(std::int64_t bytePos, std::int64_t byteLe
 {
     if constexpr (sizeof(long) >= sizeof(void *)) {
         // Moves the engine's gap only when it lies inside the range.
-        const auto *p = reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, std::uintptr_t(bytePos), byteLen));
-        return {p, qsizetype(byteLen)};
+        const auto *p
+            = reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, std::uintptr_t(bytePos), byteLen));
+        return { p, qsizetype(byteLen) };
     } else {
         // Where a message result cannot hold a pointer: the whole text's.
         return TextBytes().sliced(qsizetype(bytePos), qsizetype(byteLen));
@@ -63,9 +63,9 @@ std::int64_t RichTextBox::bytePosition(std::int32_t utf16) const
         // A position never falls inside a CR LF.
         const long pos = std::min<long>(utf16, sci(SCI_GETLENGTH));
         return pos > 0 && sci(SCI_GETCHARAT, std::uintptr_t(pos - 1)) == '\r'
-                       && sci(SCI_GETCHARAT, std::uintptr_t(pos)) == '\n'
-                 ? pos - 1
-                 : pos;
+                && sci(SCI_GETCHARAT, std::uintptr_t(pos)) == '\n'
+            ? pos - 1
+            : pos;
     }
     const long line = sci(SCI_LINEFROMINDEXPOSITION, utf16, SC_LINECHARACTERINDEX_UTF16);
     const long lineStart = sci(SCI_POSITIONFROMLINE, line);
@@ -101,7 +101,7 @@ std::int32_t RichTextBox::utf16Position(std::int64_t byte) const
     const long line = sci(SCI_LINEFROMPOSITION, byte);
     const long lineStart = sci(SCI_POSITIONFROMLINE, line);
     return std::int32_t(sci(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16)
-                        + sci(SCI_COUNTCODEUNITS, lineStart, byte));
+        + sci(SCI_COUNTCODEUNITS, lineStart, byte));
 }
 
 // --- Selection ----------------------------------------------------------

@@ -63,7 +63,7 @@ double pixelsToTwipsY(double pixels, const QWidget *w)
 
 QPoint windowUnitsToPixels(QPointF units, const QWidget *client)
 {
-    return {twipsToPixelsX(units.x(), client), twipsToPixelsY(units.y() * kMainWindowVerticalUnit, client)};
+    return { twipsToPixelsX(units.x(), client), twipsToPixelsY(units.y() * kMainWindowVerticalUnit, client) };
 }
 
 void placeTwips(QWidget *child, int left, int top, int width, int height)
@@ -73,7 +73,8 @@ void placeTwips(QWidget *child, int left, int top, int width, int height)
 }
 
 Placement::Placement(QWidget *widget, double verticalUnit)
-    : widget_(widget), verticalUnit_(verticalUnit)
+    : widget_(widget)
+    , verticalUnit_(verticalUnit)
 {
 }
 

@@ -39,10 +39,26 @@ public:
     float Top() const { return top_; }
     float Width() const { return width_; }
     float Height() const { return height_; }
-    void setLeft(float v) { left_ = v; apply(); }
-    void setTop(float v) { top_ = v; apply(); }
-    void setWidth(float v) { width_ = v; apply(); }
-    void setHeight(float v) { height_ = v; apply(); }
+    void setLeft(float v)
+    {
+        left_ = v;
+        apply();
+    }
+    void setTop(float v)
+    {
+        top_ = v;
+        apply();
+    }
+    void setWidth(float v)
+    {
+        width_ = v;
+        apply();
+    }
+    void setHeight(float v)
+    {
+        height_ = v;
+        apply();
+    }
     void setGeometry(float left, float top, float width, float height);
     // Re-applies the recorded values, for example after a DPI change.
     void apply();

@@ -70,8 +70,8 @@ HostError CommonDialog::showFile(FileDialog dialog)
         QString host;
         return toHostPath(path, &host) ? path : host;
     };
-    FileDialogRequest request{
-        shown(InitDir), shown(FileName), qtFilterList(Filter), qMax(0, FilterIndex - 1)};
+    FileDialogRequest request { shown(InitDir), shown(FileName), qtFilterList(Filter),
+        qMax(0, FilterIndex - 1) };
     const auto chosen = (ui().*dialog)(dialogOwner(), request);
     if (!chosen)
         return cancelled();

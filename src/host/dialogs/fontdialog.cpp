@@ -26,7 +26,7 @@ namespace {
 
 constexpr double kMinSize = 1;
 constexpr double kMaxSize = 1638;
-const int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+const int kSizes[] = { 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72 };
 
 // A colour patch drawn at the screen's pixel density, so it stays sharp.
 QIcon swatch(std::uint32_t bgr, int side, qreal ratio)
@@ -67,15 +67,29 @@ QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
 const QList<QPair<QString, std::uint32_t>> &FontDialog::standardColors()
 {
     static const QList<QPair<QString, std::uint32_t>> colors = {
-        {tr("Black"), 0x000000},  {tr("Maroon"), 0x000080}, {tr("Green"), 0x008000},   {tr("Olive"), 0x008080},
-        {tr("Navy"), 0x800000},   {tr("Purple"), 0x800080}, {tr("Teal"), 0x808000},    {tr("Gray"), 0x808080},
-        {tr("Silver"), 0xC0C0C0}, {tr("Red"), 0x0000FF},    {tr("Lime"), 0x00FF00},    {tr("Yellow"), 0x00FFFF},
-        {tr("Blue"), 0xFF0000},   {tr("Fuchsia"), 0xFF00FF}, {tr("Aqua"), 0xFFFF00},   {tr("White"), 0xFFFFFF},
+        { tr("Black"), 0x000000 },
+        { tr("Maroon"), 0x000080 },
+        { tr("Green"), 0x008000 },
+        { tr("Olive"), 0x008080 },
+        { tr("Navy"), 0x800000 },
+        { tr("Purple"), 0x800080 },
+        { tr("Teal"), 0x808000 },
+        { tr("Gray"), 0x808080 },
+        { tr("Silver"), 0xC0C0C0 },
+        { tr("Red"), 0x0000FF },
+        { tr("Lime"), 0x00FF00 },
+        { tr("Yellow"), 0x00FFFF },
+        { tr("Blue"), 0xFF0000 },
+        { tr("Fuchsia"), 0xFF00FF },
+        { tr("Aqua"), 0xFFFF00 },
+        { tr("White"), 0xFFFFFF },
     };
     return colors;
 }
 
-FontDialog::FontDialog(QWidget *parent, const FontChoice &initial) : QDialog(parent), initial_(initial)
+FontDialog::FontDialog(QWidget *parent, const FontChoice &initial)
+    : QDialog(parent)
+    , initial_(initial)
 {
     setObjectName(QStringLiteral("fontDialog"));
     setWindowTitle(tr("Font"));
@@ -101,7 +115,7 @@ FontDialog::FontDialog(QWidget *parent, const FontChoice &initial) : QDialog(par
 
     fontStyle_ = new QComboBox(this);
     fontStyle_->setObjectName(QStringLiteral("fontStyle"));
-    fontStyle_->addItems({tr("Regular"), tr("Italic"), tr("Bold"), tr("Bold Italic")});
+    fontStyle_->addItems({ tr("Regular"), tr("Italic"), tr("Bold"), tr("Bold Italic") });
     fontStyle_->setCurrentIndex((initial.bold ? 2 : 0) + (initial.italic ? 1 : 0));
 
     fontColor_ = new QComboBox(this);
@@ -124,7 +138,7 @@ FontDialog::FontDialog(QWidget *parent, const FontChoice &initial) : QDialog(par
     connect(buttons, &QDialogButtonBox::rejected, this, &FontDialog::reject);
 
     // The lists follow their boxes; Tab goes from box to box.
-    for (QListWidget *list : {fontList_, sizeList_}) {
+    for (QListWidget *list : { fontList_, sizeList_ }) {
         list->setFocusPolicy(Qt::ClickFocus);
         list->setMinimumHeight(fontMetrics().height() * 8);
     }
@@ -191,7 +205,8 @@ void FontDialog::fillColors(std::uint32_t initial)
     if (current < 0) {
         // A colour of its own stays on offer, so confirming keeps it.
         current = fontColor_->count();
-        fontColor_->addItem(swatch(initial, side, devicePixelRatioF()), tr("Custom"), QVariant::fromValue(initial));
+        fontColor_->addItem(
+            swatch(initial, side, devicePixelRatioF()), tr("Custom"), QVariant::fromValue(initial));
     }
     fontColor_->setCurrentIndex(current);
 }
@@ -262,14 +277,14 @@ void FontDialog::accept()
 {
     if (family().isEmpty()) {
         QMessageBox::warning(this, windowTitle(),
-                             tr("There is no font with that name.\nChoose a font from the list of fonts."));
+            tr("There is no font with that name.\nChoose a font from the list of fonts."));
         fontName_->setFocus(Qt::OtherFocusReason);
         fontName_->selectAll();
         return;
     }
     if (size() <= 0) {
-        QMessageBox::warning(this, windowTitle(),
-                             tr("The size must be a number from %1 to %2.").arg(kMinSize).arg(kMaxSize));
+        QMessageBox::warning(
+            this, windowTitle(), tr("The size must be a number from %1 to %2.").arg(kMinSize).arg(kMaxSize));
         fontSize_->setFocus(Qt::OtherFocusReason);
         fontSize_->selectAll();
         return;

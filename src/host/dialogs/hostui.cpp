@@ -1,7 +1,7 @@
 #include "host/dialogs/hostui.h"
 
-#include "host/files/drives.h"
 #include "host/dialogs/fontdialog.h"
+#include "host/files/drives.h"
 #include "host/files/names.h"
 
 #include <QColorDialog>
@@ -74,7 +74,8 @@ void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request)
         dialog.setDirectory(shownFolder(request.initDir));
     if (!request.filters.isEmpty()) {
         dialog.setNameFilters(request.filters);
-        dialog.selectNameFilter(request.filters.value(qBound(0, request.filterIndex, int(request.filters.size()) - 1)));
+        dialog.selectNameFilter(
+            request.filters.value(qBound(0, request.filterIndex, int(request.filters.size()) - 1)));
     }
     if (!request.fileName.isEmpty()) {
         const QFileInfo proposed(request.fileName);
@@ -125,8 +126,8 @@ QString appTitle()
     return QStringLiteral("Scrivlet");
 }
 
-int QtHostUi::messageBox(QWidget *parent, const QString &prompt, MsgButtons buttons, MsgIcon icon,
-                         const QString &title)
+int QtHostUi::messageBox(
+    QWidget *parent, const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title)
 {
     QMessageBox box(parentOr(parent));
     box.setWindowTitle(title.isEmpty() ? appTitle() : title);
@@ -179,8 +180,8 @@ int QtHostUi::messageBox(QWidget *parent, const QString &prompt, MsgButtons butt
     }
 }
 
-std::optional<QString> QtHostUi::inputBox(QWidget *parent, const QString &prompt, const QString &title,
-                                          const QString &proposed)
+std::optional<QString> QtHostUi::inputBox(
+    QWidget *parent, const QString &prompt, const QString &title, const QString &proposed)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(parentOr(parent), title.isEmpty() ? appTitle() : title,

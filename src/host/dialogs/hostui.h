@@ -24,7 +24,7 @@ QString appTitle();
 
 struct FileDialogRequest {
     QString initDir;
-    QString fileName;   // proposed name or path
+    QString fileName; // proposed name or path
     QStringList filters; // Qt's filter syntax, "Text Files (*.txt)"
     int filterIndex = 0; // in: the filter shown first; out: the one chosen
 };
@@ -42,11 +42,13 @@ struct FontChoice {
 class HostUi {
 public:
     virtual ~HostUi() = default;
-    virtual int messageBox(QWidget *parent, const QString &prompt, MsgButtons buttons, MsgIcon icon,
-                           const QString &title) = 0;
+    virtual int messageBox(
+        QWidget *parent, const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title)
+        = 0;
     // nullopt when cancelled.
-    virtual std::optional<QString> inputBox(QWidget *parent, const QString &prompt, const QString &title,
-                                            const QString &proposed) = 0;
+    virtual std::optional<QString> inputBox(
+        QWidget *parent, const QString &prompt, const QString &title, const QString &proposed)
+        = 0;
     // The chosen path, nullopt when cancelled; request.filterIndex then
     // holds the filter chosen last.
     virtual std::optional<QString> openFile(QWidget *parent, FileDialogRequest &request) = 0;
@@ -61,9 +63,9 @@ public:
 class QtHostUi : public HostUi {
 public:
     int messageBox(QWidget *parent, const QString &prompt, MsgButtons buttons, MsgIcon icon,
-                   const QString &title) override;
-    std::optional<QString> inputBox(QWidget *parent, const QString &prompt, const QString &title,
-                                    const QString &proposed) override;
+        const QString &title) override;
+    std::optional<QString> inputBox(
+        QWidget *parent, const QString &prompt, const QString &title, const QString &proposed) override;
     std::optional<QString> openFile(QWidget *parent, FileDialogRequest &request) override;
     std::optional<QString> saveFile(QWidget *parent, FileDialogRequest &request) override;
     std::optional<std::uint32_t> chooseColor(QWidget *parent, std::uint32_t initial) override;
@@ -77,7 +79,7 @@ void setUi(HostUi *replacement);
 
 // A message box through ui(); the title defaults to the application title.
 int MsgBox(const QString &prompt, MsgButtons buttons = MsgButtons::OkOnly, MsgIcon icon = MsgIcon::None,
-           const QString &title = appTitle());
+    const QString &title = appTitle());
 // The typed text, or the empty text on Cancel.
 QString InputBox(const QString &prompt, const QString &title, const QString &proposed = QString());
 

@@ -87,8 +87,7 @@ bool continuesCharacter(const QString &text, qsizetype at)
 
 // Calls f for each piece of text, never splitting a character from its
 // marks or a surrogate pair (a piece of nothing but marks excepted).
-template <typename F>
-void forEachPiece(const QString &text, F f)
+template <typename F> void forEachPiece(const QString &text, F f)
 {
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype most = std::min(kPiece, text.size() - at);

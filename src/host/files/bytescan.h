@@ -16,8 +16,8 @@ int utf8SequenceLength(const unsigned char *p, const unsigned char *end);
 
 struct Utf8Counts {
     qsizetype sequences = 0; // well-formed sequences of two to four bytes
-    qsizetype stray = 0;     // bytes that are part of none
-    bool nul = false;        // a NUL was found; the counts stop there
+    qsizetype stray = 0; // bytes that are part of none
+    bool nul = false; // a NUL was found; the counts stop there
 };
 
 // The UTF-8 sequences and the stray bytes of bytes.

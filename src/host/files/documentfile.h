@@ -26,7 +26,7 @@ constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
 // text in codec is tried in fallback, where given, and taken when it reads
 // there as text without control characters. *used tells which codec read it.
 HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteArray *utf8,
-                            const TextCodec *fallback = nullptr, const TextCodec **used = nullptr);
+    const TextCodec *fallback = nullptr, const TextCodec **used = nullptr);
 
 // As readDocumentBytes, handing the text to sink as it is read: in pieces of
 // a few MB, each checked before it goes on, so the file and its text never
@@ -34,7 +34,7 @@ HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteAr
 // part way is read again from its start in fallback (sink restarts). On
 // failure sink may hold part of a text, which the caller drops.
 HostError readDocument(const QString &path, const TextCodec &codec, TextSink &sink,
-                       const TextCodec *fallback = nullptr, const TextCodec **used = nullptr);
+    const TextCodec *fallback = nullptr, const TextCodec **used = nullptr);
 
 // Writes the chunks, one after another, to a temporary file beside path and
 // renames it over path only when everything reached the disk. A symbolic

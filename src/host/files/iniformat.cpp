@@ -89,8 +89,8 @@ bool decodeLine(QByteArrayView bytes, QString &line)
 {
     // Only the file's first three bytes may be a byte-order mark; a U+FEFF
     // that starts a line is part of it.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     line = decoder.decode(bytes);
     if (decoder.hasError())
         return false;
@@ -123,14 +123,15 @@ Document parse(QByteArrayView bytes)
             // A broken section line ends the section before it: the keys
             // after it belong to no section anyone can name.
             current = decoded && line.size() >= 2 && line.endsWith(u']')
-                    ? doc.obtain(unescape(QStringView(line).sliced(1, line.size() - 2)))
-                    : -1;
+                ? doc.obtain(unescape(QStringView(line).sliced(1, line.size() - 2)))
+                : -1;
             continue;
         }
         const qsizetype sep = decoded ? separatorOf(line) : -1;
         if (sep < 0 || current < 0)
             continue;
-        doc.sections[current].set(unescape(QStringView(line).first(sep)), unescape(QStringView(line).sliced(sep + 1)));
+        doc.sections[current].set(
+            unescape(QStringView(line).first(sep)), unescape(QStringView(line).sliced(sep + 1)));
     }
     return doc;
 }

@@ -33,7 +33,7 @@ struct Section {
             entries[*it].second = value;
         } else {
             index.insert(key, entries.size());
-            entries.append({key, value});
+            entries.append({ key, value });
         }
     }
 };
@@ -60,7 +60,7 @@ struct Document {
         const qsizetype i = indexOf(name);
         if (i >= 0)
             return i;
-        sections.append(Section{name, {}, {}});
+        sections.append(Section { name, {}, {} });
         return sections.size() - 1;
     }
 };

@@ -7,9 +7,12 @@ namespace host {
 QByteArrayView lineBreakBytes(LineBreak style)
 {
     switch (style) {
-    case LineBreak::Lf: return "\n";
-    case LineBreak::Cr: return "\r";
-    case LineBreak::CrLf: break;
+    case LineBreak::Lf:
+        return "\n";
+    case LineBreak::Cr:
+        return "\r";
+    case LineBreak::CrLf:
+        break;
     }
     return "\r\n";
 }
@@ -17,16 +20,19 @@ QByteArrayView lineBreakBytes(LineBreak style)
 QByteArrayView lineBreakName(LineBreak style)
 {
     switch (style) {
-    case LineBreak::Lf: return "LF";
-    case LineBreak::Cr: return "CR";
-    case LineBreak::CrLf: break;
+    case LineBreak::Lf:
+        return "LF";
+    case LineBreak::Cr:
+        return "CR";
+    case LineBreak::CrLf:
+        break;
     }
     return "CRLF";
 }
 
 std::optional<LineBreak> lineBreakNamed(QByteArrayView name)
 {
-    for (const LineBreak style : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr}) {
+    for (const LineBreak style : { LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr }) {
         if (name == lineBreakName(style))
             return style;
     }

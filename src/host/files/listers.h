@@ -4,8 +4,8 @@
 // onto the host by the drive layer.
 #pragma once
 
-#include "host/files/drives.h"
 #include "host/base/errors.h"
+#include "host/files/drives.h"
 
 #include <QList>
 #include <QString>

@@ -17,7 +17,11 @@ namespace {
 // bytes decide, at the end, whether it was UTF-8 text.
 class Utf8Pieces final : public PieceDecoder {
 public:
-    Utf8Pieces(HostError nul, HostError notText) : nul_(std::move(nul)), notText_(std::move(notText)) {}
+    Utf8Pieces(HostError nul, HostError notText)
+        : nul_(std::move(nul))
+        , notText_(std::move(notText))
+    {
+    }
 
     HostError decode(QByteArray &piece, bool last, TextSink &sink) override
     {
@@ -53,7 +57,9 @@ public:
     };
 
     TablePieces(const std::array<Entry, 256> &table, HostError nul, HostError notText)
-        : table_(table), nul_(std::move(nul)), notText_(std::move(notText))
+        : table_(table)
+        , nul_(std::move(nul))
+        , notText_(std::move(notText))
     {
     }
 

@@ -59,7 +59,7 @@ public:
     QString TakeNotice();
 
 private:
-    struct ExplicitPath {};
+    struct ExplicitPath { };
     struct Cache;
     SettingsStore(ExplicitPath, const QString &filePath);
     QString path_;

@@ -42,14 +42,15 @@ constexpr char kUtf16BeMark[] = "\xFE\xFF";
 } // namespace
 
 TextCodec::TextCodec(QStringConverter::Encoding encoding)
-    : encoding_(encoding == QStringConverter::System && systemIsUtf8() ? QStringConverter::Utf8
-                                                                       : encoding)
+    : encoding_(encoding == QStringConverter::System && systemIsUtf8() ? QStringConverter::Utf8 : encoding)
 {
 }
 
-TextCodec::TextCodec(const QByteArray &name) : encoding_(QStringConverter::Utf8)
+TextCodec::TextCodec(const QByteArray &name)
+    : encoding_(QStringConverter::Utf8)
 {
-    if (const std::optional<QStringConverter::Encoding> own = QStringConverter::encodingForName(name.constData())) {
+    if (const std::optional<QStringConverter::Encoding> own
+        = QStringConverter::encodingForName(name.constData())) {
         *this = TextCodec(*own);
         return;
     }
@@ -227,9 +228,8 @@ HostError utf16ToEditor(QByteArrayView bytes, QByteArray *utf8, const TextCodec 
         marked = &TextCodec::utf16Le();
     else if (bytes.startsWith(QByteArrayView(kUtf16BeMark, 2)))
         marked = &TextCodec::utf16Be();
-    const auto notUtf16 = [] {
-        return HostError::make(ErrNotText, QStringLiteral("it holds bytes that are not UTF-16"));
-    };
+    const auto notUtf16
+        = [] { return HostError::make(ErrNotText, QStringLiteral("it holds bytes that are not UTF-16")); };
     if (!marked || bytes.size() % 2 != 0)
         return notUtf16();
     const bool little = marked == &TextCodec::utf16Le();
@@ -250,8 +250,8 @@ HostError utf16ToEditor(QByteArrayView bytes, QByteArray *utf8, const TextCodec 
     }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar::Category category = QChar::category(units[i].isHighSurrogate() && i + 1 < text.size()
-                                                             ? QChar::surrogateToUcs4(units[i], units[i + 1])
-                                                             : char32_t(units[i].unicode()));
+                ? QChar::surrogateToUcs4(units[i], units[i + 1])
+                : char32_t(units[i].unicode()));
         if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
             return notUtf16();
         i += units[i].isHighSurrogate();

@@ -48,10 +48,12 @@ HostError StartProgram(const QString &program, const QStringList &arguments, con
 
     const QFileInfo fi(resolved);
     if (fi.isDir() || !fi.isExecutable())
-        return HostError::make(ErrInvalidCall, QStringLiteral("%1 is not a program that can be started.").arg(program));
+        return HostError::make(
+            ErrInvalidCall, QStringLiteral("%1 is not a program that can be started.").arg(program));
     if (!workingFolder.isEmpty() && !QFileInfo(workingFolder).isDir())
-        return HostError::make(ErrInvalidCall, QStringLiteral("Cannot start %1: the folder %2 does not exist.")
-                                                   .arg(program, QDir::toNativeSeparators(workingFolder)));
+        return HostError::make(ErrInvalidCall,
+            QStringLiteral("Cannot start %1: the folder %2 does not exist.")
+                .arg(program, QDir::toNativeSeparators(workingFolder)));
 
     QProcess process;
     process.setProgram(resolved);
@@ -69,9 +71,10 @@ HostError StartProgram(const QString &program, const QStringList &arguments, con
     }
     if (!process.startDetached()) {
         const QString reason = process.errorString();
-        return HostError::make(ErrInvalidCall, reason.isEmpty() || reason == QLatin1String("Unknown error")
-                                                   ? QStringLiteral("Cannot start %1.").arg(program)
-                                                   : QStringLiteral("Cannot start %1: %2").arg(program, reason));
+        return HostError::make(ErrInvalidCall,
+            reason.isEmpty() || reason == QLatin1String("Unknown error")
+                ? QStringLiteral("Cannot start %1.").arg(program)
+                : QStringLiteral("Cannot start %1: %2").arg(program, reason));
     }
     return HostError::ok();
 }

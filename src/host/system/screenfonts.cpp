@@ -16,10 +16,10 @@ void installFontSubstitutes()
         const char *classic;
         const char *compatible;
     } substitutes[] = {
-        {"Arial", "Liberation Sans"},
-        {"MS Sans Serif", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"},
+        { "Arial", "Liberation Sans" },
+        { "MS Sans Serif", "Liberation Sans" },
+        { "Times New Roman", "Liberation Serif" },
+        { "Courier New", "Liberation Mono" },
     };
     const QStringList installed = QFontDatabase::families();
     for (const auto &s : substitutes) {

@@ -46,7 +46,10 @@ HostError tooLarge()
 // meanwhile, never past kMaxDocumentBytes.
 class FileReader {
 public:
-    explicit FileReader(int fd) : fd_(fd) {}
+    explicit FileReader(int fd)
+        : fd_(fd)
+    {
+    }
 
     // Appends up to kPiece bytes to buffer; *end when the file has none left.
     HostError next(QByteArray &buffer, bool *end)
@@ -76,7 +79,8 @@ public:
     HostError rewind(qint64 offset = 0)
     {
         total_ = offset;
-        return ::lseek(fd_, off_t(offset), SEEK_SET) == offset ? HostError::ok() : HostError::fromErrno(errno);
+        return ::lseek(fd_, off_t(offset), SEEK_SET) == offset ? HostError::ok()
+                                                               : HostError::fromErrno(errno);
     }
 
     // The rest of the file after what buffer holds already.
@@ -95,7 +99,8 @@ private:
 };
 
 // Reads the whole file through decoder, from offset on.
-HostError readInPieces(FileReader &file, PieceDecoder &decoder, TextSink &sink, qint64 sizeHint, qint64 offset)
+HostError readInPieces(
+    FileReader &file, PieceDecoder &decoder, TextSink &sink, qint64 sizeHint, qint64 offset)
 {
     if (HostError e = file.rewind(offset))
         return e;
@@ -144,12 +149,16 @@ HostError readIn(FileReader &file, const TextCodec &codec, TextSink &sink, qint6
 HostError notTextIn(const TextCodec &codec, const TextCodec *other, const HostError &why)
 {
     const QString tried = other ? QStringLiteral("%1 or %2").arg(codec.name(), other->name()) : codec.name();
-    return HostError::make(ErrNotText, QStringLiteral("It is not text in %1: %2.").arg(tried, why.description));
+    return HostError::make(
+        ErrNotText, QStringLiteral("It is not text in %1: %2.").arg(tried, why.description));
 }
 
 class ByteSink final : public TextSink {
 public:
-    explicit ByteSink(QByteArray *out) : out_(out) {}
+    explicit ByteSink(QByteArray *out)
+        : out_(out)
+    {
+    }
     HostError restart(qint64 sizeHint) override
     {
         out_->clear();
@@ -169,7 +178,7 @@ private:
 } // namespace
 
 HostError readDocument(const QString &path, const TextCodec &codec, TextSink &sink, const TextCodec *fallback,
-                       const TextCodec **used)
+    const TextCodec **used)
 {
     QString mapped;
     if (HostError e = toHostPath(path, &mapped))
@@ -184,7 +193,7 @@ HostError readDocument(const QString &path, const TextCodec &codec, TextSink &si
             e.number = ErrFileNotFound;
         return e;
     }
-    const posix::FdCloser closer{fd};
+    const posix::FdCloser closer { fd };
 
     struct stat st;
     if (::fstat(fd, &st) != 0)
@@ -260,7 +269,7 @@ HostError readDocument(const QString &path, const TextCodec &codec, TextSink &si
 }
 
 HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteArray *utf8,
-                            const TextCodec *fallback, const TextCodec **used)
+    const TextCodec *fallback, const TextCodec **used)
 {
     QByteArray text;
     ByteSink sink(&text);

@@ -96,7 +96,8 @@ HostError FileCopy(const QString &source, const QString &destination)
 
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
-        return named(in.error() == QFileDevice::PermissionsError ? ErrPermissionDenied : ErrFileNotFound, source);
+        return named(
+            in.error() == QFileDevice::PermissionsError ? ErrPermissionDenied : ErrFileNotFound, source);
     QTemporaryFile out(
         dst.absolutePath() + QStringLiteral("/.") + dst.fileName() + QStringLiteral(".copy-XXXXXX"));
     if (!out.open())
@@ -107,9 +108,8 @@ HostError FileCopy(const QString &source, const QString &destination)
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             return named(ErrDeviceIo, source);
         if (out.write(chunk) != chunk.size())
-            return out.error() == QFileDevice::ResourceError
-                ? named(ErrDiskFull, destination)
-                : named(ErrDeviceIo, destination);
+            return out.error() == QFileDevice::ResourceError ? named(ErrDiskFull, destination)
+                                                             : named(ErrDeviceIo, destination);
     }
     if (!out.flush())
         return named(ErrDiskFull, destination);
@@ -121,8 +121,7 @@ HostError FileCopy(const QString &source, const QString &destination)
     out.setPermissions(src.permissions());
     out.close();
     std::error_code ec;
-    std::filesystem::rename(
-        encodeName(out.fileName()).toStdString(), encodeName(to).toStdString(), ec);
+    std::filesystem::rename(encodeName(out.fileName()).toStdString(), encodeName(to).toStdString(), ec);
     if (ec)
         return fromCode(ec, destination);
     out.setAutoRemove(false);

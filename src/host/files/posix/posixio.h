@@ -97,8 +97,7 @@ inline QString distrustReason(FolderTrust trust)
 
 // The names in folder that keep(name) accepts, in the order the folder
 // lists them; none when it cannot be read.
-template <typename Keep>
-QList<QByteArray> namesIn(const QByteArray &folder, Keep keep)
+template <typename Keep> QList<QByteArray> namesIn(const QByteArray &folder, Keep keep)
 {
     QList<QByteArray> names;
     DIR *dir = ::opendir(folder.constData());

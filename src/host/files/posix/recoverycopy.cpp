@@ -125,8 +125,8 @@ std::vector<RecoveryCopy> takeRecoveryCopies()
     if (!foldersTrusted())
         return copies;
     const QByteArray folder = recoveryFolderBytes();
-    const QList<QByteArray> names = posix::namesIn(
-        folder, [](const QByteArray &name) { return name.endsWith(kSuffix) || name.endsWith(kPartialSuffix); });
+    const QList<QByteArray> names = posix::namesIn(folder,
+        [](const QByteArray &name) { return name.endsWith(kSuffix) || name.endsWith(kPartialSuffix); });
     for (const QByteArray &name : names) {
         const QByteArray path = folder + '/' + name;
         const int fd = posix::takeUnheld(path, O_RDONLY);

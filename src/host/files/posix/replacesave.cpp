@@ -88,7 +88,7 @@ bool isRefusal(int err)
 // take the old file's owner, group and mode gives NeedsInPlace, as does a
 // folder that refuses it.
 Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepExactly,
-                    std::initializer_list<QByteArrayView> chunks, HostError *error)
+    std::initializer_list<QByteArrayView> chunks, HostError *error)
 {
     SaveGuard guard;
     QByteArray temp;

@@ -20,23 +20,23 @@ namespace host::posix {
 enum SlotKind : int { SlotFree = 0, SlotClaimed = 1, SlotInPlace = 2 };
 
 struct GuardedPath {
-    std::atomic<bool> armed{false};
+    std::atomic<bool> armed { false };
     char text[PATH_MAX];
 };
 
 struct GuardSlot {
-    std::atomic<int> kind{SlotFree};
+    std::atomic<int> kind { SlotFree };
     std::array<GuardedPath, SlotFiles> files;
 };
 
 namespace {
 
-constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::array<int, 3> kEndingSignals = { SIGTERM, SIGINT, SIGHUP };
 
 std::array<GuardSlot, 8> guardSlots;
 std::array<struct sigaction, kEndingSignals.size()> previousActions;
 struct sigaction previousSizeAction;
-std::atomic<int> deferredSignal{0};
+std::atomic<int> deferredSignal { 0 };
 std::mutex guardMutex;
 int guardUsers = 0;
 
@@ -123,7 +123,7 @@ void SaveGuard::inPlace()
 
 void SaveGuard::install()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
     for (int sig : kEndingSignals)
@@ -136,7 +136,7 @@ void SaveGuard::install()
         if ((before.sa_flags & SA_SIGINFO) || before.sa_handler != SIG_IGN)
             ::sigaction(kEndingSignals[i], &action, nullptr);
     }
-    struct sigaction ignore {};
+    struct sigaction ignore { };
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGXFSZ, &ignore, &previousSizeAction);

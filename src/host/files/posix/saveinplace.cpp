@@ -91,7 +91,7 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
             record.remove();
             return backupError(folder, err);
         }
-        FdCloser copyCloser{copy};
+        FdCloser copyCloser { copy };
         if (!copyFile(fd, copy, &oldLength) || !syncRetrying(copy)) {
             const int err = errno;
             ::unlink(backup.constData());
@@ -130,7 +130,7 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
     bool putBack = false;
     if (restore >= 0) {
         putBack = copyFile(restore, fd, &restored) && restored == oldLength && ::ftruncate(fd, oldLength) == 0
-               && syncRetrying(fd);
+            && syncRetrying(fd);
         ::close(restore);
     }
     if (putBack) {
@@ -139,9 +139,9 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
         return failure;
     }
     // The record stays, so the next start names the backup again.
-    return HostError::make(failure.number, failure.description
-                                               + QStringLiteral("\r\nThe text from before this save is kept in %1.")
-                                                     .arg(decodeName(backup)));
+    return HostError::make(failure.number,
+        failure.description
+            + QStringLiteral("\r\nThe text from before this save is kept in %1.").arg(decodeName(backup)));
 }
 
 } // namespace host::posix

@@ -59,7 +59,10 @@ HostError makeSaveFolder(const QByteArray &folder);
 // when it ends.
 class SaveRecord {
 public:
-    explicit SaveRecord(SaveGuard &guard) : guard_(guard) {}
+    explicit SaveRecord(SaveGuard &guard)
+        : guard_(guard)
+    {
+    }
     ~SaveRecord();
     SaveRecord(const SaveRecord &) = delete;
     SaveRecord &operator=(const SaveRecord &) = delete;
@@ -91,7 +94,7 @@ void sweepLeftovers(const QByteArray &target);
 enum class Outcome { Done, Failed, NeedsInPlace };
 
 Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepExactly,
-                    std::initializer_list<QByteArrayView> chunks, HostError *error);
+    std::initializer_list<QByteArrayView> chunks, HostError *error);
 
 // --- saveinplace.cpp: saving in place ---------------------------------------
 

@@ -96,7 +96,7 @@ HostError replaceFile(const QString &path, const QByteArray &data)
     const QByteArray native = encodeName(path);
     if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0600) != 0600)
         ::chmod(native.constData(), (st.st_mode & 07777) | 0600);
-    return writeFileAtomically(path, {QByteArrayView(data)});
+    return writeFileAtomically(path, { QByteArrayView(data) });
 }
 
 // QLockFile's own wait sleeps longer and longer between tries, so an instance
@@ -105,7 +105,8 @@ HostError replaceFile(const QString &path, const QByteArray &data)
 bool acquire(QLockFile &lock)
 {
     const QDeadlineTimer deadline(LockTimeoutMs);
-    std::minstd_rand pause(std::uint32_t(QCoreApplication::applicationPid()) ^ std::uint32_t(QDateTime::currentMSecsSinceEpoch()));
+    std::minstd_rand pause(std::uint32_t(QCoreApplication::applicationPid())
+        ^ std::uint32_t(QDateTime::currentMSecsSinceEpoch()));
     for (;;) {
         if (lock.tryLock(0))
             return true;
@@ -131,11 +132,11 @@ FileStamp stampOf(const QString &path)
     struct stat st;
     if (::stat(encodeName(path).constData(), &st) != 0)
         return {};
-    return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_dev), qint64(st.st_ino)};
+    return { true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+        qint64(st.st_dev), qint64(st.st_ino) };
 }
 
-std::atomic<SettingsStore *> storeOverride{nullptr};
+std::atomic<SettingsStore *> storeOverride { nullptr };
 
 } // namespace
 
@@ -187,19 +188,20 @@ struct SettingsStore::Cache {
 
 SettingsStore::SettingsStore(const QString &appName)
     : path_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + appName + u'/'
-            + appName + QLatin1String(".ini")),
-      cache_(std::make_shared<Cache>())
+        + appName + QLatin1String(".ini"))
+    , cache_(std::make_shared<Cache>())
 {
 }
 
 SettingsStore::SettingsStore(ExplicitPath, const QString &filePath)
-    : path_(filePath), cache_(std::make_shared<Cache>())
+    : path_(filePath)
+    , cache_(std::make_shared<Cache>())
 {
 }
 
 SettingsStore SettingsStore::atPath(const QString &filePath)
 {
-    return SettingsStore(ExplicitPath{}, filePath);
+    return SettingsStore(ExplicitPath {}, filePath);
 }
 
 QString SettingsStore::GetSetting(const QString &section, const QString &key, const QString &def) const
@@ -237,14 +239,15 @@ QString SettingsStore::TakeNotice()
 
 HostError SettingsStore::SaveSetting(const QString &section, const QString &key, const QString &value)
 {
-    return SaveSettings(section, {{key, value}});
+    return SaveSettings(section, { { key, value } });
 }
 
 namespace {
 
 bool keysValid(const QList<SettingEntry> &entries)
 {
-    return std::none_of(entries.begin(), entries.end(), [](const SettingEntry &e) { return e.first.isEmpty(); });
+    return std::none_of(
+        entries.begin(), entries.end(), [](const SettingEntry &e) { return e.first.isEmpty(); });
 }
 } // namespace
 
