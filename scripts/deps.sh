@@ -15,11 +15,12 @@ if [[ "${1:-}" == "--test" || "${1:-}" == "--bench" ]]; then
 fi
 # The packaging test checks the .deb with lintian, its metainfo with
 # appstreamcli, its program with hardening-check (devscripts, which reads the
-# program with binutils) and its manual page with man.
+# program with binutils) and its manual page with man. clang-format checks
+# the layout of the source before the tests.
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth xdotool x11-utils util-linux openbox icewm xclip cups printer-driver-cups-pdf poppler-utils
               python3 desktop-file-utils python3-pyatspi at-spi2-core dbus-daemon dbus-bin imagemagick
-              lintian appstream devscripts binutils man-db)
+              lintian appstream devscripts binutils man-db clang-format)
 fi
 
 missing=()
