@@ -78,15 +78,21 @@ wait_exit() {
 settings_file() { echo "$XDG_CONFIG_HOME/Scrivlet/Scrivlet.ini"; }
 
 # A real window manager, so that frames, activation and maximizing are real.
+# With many X servers starting side by side, openbox now and then fails to
+# open a display that already answers others: it is started again then.
 start_wm() {
-    openbox >"$work/wm.log" 2>&1 &
-    pids+=("$!")
-    # Slow to come up when other suites run beside this one.
-    for _ in $(seq 300); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.1
+    local wm
+    for _ in 1 2 3; do
+        openbox >"$work/wm.log" 2>&1 &
+        wm=$!
+        pids+=("$wm")
+        for _ in $(seq 300); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+            kill -0 "$wm" 2>/dev/null || break
+            sleep 0.1
+        done
     done
-    fail "no window manager"
+    fail "no window manager: $(cat "$work/wm.log" 2>/dev/null)"
 }
 
 wait_gone() {
