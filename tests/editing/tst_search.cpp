@@ -127,6 +127,9 @@ void TestSearch::steps_data()
     QTest::newRow("beyond character 40,000")
         << QString(40000, QLatin1Char('x')) + QStringLiteral("\r\n\U0001F600needle") << "Needle" << false
         << deep;
+    QTest::newRow("(x\\r\\u00e9\\n)*10000 \\r\\n|needle")
+        << QStringLiteral("x\r\u00e9\n").repeated(10000) + QStringLiteral("\r\nneedle") << "Needle" << false
+        << QStringList { "find:D 40003", "F3:D end", "caret:-1", "F3:U 40003", "F3:U end" };
 }
 
 void TestSearch::steps()
