@@ -12,7 +12,7 @@ if(XVFB AND XDOTOOL)
     find_program(OPENBOX openbox)
     if(OPENBOX)
         foreach(t geometry_with_wm file_viewer search_find menus_after_dialogs restore_defaults_with_wm command_line
-                  accessibility_tree recovery)
+                  accessibility_tree recovery shell_script)
             add_test(NAME e2e_${t}
                      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/${t}.sh" "$<TARGET_FILE:scrivlet>")
             set_tests_properties(e2e_${t} PROPERTIES TIMEOUT 180 LABELS e2e)

@@ -37,7 +37,8 @@ struct SearchRig {
         client.show();
         client.activateWindow();
         [&] { QVERIFY(QTest::qWaitForWindowActive(&client)); }();
-        txtNote->SetText(text);
+        // As bytes: SetText would make every break the document's style.
+        txtNote->SetTextBytes(text.toUtf8());
     }
 };
 
@@ -100,10 +101,35 @@ void TestSearch::steps_data()
         << "\u00e9t\u00e9" << true << QStringList { "find:D 5", "F3:D end" };
     QTest::newRow("sharp s is not SS") << "Stra\u00dfe"
                                        << "STRASSE" << false << QStringList { "find:D end" };
+    // Lone LFs and CRs are one position each, in ASCII text (where positions
+    // are bytes) and beside an accent (where they go through the line index).
+    const QStringList twoLines { "find:D 4", "F3:D 11", "F3:D end", "caret:3", "F3:D 4", "caret:-1",
+        "F3:U 11", "F3:U 4", "F3:U end" };
+    QTest::newRow("a\\n\\n|needle\\n|needle") << "a\n\nneedle\nneedle"
+                                              << "NEEDLE" << false << twoLines;
+    QTest::newRow("a\\r\\r|needle\\r|needle") << "a\r\rneedle\rneedle"
+                                              << "NEEDLE" << false << twoLines;
+    QTest::newRow("\\u00e9\\n\\n|needle\\n|needle") << "\u00e9\n\nneedle\nneedle"
+                                                    << "NEEDLE" << false << twoLines;
+    QTest::newRow("\\u00e9\\r\\r|needle\\r|needle") << "\u00e9\r\rneedle\rneedle"
+                                                    << "NEEDLE" << false << twoLines;
+    QTest::newRow("a\\n\\r\\n|needle\\r\\r|needle\\n|needle")
+        << "a\n\r\nneedle\r\rneedle\nneedle"
+        << "needle" << true
+        << QStringList { "find:D 5", "F3:D 13", "F3:D 20", "F3:D end", "F3:U 13", "F3:U 5", "F3:U end",
+               "caret:12", "F3:D 13" };
+    QTest::newRow("x\\r\\n\\U0001F600\\n\\r|needle\\r\\n|Needle\\r|needle")
+        << "x\r\n\U0001F600\n\rneedle\r\nNeedle\rneedle"
+        << "needle" << false
+        << QStringList { "caret:-1", "find:U 23", "F3:U 16", "F3:U 8", "F3:U end", "F3:D 16", "F3:D 23",
+               "F3:D end", "caret:7", "F3:D 8" };
     QStringList deep { "find:D 40005", "F3:D end", "caret:-1", "F3:U 40005", "F3:U end" };
     QTest::newRow("beyond character 40,000")
         << QString(40000, QLatin1Char('x')) + QStringLiteral("\r\n\U0001F600needle") << "Needle" << false
         << deep;
+    QTest::newRow("(x\\r\\u00e9\\n)*10000 \\r\\n|needle")
+        << QStringLiteral("x\r\u00e9\n").repeated(10000) + QStringLiteral("\r\nneedle") << "Needle" << false
+        << QStringList { "find:D 40003", "F3:D end", "caret:-1", "F3:U 40003", "F3:U end" };
 }
 
 void TestSearch::steps()

@@ -218,6 +218,10 @@ void TestTextSearch::surfaceLimitsAreInclusive_data()
     QTest::newRow("after an emoji") << QStringLiteral("\U0001F600ab") << 2;
     QTest::newRow("after CR LF") << QStringLiteral("x\r\nab") << 3;
     QTest::newRow("at the start") << QStringLiteral("ab\U0001F600") << 0;
+    QTest::newRow("x\\n\\n|ab") << QStringLiteral("x\n\nab") << 3;
+    QTest::newRow("x\\r|ab\\r") << QStringLiteral("x\rab\r") << 2;
+    QTest::newRow("\\U0001F600\\n\\r|ab") << QStringLiteral("\U0001F600\n\rab") << 4;
+    QTest::newRow("\\u00e9\\r\\r\\n|ab\\n") << QStringLiteral("\u00e9\r\r\nab\n") << 4;
 }
 
 void TestTextSearch::surfaceLimitsAreInclusive()
@@ -225,7 +229,8 @@ void TestTextSearch::surfaceLimitsAreInclusive()
     QFETCH(QString, text);
     QFETCH(int, match);
     RichTextBox box;
-    box.SetText(text);
+    // As bytes, so that lone LFs and CRs stay what they are.
+    box.SetTextBytes(text.toUtf8());
     const TextPattern pattern(QStringLiteral("ab"), true);
     QCOMPARE(box.FindText(pattern, match, true), match);
     QCOMPARE(box.FindText(pattern, match + 1, true), -1);

@@ -1,10 +1,12 @@
 #include "scriptedui.h"
 #include "testenv.h"
 
+#include "host/controls/richtextbox.h"
 #include "host/dialogs/printer.h"
 #include "host/system/busypointer.h"
 #include "output/printing.h"
 
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
@@ -202,6 +204,8 @@ void TestPrintText::words_data()
     row("leading space", " alpha", "''|'alpha'");
     row("two spaces", "alpha  beta", "'alpha'|''|'beta'");
     row("line break joins two words", "one\r\ntwo three", "'one\r\ntwo'|'three'");
+    row("one\\ntwo three", "one\ntwo three", "'one\ntwo'|'three'");
+    row("one\\rtwo three", "one\rtwo three", "'one\rtwo'|'three'");
     row("TAB and control characters stay in their word", "one\ttwo\x01 three", "'one\ttwo\x01'|'three'");
     row("word ends exactly at the limit", a600 + " " + b400, "'" + a600 + "'|'" + b400 + "'");
     row("word one twip wider", a600 + " " + b401, "'" + a600 + "'|line|'" + b401 + "'");
@@ -355,10 +359,10 @@ void TestPrintText::printerObjectToPdf()
     QCOMPARE(words.constLast().page, 2);
 }
 
-// What the real object puts on paper for TABs and control characters, read
-// back from the PDF: each expected word, and where it starts as "@N" (the
-// Nth tab stop from the left margin) or "@next" (the first stop after the
-// end of the word before it).
+// What the real object puts on paper for TABs, control characters and line
+// breaks, read back from the PDF: each expected word, and where it starts as
+// "@N" (the Nth tab stop from the left margin) or "@next" (the first stop
+// after the end of the word before it); each "/" moves on one line.
 void TestPrintText::tabsAndControls_data()
 {
     QTest::addColumn<QString>("text");
@@ -372,7 +376,20 @@ void TestPrintText::tabsAndControls_data()
     row("line starts with a TAB", "\tz", "z@1");
     row("two TABs in a row", "x\t\ty", "x@0 y@2");
     row("TAB after a word wider than a stop", "abcdefghijklmnopq\tz", "abcdefghijklmnopq@0 z@next");
-    row("TAB after a line break", "a\r\n\tb", "a@0 b@1");
+    row("TAB after a line break", "a\r\n\tb", "a@0 / b@1");
+    row("a\\n\\tb", "a\n\tb", "a@0 / b@1");
+    row("a\\r\\tb", "a\r\tb", "a@0 / b@1");
+    // Each of CR LF, lone CR and lone LF ends one line, wherever it falls.
+    row("one\\ntwo", "one\ntwo", "one@0 / two@0");
+    row("one\\rtwo", "one\rtwo", "one@0 / two@0");
+    row("one\\r\\ntwo", "one\r\ntwo", "one@0 / two@0");
+    row("one\\n\\ntwo", "one\n\ntwo", "one@0 / / two@0");
+    row("one\\n\\rtwo", "one\n\rtwo", "one@0 / / two@0");
+    row("one\\r\\r\\ntwo", "one\r\r\ntwo", "one@0 / / two@0");
+    row("one\\r \\ntwo", "one\r \ntwo", "one@0 / / two@0");
+    row("alpha beta\\ngamma\\rdelta\\r\\nepsilon zeta", "alpha beta\ngamma\rdelta\r\nepsilon zeta",
+        "alpha@0 beta / gamma@0 / delta@0 / epsilon@0 zeta");
+    row("a\\r b\\n c\\r\\n d", "a\r b\n c\r\n d", "a@0 / b@0 / c@0 / d@0");
     row("control characters",
         "a\x01"
         "b\x1f"
@@ -395,13 +412,23 @@ void TestPrintText::tabsAndControls()
     host::Printer p;
     const QString pdf = env.scratch("tabs.pdf");
     p.device().setOutputFileName(pdf);
-    PrintText(
-        p, host::ControlFont { QStringLiteral("Liberation Sans"), host::Currency::fromDouble(12) }, text);
+    // The document's text as the editor hands it over, its breaks as loaded.
+    host::RichTextBox box;
+    box.SetTextBytes(text.toUtf8());
+    QCOMPARE(box.Text(), text);
+    const host::ControlFont font { QStringLiteral("Liberation Sans"), host::Currency::fromDouble(12) };
+    PrintText(p, font, box.Text());
     float spaceTwips = 0;
     p.TextWidth(QStringLiteral(" "), &spaceTwips);
     p.EndDoc();
     const double stop = 8 * spaceTwips / 20.0;
     const double margin = p.device().pageLayout().paintRect(QPageLayout::Point).left();
+    // Lines are counted in the font's line spacing, so an empty line between
+    // two words shows as a line of its own.
+    QFont printing(font.Name);
+    printing.setPointSizeF(12);
+    const double lineSpacing
+        = QFontMetricsF(printing, &p.device()).lineSpacing() * 72 / p.device().resolution();
 
     // pdftotext cuts a word where the font changes: glyphs that touch on a
     // line are one word here.
@@ -415,12 +442,26 @@ void TestPrintText::tabsAndControls()
             printed.append(w);
         }
     }
-    const QStringList expected = words.split(QLatin1Char(' '));
+    QStringList expected;
+    QList<int> lines; // of each expected word
+    int line = 0;
+    for (const QString &token : words.split(QLatin1Char(' '))) {
+        if (token == QLatin1String("/")) {
+            ++line;
+        } else {
+            expected << token;
+            lines << line;
+        }
+    }
     QStringList texts;
     for (const Word &w : printed)
         texts << w.text;
-    QCOMPARE(texts.join(' '), QString(words).remove(QRegularExpression(QStringLiteral("@\\w+"))));
+    QCOMPARE(texts.join(' '), expected.join(' ').remove(QRegularExpression(QStringLiteral("@\\w+"))));
     for (qsizetype i = 0; i < expected.size(); ++i) {
+        const int on = int(std::lround((printed[i].yMin - printed[0].yMin) / lineSpacing));
+        QVERIFY2(on == lines[i],
+            qPrintable(
+                QStringLiteral("%1 is on line %2, not %3").arg(printed[i].text).arg(on).arg(lines[i])));
         const QString at = expected[i].section(QLatin1Char('@'), 1);
         if (at.isEmpty())
             continue;
