@@ -7,6 +7,7 @@
 
 #include "host/controls/richtextbox.h"
 #include "host/files/documentfile.h"
+#include "host/files/linebreaks.h"
 #include "host/files/textcodec.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -38,6 +39,43 @@ using bench::kMB;
 using bench::report;
 using bench::show;
 using bench::statusBytes;
+
+// The same text with lone LF breaks.
+QByteArray lfText(qint64 size)
+{
+    return documentText(size).replace("\r\n", "\n");
+}
+
+// UTF-8 text with stray Latin-1 bytes (0xE9, an e acute there) at the starts
+// of lines spread evenly through it, as pasted in from an older file.
+QByteArray strayText(qint64 size, int stray)
+{
+    const QByteArray text = documentText(size);
+    QByteArray out;
+    out.reserve(text.size() + stray);
+    qsizetype from = 0;
+    for (int i = 1; i <= stray; ++i) {
+        const qsizetype at = text.indexOf('\n', text.size() * i / (stray + 1)) + 1;
+        out += QByteArrayView(text).sliced(from, at - from);
+        out += '\xe9';
+        from = at;
+    }
+    out += QByteArrayView(text).sliced(from);
+    return out;
+}
+
+// A figure held to a ratio of its baseline. A miss is said on stderr but
+// fails nothing: the machine may be busy with other work.
+void reportAgainst(const QByteArray &name, double ours, const char *unit, const char *baselineName,
+    double baseline, double limit)
+{
+    report(name, ours, unit, baselineName, baseline);
+    std::printf("target %s: ratio at most %.2f\n", name.constData(), limit);
+    std::fflush(stdout);
+    const double ratio = baseline > 0 ? ours / baseline : 0.0;
+    if (ratio > limit)
+        std::fprintf(stderr, "missed target %s: ratio %.2f above %.2f\n", name.constData(), ratio, limit);
+}
 
 // The same kind of text as one line without breaks.
 QByteArray singleLine(qint64 size)
@@ -112,16 +150,52 @@ double bareOpen(const QString &path)
 
 // What opening a document does: read and convert it into the engine beside
 // the shown text, then show it.
-void openInto(host::RichTextBox &box, const QString &path)
+const host::TextCodec &openInto(host::RichTextBox &box, const QString &path)
 {
     const std::unique_ptr<host::PendingText> text = box.NewPendingText();
+    const host::TextCodec *used = &host::TextCodec::system();
     const host::HostError e
-        = host::readDocument(path, host::TextCodec::system(), *text, host::TextCodec::fallback());
+        = host::readDocument(path, host::TextCodec::system(), *text, host::TextCodec::fallback(), &used);
     if (e.failed()) {
         std::fprintf(stderr, "open failed: %s\n", qPrintable(e.description));
         std::exit(1);
     }
-    box.ShowPendingText(*text);
+    if (box.ShowPendingText(*text).failed()) {
+        std::fprintf(stderr, "cannot show %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    return *used;
+}
+
+// Opening a file against reading it, best of three each.
+void openFigure(host::RichTextBox &box, const QString &path, const QByteArray &name, double limit)
+{
+    const double raw = bestOf(3, [&] { rawRead(path); });
+    const double open = bestOf(3, [&] {
+        openInto(box, path);
+        show(box);
+    });
+    reportAgainst(name, open, "ms", "raw_read", raw, limit);
+}
+
+// A save without edits as the window makes it (WriteDocumentFile): the mark
+// of the codec the file was read in, the text in it, and a line break only
+// where the text ends without one.
+host::HostError saveUnedited(const host::RichTextBox &box, const host::TextCodec &codec, const QString &path)
+{
+    QByteArrayView body = box.TextBytes();
+    QByteArray converted;
+    if (!codec.isUtf8()) {
+        bool lossy = false;
+        converted = codec.fromEditor(body, &lossy);
+        body = converted;
+    }
+    QByteArray lineBreak;
+    if (!body.isEmpty() && !host::endsWithLineBreak(box.TextBytes())) {
+        bool lossy = false;
+        lineBreak = codec.fromEditor(host::lineBreakBytes(box.LineBreakStyle()), &lossy);
+    }
+    return host::writeDocumentFile(path, { codec.byteOrderMark(), body, lineBreak });
 }
 
 // The child process: open one file as the editor does, report the peak.
@@ -157,7 +231,8 @@ double typeAtEnd(host::RichTextBox &box, int keys = 21)
     return times[keys / 2];
 }
 
-void openAndSave(const QString &folder, const QByteArray &label, qint64 size, host::RichTextBox &box)
+void openAndSave(
+    const QString &folder, const QByteArray &label, qint64 size, host::RichTextBox &box, double openLimit = 0)
 {
     const QString path = folder + QStringLiteral("/doc_%1.txt").arg(QLatin1String(label));
     writeFile(path, documentText(size));
@@ -171,6 +246,8 @@ void openAndSave(const QString &folder, const QByteArray &label, qint64 size, ho
     // against reading it.
     if (size <= kMB)
         report("open_" + label, open, "ms", "bare_qscintilla_open", bareOpen(path));
+    else if (openLimit > 0)
+        reportAgainst("open_" + label, open, "ms", "raw_read", raw, openLimit);
     else
         report("open_" + label, open, "ms", "raw_read", raw);
 
@@ -219,33 +296,73 @@ int main(int argc, char **argv)
     show(box);
 
     openAndSave(folder.path(), "1MB", 1 * kMB, box);
-    openAndSave(folder.path(), "50MB", 50 * kMB, box);
-    // The same kind of text in the code page of Windows documents: not
-    // UTF-8, so read a second time in that code page.
+    openAndSave(folder.path(), "50MB", 50 * kMB, box, 3.0);
+    const auto doc50 = [&folder](QLatin1StringView kind) {
+        return folder.path() + QStringLiteral("/doc_50MB") + kind + QStringLiteral(".txt");
+    };
+    // The same text with LF breaks, which the read keeps as they are.
+    writeFile(doc50(QLatin1StringView("_lf")), lfText(50 * kMB));
+    openFigure(box, doc50(QLatin1StringView("_lf")), "open_50MB_lf", 3.0);
+    // UTF-8 but for a few stray bytes: it must open as UTF-8 and keep them.
     {
-        const QString path = folder.path() + QStringLiteral("/doc_50MB_cp1252.txt");
-        writeFile(
-            path, documentText(50 * kMB).replace(QStringLiteral("\u00e9\u6f22 ").toUtf8(), "\xe9\x80 "));
-        const double raw = bestOf(3, [&] { rawRead(path); });
-        const double open = bestOf(3, [&] {
-            openInto(box, path);
-            show(box);
-        });
-        report("open_50MB_cp1252", open, "ms", "raw_read", raw);
+        const QString path = doc50(QLatin1StringView("_stray"));
+        const QByteArray bytes = strayText(50 * kMB, 100);
+        writeFile(path, bytes);
+        openFigure(box, path, "open_50MB_stray", 3.5);
+        if (!openInto(box, path).isUtf8() || box.TextBytes() != bytes) {
+            std::fprintf(
+                stderr, "%s did not open as UTF-8 with its stray bytes as they are\n", qPrintable(path));
+            return 1;
+        }
+    }
+    // The same kind of text in the code page of Windows documents, its
+    // accents inside words as Western text has them: not UTF-8, so read a
+    // second time in the code page guessed for it.
+    writeFile(doc50(QLatin1StringView("_cp1252")),
+        documentText(50 * kMB).replace(QStringLiteral("\u00e9\u6f22 ").toUtf8(), "caf\xe9 5\x80 "));
+    openFigure(box, doc50(QLatin1StringView("_cp1252")), "open_50MB_cp1252", 5.0);
+
+    // Saving the 50 MB document unedited over its own file, as the window
+    // does, against writing the same bytes to a file beside it, syncing it
+    // and renaming it over the file.
+    {
+        const QString path = doc50({});
+        const QByteArray original = rawRead(path);
+        const host::TextCodec &codec = openInto(box, path);
+        show(box);
+        double raw = 1e300, save = 1e300;
+        // In turns, so that a busy spell of the disk weighs on both alike.
+        for (int i = 0; i < 3; ++i) {
+            raw = std::min(raw, bestOf(1, [&] { rawWrite(path, box.TextBytes()); }));
+            save = std::min(save, bestOf(1, [&] {
+                if (const host::HostError e = saveUnedited(box, codec, path); e.failed()) {
+                    std::fprintf(stderr, "save failed: %s\n", qPrintable(e.description));
+                    std::exit(1);
+                }
+            }));
+        }
+        reportAgainst("save_unedited_50MB", save, "ms", "raw_write_fsync_rename", raw, 2.0);
+        if (rawRead(path) != original) {
+            std::fprintf(stderr, "saving %s unedited changed its bytes\n", qPrintable(path));
+            return 1;
+        }
     }
     box.SetText(QString());
 
     // Peak memory of opening the 50 MB files, each in a fresh process.
-    for (const char *kind : { "", "_cp1252" }) {
-        const QString path = folder.path() + QStringLiteral("/doc_50MB%1.txt").arg(QLatin1String(kind));
+    for (const char *kind : { "", "_lf", "_stray", "_cp1252" }) {
+        const QString path = doc50(QLatin1StringView(kind));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--peak"), path });
-        if (!child.waitForFinished(300000) || child.exitCode() != 0)
+        if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit
+            || child.exitCode() != 0) {
+            std::fprintf(stderr, "the peak memory run on %s failed\n", qPrintable(path));
             return 1;
+        }
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
         const double size = double(QFileInfo(path).size()) / kMB;
-        report(QByteArray("peak_memory_open_50MB") + kind, figures.value(1).toDouble() / kMB, "MB",
-            "file_size", size);
+        reportAgainst(QByteArray("peak_memory_open_50MB") + kind, figures.value(1).toDouble() / kMB, "MB",
+            "file_size", size, 2.0);
         if (!*kind)
             report("peak_before_open_50MB", figures.value(0).toDouble() / kMB, "MB", "file_size", size);
     }
