@@ -99,22 +99,55 @@ private:
 };
 
 // Reads the whole file through decoder, from offset on.
+// Starts the sink over, sized for the whole text, only when the first piece
+// has passed: a file that is found not to be text in its first piece (a
+// code page's file read as UTF-8 first) costs no document of its size.
+class StartedOnFirstPiece final : public TextSink {
+public:
+    StartedOnFirstPiece(TextSink &sink, qint64 sizeHint)
+        : sink_(sink)
+        , sizeHint_(sizeHint)
+    {
+    }
+    HostError restart(qint64 sizeHint) override
+    {
+        sizeHint_ = sizeHint;
+        started_ = false;
+        return HostError::ok();
+    }
+    HostError append(QByteArrayView utf8) override
+    {
+        if (!started_) {
+            if (HostError e = sink_.restart(sizeHint_))
+                return e;
+            started_ = true;
+        }
+        return sink_.append(utf8);
+    }
+    // A pass that handed nothing on still leaves the sink empty.
+    HostError finish() { return started_ ? HostError::ok() : sink_.restart(0); }
+
+private:
+    TextSink &sink_;
+    qint64 sizeHint_;
+    bool started_ = false;
+};
+
 HostError readInPieces(
     FileReader &file, PieceDecoder &decoder, TextSink &sink, qint64 sizeHint, qint64 offset)
 {
     if (HostError e = file.rewind(offset))
         return e;
-    if (HostError e = sink.restart(sizeHint))
-        return e;
+    StartedOnFirstPiece started(sink, sizeHint);
     QByteArray piece;
     piece.reserve(kPiece + 8);
     for (bool end = false; !end;) {
         if (HostError e = file.next(piece, &end))
             return e;
-        if (HostError e = decoder.decode(piece, end, sink))
+        if (HostError e = decoder.decode(piece, end, started))
             return e;
     }
-    return HostError::ok();
+    return started.finish();
 }
 
 HostError takeWhole(QByteArray utf8, TextSink &sink)
