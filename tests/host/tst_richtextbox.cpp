@@ -111,6 +111,23 @@ private slots:
     void caretStaysLitOnLongLines();
 };
 
+namespace {
+// The positions of text that fall between characters: not inside a
+// surrogate pair, not between the CR and the LF of a CR LF.
+QList<int> characterBoundaries(const QString &text)
+{
+    QList<int> at;
+    for (int i = 0; i <= text.size(); ++i) {
+        const bool inPair = i < text.size() && text.at(i).isLowSurrogate();
+        const bool inCrLf = i > 0 && i < text.size() && text.at(i) == QLatin1Char('\n')
+            && text.at(i - 1) == QLatin1Char('\r');
+        if (!inPair && !inCrLf)
+            at.append(i);
+    }
+    return at;
+}
+} // namespace
+
 void TestRichTextBox::positionsCountUtf16_data()
 {
     QTest::addColumn<QString>("text");
@@ -158,12 +175,7 @@ void TestRichTextBox::positionsCountUtf16()
     QCOMPARE(box.SelLength(), selected.size());
     QCOMPARE(box.SelText(), selected);
     // Every character boundary maps to a byte and back.
-    for (int i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text.at(i).isLowSurrogate())
-            continue;
-        if (i > 0 && i < text.size() && text.at(i) == QLatin1Char('\n')
-            && text.at(i - 1) == QLatin1Char('\r'))
-            continue;
+    for (const int i : characterBoundaries(text)) {
         QCOMPARE(box.utf16Position(box.bytePosition(i)), i);
         QCOMPARE(box.bytePosition(i), text.left(i).toUtf8().size());
     }
@@ -197,14 +209,8 @@ void TestRichTextBox::strayBytesAreOneCharacter()
     box.SetTextBytes(bytes);
     QCOMPARE(box.Text(), text);
     QCOMPARE(box.TextLength(), text.size());
-    for (int i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text.at(i).isLowSurrogate())
-            continue;
-        if (i > 0 && i < text.size() && text.at(i) == QLatin1Char('\n')
-            && text.at(i - 1) == QLatin1Char('\r'))
-            continue;
+    for (const int i : characterBoundaries(text))
         QCOMPARE(box.utf16Position(box.bytePosition(i)), i);
-    }
     // Typed next to a stray byte, a character changes nothing else.
     const int stray = int(text.indexOf(QChar(0xFFFD)));
     QVERIFY(!box.SetSelStart(stray + 1).failed());
