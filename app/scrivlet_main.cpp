@@ -7,6 +7,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <optional>
+
 int main(int argc, char **argv)
 {
     // The whole command line is the document's path: the toolkit is given
@@ -15,6 +18,11 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(host::decodeName(argv[i]));
+    // Answered before the toolkit starts, so they need no display.
+    if (const std::optional<QString> reply = shell::CommandLineReply(arguments)) {
+        std::fputs(reply->toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));

@@ -287,7 +287,31 @@ void SetStartValues(FrmSdi &w)
 
 QString CommandLineText(const QStringList &arguments)
 {
-    return arguments.mid(1).join(QLatin1Char(' '));
+    // "--" first takes what follows as the name, so that a file named
+    // "--help" can be opened too.
+    const qsizetype first = arguments.size() > 1 && arguments.at(1) == QLatin1String("--") ? 2 : 1;
+    return arguments.mid(first).join(QLatin1Char(' '));
+}
+
+std::optional<QString> CommandLineReply(const QStringList &arguments)
+{
+    if (arguments.size() != 2)
+        return std::nullopt;
+    if (arguments.at(1) == QLatin1String("--version"))
+        return QStringLiteral("Scrivlet 1.0\n");
+    if (arguments.at(1) == QLatin1String("--help"))
+        return QStringLiteral("Usage: scrivlet [FILE]\n"
+                              "       scrivlet -- FILE\n"
+                              "       scrivlet --help | --version\n"
+                              "\n"
+                              "Scrivlet, a plain-text editor, opens FILE, or an untitled document.\n"
+                              "Everything after the program's name is one path: the words are joined\n"
+                              "with single blanks, and a relative path is taken from the current folder.\n"
+                              "\n"
+                              "  --         take what follows as the file's name (a file named --help)\n"
+                              "  --help     show this help and exit\n"
+                              "  --version  show the version and exit\n");
+    return std::nullopt;
 }
 
 void FormLoad(FrmSdi &w, const QString &commandLineText)

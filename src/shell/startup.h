@@ -5,12 +5,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <QStringList>
+#include <optional>
+
 namespace shell {
 
 class FrmSdi;
 
 // The command line as one text: everything after the program's name.
 QString CommandLineText(const QStringList &arguments);
+// What the program prints, to standard output, for a command line of exactly
+// "--help" (the usage) or "--version" ("Scrivlet 1.0"), instead of opening
+// a window; nullopt for any other command line.
+std::optional<QString> CommandLineReply(const QStringList &arguments);
 
 // The Load event: applies the settings, shows the window, reads a file named
 // on the command line (see host::CommandLinePath for a relative one).

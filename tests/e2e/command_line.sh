@@ -77,4 +77,20 @@ run_in_odd_folder() {
     wait_exit "$pid"
 }
 run_in_odd_folder
+
+# Exactly --help or --version is answered on standard output, with no
+# display, no window and no recent file; after "--" it is a name.
+before=$(md5sum <"$ini")
+for option in --help --version; do
+    out=$(cd "$notes" && env -u DISPLAY "$scrivlet" "$option") || fail "$option: exit $?"
+    case $option in
+    --help) [[ $out == "Usage: scrivlet [FILE]"* && $out == *"--version  show the version and exit"* ]] \
+        || fail "--help printed: $out" ;;
+    --version) [[ $out == "Scrivlet 1.0" ]] || fail "--version printed: $out" ;;
+    esac
+done
+[[ $(md5sum <"$ini") == "$before" ]] || fail "--help or --version changed the settings"
+[[ ! -e "$notes/--help" ]] || fail "--help made a file"
+printf 'a file named --help\r\n' >"$notes/--help"
+open_from_notes "$notes/--help" -- --help
 echo "ok"

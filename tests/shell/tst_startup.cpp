@@ -430,6 +430,16 @@ void TestStartup::commandLineIsOneText()
     QCOMPARE(CommandLineText({ "scrivlet", "my notes.txt" }), QString("my notes.txt"));
     QCOMPARE(CommandLineText({ "scrivlet", "a", "b.txt" }), QString("a b.txt"));
     QCOMPARE(CommandLineText({ "scrivlet", "\"quoted.txt\"" }), QString("\"quoted.txt\""));
+    // "--" takes what follows as the name; --help and --version alone are
+    // answered, anywhere else they are names.
+    QCOMPARE(CommandLineText({ "scrivlet", "--", "--help" }), QString("--help"));
+    QCOMPARE(CommandLineText({ "scrivlet", "--", "a", "b.txt" }), QString("a b.txt"));
+    QCOMPARE(CommandLineText({ "scrivlet", "a", "--" }), QString("a --"));
+    QCOMPARE(CommandLineReply({ "scrivlet", "--version" }), std::optional<QString>("Scrivlet 1.0\n"));
+    QVERIFY(CommandLineReply({ "scrivlet", "--help" })->startsWith("Usage: scrivlet [FILE]\n"));
+    QCOMPARE(CommandLineReply({ "scrivlet", "--", "--help" }), std::nullopt);
+    QCOMPARE(CommandLineReply({ "scrivlet", "--help", "me" }), std::nullopt);
+    QCOMPARE(CommandLineReply({ "scrivlet", "-help" }), std::nullopt);
 }
 
 // Close, Yes, and a write that fails against a real fault: the window stays
