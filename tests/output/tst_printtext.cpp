@@ -362,7 +362,8 @@ void TestPrintText::printerObjectToPdf()
 // What the real object puts on paper for TABs, control characters and line
 // breaks, read back from the PDF: each expected word, and where it starts as
 // "@N" (the Nth tab stop from the left margin) or "@next" (the first stop
-// after the end of the word before it); each "/" moves on one line.
+// at least a space after the end of the word before it); each "/" moves on
+// one line.
 void TestPrintText::tabsAndControls_data()
 {
     QTest::addColumn<QString>("text");
@@ -376,6 +377,9 @@ void TestPrintText::tabsAndControls_data()
     row("line starts with a TAB", "\tz", "z@1");
     row("two TABs in a row", "x\t\ty", "x@0 y@2");
     row("TAB after a word wider than a stop", "abcdefghijklmnopq\tz", "abcdefghijklmnopq@0 z@next");
+    // "delta" ends less than a space before the first stop: the TAB goes on
+    // to the second, so the two words do not touch.
+    row("delta\\tend", "delta\tend", "delta@0 end@2");
     row("TAB after a line break", "a\r\n\tb", "a@0 / b@1");
     row("a\\n\\tb", "a\n\tb", "a@0 / b@1");
     row("a\\r\\tb", "a\r\tb", "a@0 / b@1");
@@ -467,7 +471,7 @@ void TestPrintText::tabsAndControls()
             continue;
         const double start = printed[i].xMin - margin;
         const double want = at == QLatin1String("next")
-            ? (std::floor((printed[i - 1].xMax - margin) / stop) + 1) * stop
+            ? std::ceil((printed[i - 1].xMax - margin + spaceTwips / 20.0) / stop - 1e-6) * stop
             : at.toInt() * stop;
         QVERIFY2(qAbs(start - want) < 0.6,
             qPrintable(QStringLiteral("%1 starts at %2, not %3").arg(printed[i].text).arg(start).arg(want)));

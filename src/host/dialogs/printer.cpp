@@ -352,12 +352,14 @@ HostError Printer::TextWidth(const QString &text, float *twipsOut)
 
 double Printer::nextTabStop(double x)
 {
-    const double stop = 8 * advance(QStringLiteral(" "));
+    const double space = advance(QStringLiteral(" "));
+    const double stop = 8 * space;
     if (!(stop > 0))
         return x;
-    // A TAB at a stop moves on to the next; the slack absorbs the rounding
-    // of the advances that led there.
-    return (std::floor(x / stop + 1e-6) + 1) * stop;
+    // The first stop at least a space beyond the text, so that two words a
+    // TAB joins never touch on paper; the slack absorbs the rounding of the
+    // advances that led there.
+    return std::ceil((x + space) / stop - 1e-6) * stop;
 }
 
 void Printer::drawSegment(const QString &segment)
