@@ -1,4 +1,5 @@
 #include "frmsdi.h"
+#include "document.h"
 #include "recoverykeeper.h"
 
 #include "hiddenpanes.h"
@@ -12,6 +13,7 @@
 #include "host/system/screenfonts.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +32,7 @@ FrmSdi::FrmSdi(QWidget *parent)
     setObjectName(QStringLiteral("frmSDI"));
     SetCaption(QStringLiteral("Scrivlet - Untitled"));
     setWindowIcon(host::picture(QStringLiteral("app")));
+    setAcceptDrops(true);
     createControls();
     createFileMenu();
     createEditMenu();
@@ -208,7 +211,7 @@ host::HostError FrmSdi::SetWindowState(std::int16_t value)
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
         break;
     default:
-        return { host::ErrInvalidPropertyValue, tr("Invalid property value") };
+        return host::HostError::standard(host::ErrInvalidPropertyValue);
     }
     return {};
 }
@@ -236,6 +239,29 @@ void FrmSdi::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     frame_.stateChanged(event);
+}
+
+// A file dropped from a file manager opens as a recent file would; a drop
+// of anything else is the editor's (text) or nothing.
+void FrmSdi::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void FrmSdi::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void FrmSdi::dropEvent(QDropEvent *event)
+{
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    OpenDroppedFile(*this, path);
 }
 
 void FrmSdi::closeEvent(QCloseEvent *event)

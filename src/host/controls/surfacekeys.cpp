@@ -7,8 +7,13 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace host {
 
@@ -174,6 +179,40 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
     // Each key is told as it lands; the engine's own notice waits for the
     // next paint.
     tellCaret();
+}
+
+namespace {
+bool namesLocalFiles(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+}
+} // namespace
+
+void RichTextBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (namesLocalFiles(event->mimeData()))
+        event->ignore();
+    else
+        QsciScintilla::dragEnterEvent(event);
+}
+
+void RichTextBox::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (namesLocalFiles(event->mimeData()))
+        event->ignore();
+    else
+        QsciScintilla::dragMoveEvent(event);
+}
+
+void RichTextBox::dropEvent(QDropEvent *event)
+{
+    if (namesLocalFiles(event->mimeData()))
+        event->ignore();
+    else
+        QsciScintilla::dropEvent(event);
 }
 
 } // namespace host
