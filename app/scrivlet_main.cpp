@@ -26,6 +26,8 @@ int main(int argc, char **argv)
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
+    // Matches the window to its desktop entry (icon, grouping) under Wayland.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.varnholt.scrivlet"));
     host::installFontSubstitutes();
     const QString commandLine = shell::CommandLineText(arguments);
 

@@ -25,9 +25,9 @@ install(FILES "${CMAKE_CURRENT_BINARY_DIR}/scrivlet-bin-link" DESTINATION bin RE
 file(CREATE_LINK ../../../${SCRIVLET_PROGRAM_DIR}/readme.txt "${CMAKE_CURRENT_BINARY_DIR}/scrivlet-readme-link" SYMBOLIC)
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/scrivlet-readme-link" DESTINATION ${SCRIVLET_DOC_DIR} RENAME readme.txt)
 
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/scrivlet.desktop" DESTINATION share/applications)
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/example.varnholt.scrivlet.desktop" DESTINATION share/applications)
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/scrivlet.svg" DESTINATION share/icons/hicolor/scalable/apps)
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/scrivlet.metainfo.xml" DESTINATION share/metainfo)
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/example.varnholt.scrivlet.metainfo.xml" DESTINATION share/metainfo)
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/copyright" DESTINATION ${SCRIVLET_DOC_DIR})
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides" DESTINATION share/lintian/overrides RENAME scrivlet)
 

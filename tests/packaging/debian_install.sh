@@ -16,14 +16,14 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" || f
 expected="./usr/bin/scrivlet
 ./usr/lib/scrivlet/readme.txt
 ./usr/lib/scrivlet/scrivlet
-./usr/share/applications/scrivlet.desktop
+./usr/share/applications/example.varnholt.scrivlet.desktop
 ./usr/share/doc/scrivlet/changelog.gz
 ./usr/share/doc/scrivlet/copyright
 ./usr/share/doc/scrivlet/readme.txt
 ./usr/share/icons/hicolor/scalable/apps/scrivlet.svg
 ./usr/share/lintian/overrides/scrivlet
 ./usr/share/man/man1/scrivlet.1.gz
-./usr/share/metainfo/scrivlet.metainfo.xml"
+./usr/share/metainfo/example.varnholt.scrivlet.metainfo.xml"
 installed=$(cd "$root" && find . ! -type d | sort)
 [[ "$installed" == "$expected" ]] || fail "installed files: $installed"
 [[ $(readlink "$root/usr/bin/scrivlet") == ../lib/scrivlet/scrivlet ]] || fail "the link is not relative"
@@ -31,10 +31,13 @@ installed=$(cd "$root" && find . ! -type d | sort)
 [[ $(readlink "$root/usr/share/doc/scrivlet/readme.txt") == ../../../lib/scrivlet/readme.txt ]] \
     || fail "the readme's link is not relative"
 cmp -s "$root/usr/share/doc/scrivlet/readme.txt" "$source_dir/readme.txt" || fail "the readme's link does not reach the readme"
-desktop-file-validate "$root/usr/share/applications/scrivlet.desktop" || fail "the desktop entry is not valid"
-grep -qx 'MimeType=text/plain;' "$root/usr/share/applications/scrivlet.desktop" || fail "no text/plain"
-grep -qx 'Icon=scrivlet' "$root/usr/share/applications/scrivlet.desktop" || fail "no icon named"
-grep -qx 'Categories=Qt;Utility;TextEditor;' "$root/usr/share/applications/scrivlet.desktop" || fail "categories"
+desktop-file-validate "$root/usr/share/applications/example.varnholt.scrivlet.desktop" || fail "the desktop entry is not valid"
+grep -qx 'MimeType=text/plain;' "$root/usr/share/applications/example.varnholt.scrivlet.desktop" || fail "no text/plain"
+grep -qx 'Icon=scrivlet' "$root/usr/share/applications/example.varnholt.scrivlet.desktop" || fail "no icon named"
+grep -qx 'Categories=Qt;Utility;TextEditor;' "$root/usr/share/applications/example.varnholt.scrivlet.desktop" || fail "categories"
+# The class the program's window carries (xprop WM_CLASS), so the desktop
+# ties the window to this entry.
+grep -qx 'StartupWMClass=Scrivlet' "$root/usr/share/applications/example.varnholt.scrivlet.desktop" || fail "no StartupWMClass"
 
 # The package is built apart from the build under test, which may carry the
 # sanitizers and is not built with Debian's flags.
@@ -73,14 +76,15 @@ done
 # the test, except those the package overrides with its reasons.
 lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$deb" >"$work/lintian.log" 2>&1 \
     || { cat "$work/lintian.log" >&2; fail "lintian"; }
-# The metainfo's id is the desktop entry's name, scrivlet.desktop; AppStream
-# would rather have a reverse domain name and warns, taken as a hint here.
-appstreamcli validate --no-net --pedantic --override=cid-desktopapp-is-not-rdns=info \
-    "$debroot/usr/share/metainfo/scrivlet.metainfo.xml" >"$work/appstream.log" 2>&1 \
+# The metainfo's id is the reverse of the home page's domain, and the
+# desktop entry's name; only the info on the example top-level domain is
+# left (cid-maybe-not-rdns), which --pedantic reports but does not fail on.
+appstreamcli validate --no-net --pedantic \
+    "$debroot/usr/share/metainfo/example.varnholt.scrivlet.metainfo.xml" >"$work/appstream.log" 2>&1 \
     || { cat "$work/appstream.log" >&2; fail "the metainfo is not valid"; }
-grep -q '<launchable type="desktop-id">scrivlet.desktop</launchable>' "$debroot/usr/share/metainfo/scrivlet.metainfo.xml" \
+grep -q '<launchable type="desktop-id">example.varnholt.scrivlet.desktop</launchable>' "$debroot/usr/share/metainfo/example.varnholt.scrivlet.metainfo.xml" \
     || fail "the metainfo does not name the desktop entry"
-grep -q "<release version=\"$version\"" "$debroot/usr/share/metainfo/scrivlet.metainfo.xml" \
+grep -q "<release version=\"$version\"" "$debroot/usr/share/metainfo/example.varnholt.scrivlet.metainfo.xml" \
     || fail "the metainfo has no release $version"
 man_warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$debroot/usr/share/man/man1/scrivlet.1.gz" 2>&1 >/dev/null) \
     || fail "man cannot read the manual page"
