@@ -33,9 +33,31 @@ public:
     int offsetAtPoint(const QPoint &point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
+    // Lines are given without their line break; a CR and an LF are one
+    // character each, as the surface counts them.
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+        int *endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+        int *endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+        int *endOffset) const override;
 
 private:
+    struct Span {
+        int start = -1;
+        int end = -1;
+    };
+
     RichTextBox *box() const;
+    // The byte of a UTF-16 offset; the LF of a CR LF is a position here.
+    long byteAt(int offset) const;
+    int lineOf(int offset) const;
+    // Line `line` without its line break.
+    Span lineSpan(long line) const;
+    // The character, word or sentence at offset (below characterCount()).
+    Span segmentAt(int offset, QAccessible::TextBoundaryType type) const;
+    Span spanAt(int offset, QAccessible::TextBoundaryType type) const;
+    QString answer(Span span, int *startOffset, int *endOffset) const;
 };
 
 } // namespace host
