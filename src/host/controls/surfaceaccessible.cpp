@@ -14,7 +14,34 @@ namespace {
 // line may be the whole of a large file.
 constexpr int kSegmentReach = 512;
 
+class ActivationWatch : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override { active_ = active; }
+    bool active_ = false;
+};
+
+ActivationWatch &activationWatch()
+{
+    static ActivationWatch watch;
+    return watch;
+}
+
 } // namespace
+
+void SurfaceAccessible::install()
+{
+    static const bool installed = [] {
+        QAccessible::installActivationObserver(&activationWatch());
+        QAccessible::installFactory(SurfaceAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+bool SurfaceAccessible::listening()
+{
+    return activationWatch().active_ || QAccessible::isActive();
+}
 
 SurfaceAccessible::SurfaceAccessible(RichTextBox *box)
     : QAccessibleWidget(box, QAccessible::EditableText)

@@ -15,6 +15,12 @@ public:
     explicit SurfaceAccessible(RichTextBox *box);
 
     static QAccessibleInterface *factory(const QString &className, QObject *object);
+    // Puts the factory in place, once, before any surface is asked for.
+    static void install();
+    // Whether assistive technology listens: what the surface tells it costs
+    // nothing otherwise. A bridge (or a test's update handler) that Qt
+    // activates counts, through QAccessible::setActive's observers.
+    static bool listening();
 
     void *interface_cast(QAccessible::InterfaceType t) override;
     QAccessible::State state() const override;
