@@ -3,6 +3,7 @@
 #include "host/controls/pictures.h"
 #include "host/dialogs/hostui.h"
 
+#include <QAccessibleWidget>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPalette>
@@ -54,6 +55,42 @@ QSize textNeed(QWidget *w)
         b->height() + std::max(0, text.height() - room.height()) };
 }
 
+// The logo's lettering is drawn with labels; the picture beside them names
+// the whole logo, so a screen reader passes the labels by.
+class DecorationAccessible : public QAccessibleWidget {
+public:
+    explicit DecorationAccessible(QWidget *w)
+        : QAccessibleWidget(w, QAccessible::NoRole)
+    {
+    }
+    QString text(QAccessible::Text) const override { return QString(); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
+const char kDecoration[] = "scrivletDecoration";
+
+QAccessibleInterface *decorationFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QLabel") && object && object->property(kDecoration).toBool())
+        return new DecorationAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+void decorate(QWidget *w)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(decorationFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    w->setProperty(kDecoration, true);
+}
+
 } // namespace
 
 SearchPane::SearchPane(QWidget *window, double verticalUnit)
@@ -83,7 +120,8 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
     paint(Picture1, 0xFFFFFF);
     Picture1->setPixmap(host::picture(QStringLiteral("app")).pixmap(host::twipsToPixelsX(420, this)));
     Picture1->setToolTip(tr("Click here to open/close the FindBar"));
-    Picture1->setAccessibleName(Picture1->toolTip());
+    Picture1->setAccessibleName(QStringLiteral("Scrivlet Search"));
+    Picture1->setAccessibleDescription(Picture1->toolTip());
     placeTwips(Picture1, -30, 150, 480, 495);
     Label50[1] = label(Frame4, QStringLiteral("Label50(1)"), QStringLiteral("varnholt"), 0, 15.75, true);
     placeTwips(Label50[1], 480, 120, 2055, 375);
@@ -91,6 +129,8 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
     Label4 = label(Frame4, QStringLiteral("Label4"), QStringLiteral("S C R I V L E T   S E A R C H"),
         0x800000, 8.25, true);
     placeTwips(Label4, 480, 480, 2175, 255);
+    for (QWidget *w : { Label50[1], Label50[2], Label4 })
+        decorate(w);
 
     Frame5 = new QFrame(this);
     Frame5->setObjectName(QStringLiteral("Frame5"));
