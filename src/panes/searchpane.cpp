@@ -26,19 +26,6 @@ void paint(QWidget *w, std::uint32_t bgr, std::uint32_t textBgr = 0)
     w->setPalette(p);
 }
 
-QLabel *label(QWidget *parent, const QString &name, const QString &text, std::uint32_t textBgr, double points,
-    bool bold)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    paint(l, 0xFFFFFF, textBgr);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    l->setFont(f);
-    return l;
-}
-
 // The size a control needs to show its whole text. A push button's
 // style asks for more width than its text needs; only the text counts.
 QSize textNeed(QWidget *w)
@@ -91,6 +78,23 @@ void decorate(QWidget *w)
     w->setProperty(kDecoration, true);
 }
 
+QLabel *label(QWidget *parent, const QString &name, const QString &text, std::uint32_t textBgr, double points,
+    bool bold)
+{
+    // Marked before it has a text: a screen reader that already listens asks
+    // for the label as soon as its text is set, and keeps what it got.
+    auto *l = new QLabel(parent);
+    decorate(l);
+    l->setObjectName(name);
+    paint(l, 0xFFFFFF, textBgr);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    l->setFont(f);
+    l->setText(text);
+    return l;
+}
+
 } // namespace
 
 SearchPane::SearchPane(QWidget *window, double verticalUnit)
@@ -129,8 +133,6 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
     Label4 = label(Frame4, QStringLiteral("Label4"), QStringLiteral("S C R I V L E T   S E A R C H"),
         0x800000, 8.25, true);
     placeTwips(Label4, 480, 480, 2175, 255);
-    for (QWidget *w : { Label50[1], Label50[2], Label4 })
-        decorate(w);
 
     Frame5 = new QFrame(this);
     Frame5->setObjectName(QStringLiteral("Frame5"));
