@@ -273,7 +273,7 @@ int SurfaceAccessible::characterCount() const
 
 QRect SurfaceAccessible::characterRect(int offset) const
 {
-    const long pos = long(box()->bytePosition(offset));
+    const long pos = byteAt(offset);
     const long next = box()->SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, pos);
     const int x = int(box()->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos));
     const int y = int(box()->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos));
