@@ -258,7 +258,11 @@ pump_until(lambda: text.getNSelections() == 0 and text.caretOffset == n + 1)
 expect_change("paste", ["ctrl+v"], [("insert", n + 1, "Z")])
 expect_change("Return", ["Return"], [("insert", n + 2, "\r\n")])
 expect_change("Undo", ["ctrl+z"], [("delete", n + 2, "\r\n")])
-keys("Left")
+# Ctrl+Z again redoes.
+expect_change("Redo", ["ctrl+z"], [("insert", n + 2, "\r\n")])
+# A Tab at the start of a line indents it.
+expect_change("Tab", ["Tab"], [("insert", n + 4, "\t")])
+keys("Home", "Left", "Left")
 pump_until(lambda: text.caretOffset == n + 1)
 expect_change("Delete", ["Delete"], [("delete", n + 1, "Z")])
 
