@@ -198,6 +198,8 @@ void TestMenus::toolbarButtons()
     QCOMPARE(a->role(), QAccessible::Button);
     // Said as the tooltip reads: "&&" shows as itself there, and is one "&".
     QCOMPARE(a->text(QAccessible::Name), QString(tip).replace(QLatin1String("&&"), QLatin1String("&")));
+    // Nor is the tooltip said again as its description.
+    QCOMPARE(a->text(QAccessible::Description), QString());
 }
 
 // Keys that the menus own reach their commands, not the editor.

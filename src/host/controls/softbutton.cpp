@@ -34,7 +34,7 @@ public:
         if (t == QAccessible::Name && s.isEmpty())
             s = button()->text();
         // The tooltip is already the name; said twice it is noise.
-        if (t == QAccessible::Description && s == button()->accessibleName())
+        if (t == QAccessible::Description && (s == button()->accessibleName() || s == button()->toolTip()))
             s.clear();
         return s;
     }
