@@ -25,11 +25,9 @@ void RichTextBox::onModified(
             utf16Index_ = Utf16Index::None;
         // Typed, pasted or assigned text: the explicit colour where it was
         // set, else that of the text it joins (the text is not in yet).
-        pendingPaint_ = {
-            position,
-            length,
-            hasExplicitColor_ && position == explicitCaret_ ? typingColor_ : colourNextTo(position, position),
-        };
+        pendingPaint_ = { position, length,
+            hasExplicitColor_ && position == explicitCaret_ ? typingColor_
+                                                            : colourNextTo(position, position) };
     } else if (SurfaceAccessible::listening() && length > 0) {
         QAccessibleTextRemoveEvent event(
             this, utf16Position(position), QString::fromUtf8(rangeBytes(position, length)));
