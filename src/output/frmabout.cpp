@@ -44,6 +44,7 @@ void FrmAbout::createControls()
 {
     text1 = new host::RichTextBox(this);
     text1->setObjectName(QStringLiteral("text1"));
+    text1->setAccessibleName(QStringLiteral("Readme"));
     text1->SetFontName(QStringLiteral("MS Sans Serif"));
     text1->SetFontSize(host::Currency::fromDouble(8.5));
     text1->SetBackColor(host::fromQColor(palette().color(QPalette::Button)));

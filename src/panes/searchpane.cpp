@@ -3,6 +3,7 @@
 #include "host/controls/pictures.h"
 #include "host/dialogs/hostui.h"
 
+#include <QAccessibleWidget>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPalette>
@@ -25,19 +26,6 @@ void paint(QWidget *w, std::uint32_t bgr, std::uint32_t textBgr = 0)
     w->setPalette(p);
 }
 
-QLabel *label(QWidget *parent, const QString &name, const QString &text, std::uint32_t textBgr, double points,
-    bool bold)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    paint(l, 0xFFFFFF, textBgr);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    l->setFont(f);
-    return l;
-}
-
 // The size a control needs to show its whole text. A push button's
 // style asks for more width than its text needs; only the text counts.
 QSize textNeed(QWidget *w)
@@ -52,6 +40,59 @@ QSize textNeed(QWidget *w)
     const QSize text = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
     return { b->width() + std::max(0, text.width() - room.width()),
         b->height() + std::max(0, text.height() - room.height()) };
+}
+
+// The logo's lettering is drawn with labels; the picture beside them names
+// the whole logo, so a screen reader passes the labels by.
+class DecorationAccessible : public QAccessibleWidget {
+public:
+    explicit DecorationAccessible(QWidget *w)
+        : QAccessibleWidget(w, QAccessible::NoRole)
+    {
+    }
+    QString text(QAccessible::Text) const override { return QString(); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
+const char kDecoration[] = "scrivletDecoration";
+
+QAccessibleInterface *decorationFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QLabel") && object && object->property(kDecoration).toBool())
+        return new DecorationAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+void decorate(QWidget *w)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(decorationFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    w->setProperty(kDecoration, true);
+}
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text, std::uint32_t textBgr, double points,
+    bool bold)
+{
+    // Marked before it has a text: a screen reader that already listens asks
+    // for the label as soon as its text is set, and keeps what it got.
+    auto *l = new QLabel(parent);
+    decorate(l);
+    l->setObjectName(name);
+    paint(l, 0xFFFFFF, textBgr);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    l->setFont(f);
+    l->setText(text);
+    return l;
 }
 
 } // namespace
@@ -83,7 +124,8 @@ SearchPane::SearchPane(QWidget *window, double verticalUnit)
     paint(Picture1, 0xFFFFFF);
     Picture1->setPixmap(host::picture(QStringLiteral("app")).pixmap(host::twipsToPixelsX(420, this)));
     Picture1->setToolTip(tr("Click here to open/close the FindBar"));
-    Picture1->setAccessibleName(Picture1->toolTip());
+    Picture1->setAccessibleName(QStringLiteral("Scrivlet Search"));
+    Picture1->setAccessibleDescription(Picture1->toolTip());
     placeTwips(Picture1, -30, 150, 480, 495);
     Label50[1] = label(Frame4, QStringLiteral("Label50(1)"), QStringLiteral("varnholt"), 0, 15.75, true);
     placeTwips(Label50[1], 480, 120, 2055, 375);

@@ -65,6 +65,20 @@ void FrmSdi::SetCaption(const QString &caption)
     // Qt reads "[*]" in a title as its modified marker; doubled, it shows as
     // itself, so a path that holds it is shown exactly.
     setWindowTitle(host::displayName(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+    nameEditor();
+}
+
+// A screen reader names the editor on every focus: the document's file
+// name, as the caption shows it, without its folder.
+void FrmSdi::nameEditor()
+{
+    if (!txtNote)
+        return;
+    QString name = host::displayName(caption_);
+    if (name.startsWith(TitlePrefix))
+        name.remove(0, TitlePrefix.size());
+    name.remove(0, std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    txtNote->setAccessibleName(name.isEmpty() ? QStringLiteral("Untitled") : name);
 }
 
 void FrmSdi::createControls()
@@ -84,7 +98,7 @@ void FrmSdi::createControls()
 
     txtNote = new host::RichTextBox(client, kMainWindowVerticalUnit);
     txtNote->setObjectName(QStringLiteral("txtNote"));
-    txtNote->setAccessibleName(tr("Text"));
+    nameEditor();
     txtNote->SetGeometry(0, 400, 7575, float(4695 / kMainWindowVerticalUnit));
     connect(txtNote, &host::RichTextBox::Change, this, [this] { state.Modified = true; });
     recovery = new RecoveryKeeper(*this);

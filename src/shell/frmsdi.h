@@ -125,6 +125,7 @@ protected:
 private:
     QString caption_;
 
+    void nameEditor();
     void createControls();
     void createFileMenu();
     void createEditMenu();

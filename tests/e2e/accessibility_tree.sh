@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The program as a screen reader meets it: its accessibility tree read
 # through AT-SPI on a private session bus, every showing control named,
-# the document's text and caret as typed and moved by real keys, and the
-# caret and selection events that follow the arrow keys.
+# the document's text read by character, word and line (of a document
+# with LF line breaks, then of one with CR LF), its text and caret as typed
+# and moved by real keys, the caret and selection events that follow the
+# arrow keys, and the text changes of typing, Paste, Return, Undo and
+# Delete.
 source "$(dirname "$0")/lib.sh"
 scrivlet=$1
 python=/usr/bin/python3
@@ -28,19 +31,24 @@ dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus
     || fail "no accessibility bus: $(cat "$work/launcher.log")"
 
 mkdir -p "$work/c/docs"
-doc="$work/notes.txt"
-printf 'first line\r\nsecond' >"$doc"
 export SCRIVLET_DRIVES="c=$work/c" SCRIVLET_SHOW_HIDDEN_PANES=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-"$scrivlet" "$doc" >"$work/scrivlet.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(wait_window "^Scrivlet - $doc\$")
-xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
-sleep 0.5
 
-"$python" "$(dirname "$0")/accessibility_tree.py" Scrivlet "$(cat "$doc")" \
-    || fail "the accessibility tree is not as a screen reader needs it"
-
-kill "$pid"
-wait_exit "$pid"
+# run DOCUMENT CONTENT [tables]: the editor on a document of that content.
+# The unchanged one comes first: an edited one leaves a recovery copy.
+run() {
+    local doc="$work/$1"
+    printf "$2" >"$doc"
+    "$scrivlet" "$doc" >>"$work/scrivlet.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    win=$(wait_window "^Scrivlet - $doc\$")
+    xdotool windowactivate --sync "$win" 2>/dev/null || focus "$win"
+    sleep 0.5
+    "$python" "$(dirname "$0")/accessibility_tree.py" Scrivlet "$(cat "$doc")" "$1" "${@:3}" \
+        || fail "the accessibility tree of $1 is not as a screen reader needs it"
+    kill "$pid"
+    wait_exit "$pid"
+}
+run unix.txt 'first line\nsecond' tables
+run notes.txt 'first line\r\nsecond'
 echo "ok"

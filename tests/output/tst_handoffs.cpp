@@ -10,6 +10,7 @@
 #include "output/frmabout.h"
 #include "output/handoffs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -192,6 +193,8 @@ void TestHandoffs::aboutBoxTakesNoKeys()
 {
     output::FrmAbout box;
     box.text1->SetText(QStringLiteral("line one\r\nline two"));
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(box.text1)->text(QAccessible::Name), QStringLiteral("Readme"));
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     box.text1->setFocus();

@@ -196,7 +196,10 @@ void TestMenus::toolbarButtons()
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
     QVERIFY(a);
     QCOMPARE(a->role(), QAccessible::Button);
-    QCOMPARE(a->text(QAccessible::Name), tip);
+    // Said as the tooltip reads: "&&" shows as itself there, and is one "&".
+    QCOMPARE(a->text(QAccessible::Name), QString(tip).replace(QLatin1String("&&"), QLatin1String("&")));
+    // Nor is the tooltip said again as its description.
+    QCOMPARE(a->text(QAccessible::Description), QString());
 }
 
 // Keys that the menus own reach their commands, not the editor.

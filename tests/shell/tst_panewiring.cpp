@@ -42,6 +42,8 @@ private slots:
     void panesStartClosedAndHiddenItemsStayHidden();
     void controlsSayWhatTheyAre_data();
     void controlsSayWhatTheyAre();
+    void editorIsNamedAfterItsDocument_data();
+    void editorIsNamedAfterItsDocument();
 };
 
 void TestPaneWiring::closeButtons_data()
@@ -131,7 +133,8 @@ void TestPaneWiring::controlsSayWhatTheyAre_data()
     row("TreeView2", QAccessible::Tree, "Search Pane");
     row("TreeView1", QAccessible::List, "Font Viewer Pane");
     row("TreeView3", QAccessible::Tree, "File Viewer Pane");
-    row("txtNote", QAccessible::EditableText, "Text");
+    row("txtNote", QAccessible::EditableText, "Untitled");
+    row("Picture1", QAccessible::Graphic, "Scrivlet Search");
 }
 
 void TestPaneWiring::controlsSayWhatTheyAre()
@@ -146,6 +149,34 @@ void TestPaneWiring::controlsSayWhatTheyAre()
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(a);
     QCOMPARE(int(a->role()), role);
+    QCOMPARE(a->text(QAccessible::Name), name);
+}
+
+// A screen reader says the editor's name at every focus: the document's
+// file name as the caption gives it, without its folder.
+void TestPaneWiring::editorIsNamedAfterItsDocument_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("untitled") << "Scrivlet - Untitled"
+                              << "Untitled";
+    QTest::newRow("drive path") << "Scrivlet - C:\\docs\\notes.txt"
+                                << "notes.txt";
+    QTest::newRow("folder path") << "Scrivlet - /home/ann/todo list.txt"
+                                 << "todo list.txt";
+    QTest::newRow("file name only") << "Scrivlet - a.b.txt"
+                                    << "a.b.txt";
+}
+
+void TestPaneWiring::editorIsNamedAfterItsDocument()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, name);
+    EditorFixture f;
+    FrmSdi &w = f.start();
+    w.SetCaption(caption);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w.txtNote);
+    QVERIFY(a);
     QCOMPARE(a->text(QAccessible::Name), name);
 }
 

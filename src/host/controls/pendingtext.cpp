@@ -1,6 +1,7 @@
 // Texts read beside the shown one (PendingText), and RichTextBox's loading of a whole text.
 #include "host/controls/pendingtext.h"
 #include "host/controls/richtextbox.h"
+#include "host/controls/surfaceaccessible.h"
 #include "host/controls/surfaceinternals.h"
 
 #include <QAccessible>
@@ -95,8 +96,7 @@ HostError RichTextBox::ShowPendingText(PendingText &text)
     paintPending();
     ChangeBatch batch(this);
     const std::uint32_t colour = typingColour();
-    const bool tellAny = QAccessible::isActive();
-    const QString oldText = tellAny ? Text() : QString();
+    const bool tellAny = SurfaceAccessible::listening();
     loading_ = true;
     const bool readOnly = isReadOnly();
     // The shown document stays alive until the new one is compared with it.
@@ -123,6 +123,10 @@ HostError RichTextBox::ShowPendingText(PendingText &text)
     sci(SCI_SETEMPTYSELECTION, 0);
 
     const bool same = oldLength == text.length_ && TextBytes() == oldBytes;
+    if (tellAny && !same) {
+        tellWholeText(oldBytes, false);
+        tellWholeText(TextBytes(), true);
+    }
     sci(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(old));
     text.letGo();
     loading_ = false;
@@ -131,10 +135,6 @@ HostError RichTextBox::ShowPendingText(PendingText &text)
     lastWasUndo_ = false;
     if (!same)
         changePending_ = true;
-    if (tellAny && !same) {
-        QAccessibleTextUpdateEvent event(this, 0, oldText, Text());
-        QAccessible::updateAccessibility(&event);
-    }
     return HostError::ok();
 }
 
@@ -145,8 +145,9 @@ void RichTextBox::loadBytes(const QByteArray &utf8)
     const bool same = sci(SCI_GETLENGTH) == utf8.size() && TextBytes() == QByteArrayView(utf8);
     const std::uint32_t colour = typingColour();
     // Only a running screen reader pays for telling it the new text.
-    const bool tell = QAccessible::isActive() && !same;
-    const QString oldText = tell ? Text() : QString();
+    const bool tell = SurfaceAccessible::listening() && !same;
+    if (tell)
+        tellWholeText(TextBytes(), false);
     loading_ = true;
     const bool readOnly = isReadOnly();
     if (readOnly)
@@ -180,10 +181,8 @@ void RichTextBox::loadBytes(const QByteArray &utf8)
     lastWasUndo_ = false;
     if (!same)
         changePending_ = true;
-    if (tell) {
-        QAccessibleTextUpdateEvent event(this, 0, oldText, Text());
-        QAccessible::updateAccessibility(&event);
-    }
+    if (tell)
+        tellWholeText(TextBytes(), true);
 }
 
 } // namespace host

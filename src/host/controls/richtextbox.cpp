@@ -28,11 +28,7 @@ RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
     , place_(this, verticalUnit)
 {
     // Installed after QScintilla's, so it is asked first.
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(SurfaceAccessible::factory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    SurfaceAccessible::install();
     // A document without style bytes: colours live in an indicator, so a
     // large text costs little more than its bytes. QScintilla's own document
     // is kept alive and handed back on destruction.

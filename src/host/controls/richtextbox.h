@@ -181,6 +181,7 @@ private:
     void steadyCaretOnLongLine();
     // Tells assistive technology where the caret and the selection went.
     void tellCaret();
+    void tellWholeText(QByteArrayView bytes, bool inserted);
     long sci(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     // The bytes of a range of the text; valid until the next change.
     QByteArrayView rangeBytes(std::int64_t bytePos, std::int64_t byteLen) const;
@@ -210,7 +211,6 @@ private:
         std::int64_t position = 0;
         std::int64_t length = 0;
         std::uint32_t colour = 0;
-        QString spoken; // for assistive technology, when one listens
     };
     PendingPaint pendingPaint_;
     void paintPending();

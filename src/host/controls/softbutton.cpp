@@ -34,7 +34,7 @@ public:
         if (t == QAccessible::Name && s.isEmpty())
             s = button()->text();
         // The tooltip is already the name; said twice it is noise.
-        if (t == QAccessible::Description && s == button()->accessibleName())
+        if (t == QAccessible::Description && (s == button()->accessibleName() || s == button()->toolTip()))
             s.clear();
         return s;
     }
@@ -100,7 +100,8 @@ SoftButton::SoftButton(QWidget *parent, const QString &objectName, const QIcon &
     setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
     setToolTip(toolTip);
-    setAccessibleName(toolTip);
+    // A tooltip shows "&&" as it is written; a screen reader should say one.
+    setAccessibleName(QString(toolTip).replace(QLatin1String("&&"), QLatin1String("&")));
     setIcon(picture);
     setGeometry(twipsToPixelsX(leftTwips, parent), twipsToPixelsY(topTwips, parent),
         twipsToPixelsX(widthTwips, parent), twipsToPixelsY(heightTwips, parent));

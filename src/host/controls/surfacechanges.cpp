@@ -1,5 +1,6 @@
 // RichTextBox's notices of changes: to the recovery copy (the Bytes* signals) and to assistive technology.
 #include "host/controls/richtextbox.h"
+#include "host/controls/surfaceaccessible.h"
 #include "host/controls/surfaceinternals.h"
 
 #include <QAccessible>
@@ -25,12 +26,9 @@ void RichTextBox::onModified(
         // Typed, pasted or assigned text: the explicit colour where it was
         // set, else that of the text it joins (the text is not in yet).
         pendingPaint_ = { position, length,
-            hasExplicitColor_ && position == explicitCaret_ ? typingColor_ : colourNextTo(position, position),
-            QString() };
-        // Assistive technology hears of the text once it is in.
-        if (QAccessible::isActive() && text)
-            pendingPaint_.spoken = QString::fromUtf8(text, length);
-    } else if (QAccessible::isActive() && length > 0) {
+            hasExplicitColor_ && position == explicitCaret_ ? typingColor_
+                                                            : colourNextTo(position, position) };
+    } else if (SurfaceAccessible::listening() && length > 0) {
         QAccessibleTextRemoveEvent event(
             this, utf16Position(position), QString::fromUtf8(rangeBytes(position, length)));
         QAccessible::updateAccessibility(&event);
@@ -62,8 +60,26 @@ void RichTextBox::paintPending()
     // QScintilla count the characters before it, all of them, on every key.
     emit BytesInserted(p.position, rangeBytes(p.position, p.length));
     paintRange(p.position, p.length, p.colour);
-    if (!p.spoken.isEmpty()) {
-        QAccessibleTextInsertEvent event(this, utf16Position(p.position), p.spoken);
+    // Told once the text is in, read back from it: the engine's notice
+    // before an insert carries no text here.
+    if (SurfaceAccessible::listening()) {
+        QAccessibleTextInsertEvent event(
+            this, utf16Position(p.position), QString::fromUtf8(rangeBytes(p.position, p.length)));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// A whole text replaced, told as the old one's removal and the new one's
+// insert, so that at most one copy of either is made at a time.
+void RichTextBox::tellWholeText(QByteArrayView bytes, bool inserted)
+{
+    if (bytes.isEmpty())
+        return;
+    if (inserted) {
+        QAccessibleTextInsertEvent event(this, 0, QString::fromUtf8(bytes));
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextRemoveEvent event(this, 0, QString::fromUtf8(bytes));
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -72,7 +88,7 @@ void RichTextBox::paintPending()
 // selection. Each conversion stays within one line.
 void RichTextBox::tellCaret()
 {
-    if (!QAccessible::isActive())
+    if (!SurfaceAccessible::listening())
         return;
     const long caret = sci(SCI_GETCURRENTPOS);
     const long anchor = sci(SCI_GETANCHOR);
