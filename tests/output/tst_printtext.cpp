@@ -157,7 +157,8 @@ private slots:
     void tabsAndControls_data();
     void tabsAndControls();
     void noPrinter();
-    void wordWiderThanManyPages();
+    void wordWiderThanThePaper_data();
+    void wordWiderThanThePaper();
 };
 
 void TestPrintText::splitFirstToken_data()
@@ -478,10 +479,19 @@ void TestPrintText::tabsAndControls()
     }
 }
 
-// A word far wider than the page: it starts at the margin, is measured
-// whole, and the word after it starts the next line.
-void TestPrintText::wordWiderThanManyPages()
+// A word wider than the paper starts at the margin and goes on line after
+// line, cut between characters, so every character is on the page; it is
+// still measured whole.
+void TestPrintText::wordWiderThanThePaper_data()
 {
+    QTest::addColumn<int>("length");
+    QTest::newRow("200 characters") << 200;
+    QTest::newRow("over many pages") << 300000;
+}
+
+void TestPrintText::wordWiderThanThePaper()
+{
+    QFETCH(int, length);
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         QSKIP("pdftotext missing");
     TestEnv env;
@@ -489,15 +499,8 @@ void TestPrintText::wordWiderThanManyPages()
     const QString pdf = env.scratch("long.pdf");
     p.device().setOutputFileName(pdf);
     const host::ControlFont font { QStringLiteral("Liberation Sans"), host::Currency::fromDouble(12) };
-    const QString word = QStringLiteral("Start") + QString(300000, QLatin1Char('x'));
+    const QString word = QStringLiteral("Start") + QString(length, QLatin1Char('x'));
     PrintText(p, font, word + QStringLiteral(" next"));
-
-    const QList<Word> words = pdfWords(pdf);
-    QVERIFY(words.size() >= 2);
-    QVERIFY(words.first().text.startsWith(QStringLiteral("Startxxx")));
-    QCOMPARE(words.last().text, QStringLiteral("next"));
-    QCOMPARE(words.last().xMin, words.first().xMin);
-    QVERIFY(words.last().yMin > words.first().yMax - 1);
 
     float whole = 0, start = 0, x = 0;
     p.SetFontName(font.Name);
@@ -506,7 +509,29 @@ void TestPrintText::wordWiderThanManyPages()
     p.TextWidth(QStringLiteral("Start"), &start);
     p.TextWidth(QStringLiteral("x"), &x);
     p.EndDoc();
-    QVERIFY2(qAbs(whole - (start + 300000 * x)) < whole * 1e-4, qPrintable(QString::number(whole)));
+    QVERIFY2(qAbs(whole - (start + length * x)) < whole * 1e-4, qPrintable(QString::number(whole)));
+
+    const QList<Word> words = pdfWords(pdf);
+    QVERIFY(words.size() >= 3);
+    QVERIFY(words.first().text.startsWith(QStringLiteral("Startxxx")));
+    QCOMPARE(words.last().text, QStringLiteral("next"));
+    qsizetype xs = 0;
+    double right = 0;
+    for (const Word &w : words) {
+        if (&w != &words.last()) // "next" has an x of its own
+            xs += w.text.count(QLatin1Char('x'));
+        right = std::max(right, w.xMax);
+    }
+    QCOMPARE(xs, qsizetype(length));
+    const double pageWidth = QPageLayout(p.device().pageLayout()).fullRect(QPageLayout::Point).width();
+    QVERIFY2(right <= pageWidth, qPrintable(QString::number(right)));
+    // The printer is left where the word really ended: the next word goes
+    // on on its last line, or where that is full, at the next line's start.
+    const Word &lastPiece = words.at(words.size() - 2);
+    if (qAbs(words.last().yMin - lastPiece.yMin) < 1)
+        QVERIFY(words.last().xMin > lastPiece.xMax);
+    else
+        QVERIFY(qAbs(words.last().xMin - words.first().xMin) < 0.5);
 }
 
 void TestPrintText::noPrinter()

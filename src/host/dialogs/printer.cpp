@@ -362,31 +362,66 @@ double Printer::nextTabStop(double x)
     return std::ceil((x + space) / stop - 1e-6) * stop;
 }
 
-void Printer::drawSegment(const QString &segment)
+void Printer::startPageIfFull()
 {
-    const QFontMetricsF &m = metrics();
     // A line that would pass the bottom of the printable area starts a page.
-    if (y_ > 0 && y_ + m.height() > pageHeight_) {
+    if (y_ > 0 && y_ + metrics().height() > pageHeight_) {
         flushLine();
         device().newPage();
         ++pages_;
         y_ = 0;
     }
+}
+
+void Printer::drawSegment(const QString &segment)
+{
+    startPageIfFull();
     if (segment.isEmpty())
         return;
-    if (segment.size() > kPiece) {
-        forEachPiece(segment, [&](const QString &piece) {
-            if (x_ < printableWidth_) {
-                for (const QGlyphRun &run : glyphs(piece))
-                    line_.push_back({ run, x_ });
-            }
+    if (x_ + advance(segment) <= printableWidth_) {
+        drawOnLine(segment);
+        return;
+    }
+    // Wider than what is left of the line: it goes on on the next line, cut
+    // between characters as a terminal cuts, so that every character reaches
+    // the paper. A line takes one character at least.
+    for (qsizetype at = 0; at < segment.size();) {
+        const double room = printableWidth_ - x_;
+        double used = 0;
+        qsizetype end = at;
+        while (end < segment.size()) {
+            qsizetype next = end + 1;
+            while (next < segment.size() && continuesCharacter(segment, next))
+                ++next;
+            const double width = advance(segment.mid(end, next - end));
+            if (used + width > room && (end > at || x_ > 0))
+                break;
+            used += width;
+            end = next;
+        }
+        if (end > at)
+            drawOnLine(segment.mid(at, end - at));
+        at = end;
+        if (at < segment.size()) {
+            nextLine();
+            startPageIfFull();
+        }
+    }
+}
+
+void Printer::drawOnLine(const QString &text)
+{
+    if (text.size() > kPiece) {
+        forEachPiece(text, [&](const QString &piece) {
+            for (const QGlyphRun &run : glyphs(piece))
+                line_.push_back({ run, x_ });
             x_ += advance(piece);
         });
         return;
     }
-    for (const QGlyphRun &run : glyphs(segment))
+    for (const QGlyphRun &run : glyphs(text))
         line_.push_back({ run, x_ });
-    x_ += advance(segment);
+    x_ += advance(text);
 }
 
 void Printer::nextLine()

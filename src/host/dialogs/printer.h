@@ -87,6 +87,9 @@ private:
     void flushLine();
     double twips(double devicePixels) const;
     double nextTabStop(double x);
+    void startPageIfFull();
+    // Draws text where the line is now, and moves on past it.
+    void drawOnLine(const QString &text);
     void drawSegment(const QString &segment);
     void nextLine();
 
