@@ -16,11 +16,12 @@ fi
 # The packaging test checks the .deb with lintian, its metainfo with
 # appstreamcli, its program with hardening-check (devscripts, which reads the
 # program with binutils) and its manual page with man. clang-format checks
-# the layout of the source before the tests.
+# the layout of the source before the tests. dpkg-buildpackage (dpkg-dev)
+# builds the .deb through debhelper's rules.
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth xdotool x11-utils util-linux openbox icewm xclip cups printer-driver-cups-pdf poppler-utils
               python3 desktop-file-utils python3-pyatspi at-spi2-core dbus-daemon dbus-bin imagemagick
-              lintian appstream devscripts binutils man-db clang-format)
+              lintian appstream devscripts binutils man-db clang-format debhelper dpkg-dev)
 fi
 
 missing=()

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installing the Debian way: cmake --install into a DESTDIR and the desktop
-# entry validated; the .deb built by packaging/build-deb.sh, with Debian's
-# flags, in a build folder of its own, its files, dependencies and version
-# checked and the package passed by lintian, its metainfo, manual page and
-# program checked by appstreamcli, man and hardening-check; and the
-# installed program started under Xvfb, its About box showing the installed
-# readme.
+# entry validated; the .deb built twice by dpkg-buildpackage, in copies of
+# the tree in two folders, the two compared byte for byte, its files,
+# dependencies and version checked and the package and its .changes passed
+# by lintian, its metainfo, manual page and program checked by appstreamcli,
+# man and hardening-check; and the installed program started under Xvfb, its
+# About box showing the installed readme.
 # Usage: debian_install.sh BUILD_DIR
 source "$(dirname "$0")/../e2e/lib.sh"
 build=$1
@@ -40,10 +40,30 @@ grep -qx 'Categories=Qt;Utility;TextEditor;' "$root/usr/share/applications/examp
 grep -qx 'StartupWMClass=Scrivlet' "$root/usr/share/applications/example.varnholt.scrivlet.desktop" || fail "no StartupWMClass"
 
 # The package is built apart from the build under test, which may carry the
-# sanitizers and is not built with Debian's flags.
-"$source_dir/packaging/build-deb.sh" "$build/deb" >"$work/deb.log" 2>&1 \
-    || { tail -n 40 "$work/deb.log" >&2; fail "the package build failed"; }
-deb=$(ls "$build/deb"/scrivlet_*.deb)
+# sanitizers and is not built with Debian's flags, from copies of the tree
+# (dpkg-buildpackage builds inside the tree and leaves the .deb beside it).
+# The second copy lies deeper under another name and is built later with
+# another umask: Debian's builds of it must give the same bytes.
+build_package() {
+    local tree=$1
+    mkdir -p "$tree"
+    git -C "$source_dir" ls-files -z --cached --others --exclude-standard \
+        | (cd "$source_dir" && tar --null -T - -cf -) | tar -xf - -C "$tree" \
+        || fail "copying the tree to $tree failed"
+    (cd "$tree" && dpkg-buildpackage -us -uc -b) >"$tree.log" 2>&1 \
+        || { tail -n 40 "$tree.log" >&2; fail "the package build in $tree failed"; }
+}
+build_package "$work/deb/scrivlet"
+(umask 077 && build_package "$work/deb/again/a-longer-folder-name/src")
+changelog_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+arch=$(dpkg --print-architecture)
+deb="$work/deb/scrivlet_${changelog_version}_$arch.deb"
+changes="$work/deb/scrivlet_${changelog_version}_$arch.changes"
+[[ -f "$deb" && -f "$changes" ]] || fail "no package: $(ls "$work/deb")"
+for built in "${deb##*/}" "scrivlet-dbgsym_${changelog_version}_$arch.deb"; do
+    cmp "$work/deb/$built" "$work/deb/again/a-longer-folder-name/$built" \
+        || fail "two builds of $built differ"
+done
 debroot="$work/debroot"
 dpkg-deb -x "$deb" "$debroot"
 listing=$(dpkg-deb -c "$deb")
@@ -53,7 +73,7 @@ packaged=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
 [[ "$listing" == *"./usr/share/doc/scrivlet/readme.txt -> ../../../lib/scrivlet/readme.txt"* ]] \
     || fail "the packaged readme link is not relative"
 version=$(dpkg-deb -f "$deb" Version)
-[[ "$version" == "$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version)" ]] \
+[[ "$version" == "$changelog_version" ]] \
     || fail "the package's version is not the changelog's"
 depends=$(dpkg-deb -f "$deb" Depends)
 # Every library the packaged program links comes from a package that it
@@ -73,8 +93,9 @@ done
     || fail "Depends: $depends"
 
 # Every tag lintian finds, down to the pedantic and experimental ones, fails
-# the test, except those the package overrides with its reasons.
-lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$deb" >"$work/lintian.log" 2>&1 \
+# the test, except those the package overrides with its reasons; given the
+# .changes, lintian checks it and the .buildinfo and each .deb it lists.
+lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$changes" >"$work/lintian.log" 2>&1 \
     || { cat "$work/lintian.log" >&2; fail "lintian"; }
 # The metainfo's id is the reverse of the home page's domain, and the
 # desktop entry's name; only the info on the example top-level domain is
