@@ -69,6 +69,9 @@ QString shownFolder(const QString &folder)
 
 void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request)
 {
+    // Qt's own dialog, not the desktop's: a native one hands back names as
+    // UTF-8 text, so a file whose name is not UTF-8 could not be opened or
+    // saved by its own bytes, and it may not show the filter list as given.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (!request.initDir.isEmpty())
         dialog.setDirectory(shownFolder(request.initDir));
@@ -215,8 +218,9 @@ std::optional<QString> QtHostUi::saveFile(QWidget *parent, FileDialogRequest &re
 
 std::optional<std::uint32_t> QtHostUi::chooseColor(QWidget *parent, std::uint32_t initial)
 {
+    // The desktop's own colour chooser where it has one: a colour is all
+    // that comes back.
     QColorDialog dialog(toQColor(initial), parentOr(parent));
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
         return std::nullopt;
     return fromQColor(dialog.selectedColor());
