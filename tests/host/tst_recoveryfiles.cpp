@@ -78,6 +78,8 @@ private slots:
     void newestFirst();
     void damagedReadAsFarAsItGoes_data();
     void damagedReadAsFarAsItGoes();
+    void strayFilesLeftAlone_data();
+    void strayFilesLeftAlone();
     void refusedFolderReportedOnce();
     void journalFoldedIn();
     void handedCopyOnlyFromFolder();
@@ -185,14 +187,16 @@ void TstRecoveryFiles::damagedReadAsFarAsItGoes_data()
     QTest::addColumn<int>("cut"); // bytes cut from the end, or
     QTest::addColumn<int>("flipAt"); // a byte changed at this offset from the end
     QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("whole");
 
     // The copy holds "0123456789" whole, then the journal: insert "A" at 10,
     // insert "B" at 11 (22 bytes each).
-    QTest::newRow("last record cut short") << 3 << -1 << QByteArray("0123456789A");
-    QTest::newRow("last record damaged") << 0 << 5 << QByteArray("0123456789A");
-    QTest::newRow("both records gone but one byte") << 41 << -1 << QByteArray("0123456789");
-    QTest::newRow("the text cut short") << 50 << -1 << QByteArray("01234567");
-    QTest::newRow("the whole text's check damaged") << 0 << 44 << QByteArray("0123456789");
+    QTest::newRow("last record cut short") << 3 << -1 << QByteArray("0123456789A") << true;
+    QTest::newRow("last record damaged") << 0 << 5 << QByteArray("0123456789A") << false;
+    QTest::newRow("middle record damaged") << 0 << 27 << QByteArray("0123456789") << false;
+    QTest::newRow("both records gone but one byte") << 41 << -1 << QByteArray("0123456789") << true;
+    QTest::newRow("the text cut short") << 50 << -1 << QByteArray("01234567") << false;
+    QTest::newRow("the whole text's check damaged") << 0 << 44 << QByteArray("0123456789") << false;
 }
 
 void TstRecoveryFiles::damagedReadAsFarAsItGoes()
@@ -200,6 +204,7 @@ void TstRecoveryFiles::damagedReadAsFarAsItGoes()
     QFETCH(int, cut);
     QFETCH(int, flipAt);
     QFETCH(QByteArray, expected);
+    QFETCH(bool, whole);
     killedKeeper([](RecoveryWriter &w) {
         w.load("0123456789");
         w.keep(QStringLiteral("/docs/d.txt"), QString());
@@ -222,8 +227,40 @@ void TstRecoveryFiles::damagedReadAsFarAsItGoes()
     f.close();
     std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
     QCOMPARE(copies.size(), std::size_t(1));
-    QVERIFY(!copies[0].isWhole());
+    QCOMPARE(copies[0].isWhole(), whole);
     QCOMPARE(copies[0].text(), expected);
+}
+
+void TstRecoveryFiles::strayFilesLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("random bytes") << QByteArray("\x8f\x01\xfe\x00\x13\x37\xc0\xde\x42", 9);
+    QTest::newRow("plain text") << QByteArray("notes\r\n");
+    QTest::newRow("a copy's first line cut short") << QByteArray("scrivlet recov");
+}
+
+// A file in the folder that is no copy is not offered, and stays.
+void TstRecoveryFiles::strayFilesLeftAlone()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(QDir().mkpath(host::recoveryFolder()));
+    QVERIFY(QFile::setPermissions(
+        host::recoveryFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString stray = host::recoveryFolder() + QStringLiteral("/stray.recovery");
+    QFile f(stray);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    killedKeeper([](RecoveryWriter &w) {
+        w.load("real");
+        w.keep(QStringLiteral("/docs/r.txt"), QString());
+    });
+    std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+    QCOMPARE(copies.size(), std::size_t(1));
+    QCOMPARE(copies[0].text(), QByteArray("real"));
+    QVERIFY(copies[0].path() != stray);
+    QCOMPARE(TestEnv::readFile(stray), bytes);
 }
 
 void TstRecoveryFiles::refusedFolderReportedOnce()

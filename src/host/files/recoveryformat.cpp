@@ -1,5 +1,6 @@
 #include "host/files/recoveryformat.h"
 
+#include "host/files/documentfile.h"
 #include "host/files/gaptext.h"
 
 #include <QtEndian>
@@ -77,6 +78,12 @@ QByteArray removeRecord(qint64 position, qint64 length)
     return r + u32(c.value);
 }
 
+bool startsCopy(QByteArrayView bytes)
+{
+    return bytes.startsWith(QByteArrayView(kMagic, kMagicLength))
+        || bytes.startsWith(QByteArrayView(kMagicVersion1, kMagicLength));
+}
+
 DecodedCopy decodeCopy(QByteArrayView all)
 {
     DecodedCopy out;
@@ -133,17 +140,28 @@ DecodedCopy decodeCopy(QByteArrayView all)
         out.text = text.bytes();
         return out;
     }
+    // A kill or a power cut can end the journal within its last record:
+    // that is where the copy ends, not damage.
+    bool cutShort = false;
     while (at < all.size()) {
         const qsizetype start = at;
-        if (!has(kRecordHeadBytes))
+        const char kind = all.at(at);
+        if (kind != kInsertRecord && kind != kRemoveRecord)
             break;
-        const char kind = all.at(at++);
+        if (!has(kRecordHeadBytes)) {
+            cutShort = true;
+            break;
+        }
+        ++at;
         const quint64 position = take64();
         const quint64 size = take64();
         const qsizetype payload
             = kind == kInsertRecord ? qsizetype(std::min<quint64>(size, quint64(all.size()))) : 0;
-        if ((kind != kInsertRecord && kind != kRemoveRecord) || !has(payload + kCheckBytes))
+        if (!has(payload + kCheckBytes)) {
+            // Unless what the head says could not be an edit of this text.
+            cutShort = position <= quint64(text.size()) && size <= quint64(kMaxDocumentBytes);
             break;
+        }
         Check c;
         c.add(all.sliced(start, at + payload - start));
         if (qFromLittleEndian<quint32>(all.data() + at + payload) != c.value)
@@ -155,7 +173,7 @@ DecodedCopy decodeCopy(QByteArrayView all)
         at += payload + kCheckBytes;
     }
     out.text = text.bytes();
-    out.whole = at == all.size();
+    out.whole = cutShort || at == all.size();
     return out;
 }
 

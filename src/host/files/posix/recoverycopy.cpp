@@ -138,6 +138,13 @@ std::vector<RecoveryCopy> takeRecoveryCopies()
             ::close(fd);
             continue;
         }
+        char first[recoveryformat::kMagicLength];
+        const ssize_t got = ::pread(fd, first, sizeof first, 0);
+        if (got < 0 || !recoveryformat::startsCopy(QByteArrayView(first, got))) {
+            // Not a copy: whatever put it here may want it.
+            ::close(fd);
+            continue;
+        }
         RecoveryCopy copy;
         copy.fd_ = fd;
         copy.path_ = decodeName(path);
