@@ -2,6 +2,7 @@
 
 #include "frmsdi.h"
 #include "recentfiles.h"
+#include "recoverykeeper.h"
 
 #include "host/dialogs/hostui.h"
 #include "host/files/documentfile.h"
@@ -17,6 +18,19 @@ namespace shell {
 using host::MsgBox;
 using host::MsgButtons;
 using host::MsgIcon;
+
+namespace {
+
+// The unsaved changes have ended: the recovery copy goes in the same step,
+// so no end of the program after it leaves a copy of a text nobody lost.
+void ChangesEnded(FrmSdi &w)
+{
+    w.state.Modified = false;
+    if (w.recovery)
+        w.recovery->Sync();
+}
+
+} // namespace
 
 QString DocumentPath(const FrmSdi &w)
 {
@@ -47,7 +61,7 @@ void PromptSaveChanges(FrmSdi &w)
         SaveDocument(w);
         break;
     case host::AnswerNo:
-        w.state.Modified = false;
+        ChangesEnded(w);
         break;
     default:
         break;
@@ -148,7 +162,7 @@ bool WriteDocumentFile(FrmSdi &w, const QString &path, const host::TextCodec *co
     }
     w.SetCaption(TitlePrefix + path);
     w.state.DocumentCodec = &codec == &host::TextCodec::system() ? nullptr : &codec;
-    w.state.Modified = false;
+    ChangesEnded(w);
     return true;
 }
 
@@ -179,7 +193,7 @@ void ReadDocumentFile(FrmSdi &w, const QString &path)
     }
     w.SetCaption(TitlePrefix + path);
     w.state.DocumentCodec = codec == &system ? nullptr : codec;
-    w.state.Modified = false;
+    ChangesEnded(w);
 }
 
 void SetDefaultFolder(FrmSdi &w)

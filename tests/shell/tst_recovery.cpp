@@ -150,7 +150,9 @@ void TstRecovery::commandsThatEndChanges()
     if (otherFile)
         f.ui.fileAnswers.enqueue(other);
     f.item(command)->trigger();
-    QTRY_COMPARE(copyFiles(), QStringList());
+    // Gone by the time the command returns: a kill right after it leaves
+    // nothing to offer.
+    QCOMPARE(copyFiles(), QStringList());
     // And none comes back while the text stays as the command left it.
     QTest::qWait(300);
     QCOMPARE(copyFiles(), QStringList());

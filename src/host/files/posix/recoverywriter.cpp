@@ -68,6 +68,7 @@ struct RecoveryWriter::Worker {
         int replacingFd = -1;
         QByteArray replacingPath;
         quint64 ticket = 0;
+        quint64 discards = 0;
     };
 
     explicit Worker(RecoveryWriter *owner)
@@ -92,6 +93,7 @@ struct RecoveryWriter::Worker {
         {
             const std::lock_guard lock(mutex_);
             ticket = item.ticket = ++posted_;
+            item.discards = discards_;
             queue_.push_back(std::move(item));
         }
         wake_.notify_one();
@@ -102,6 +104,18 @@ struct RecoveryWriter::Worker {
     {
         std::unique_lock lock(mutex_);
         done_.wait(lock, [&] { return finished_ >= ticket; });
+    }
+
+    // Unlinks the copy in place now, on the caller's thread, so that a kill
+    // right after the step that ended the changes leaves nothing behind; no
+    // whole copy begun before is put in place after.
+    void unlinkNow()
+    {
+        const std::lock_guard lock(mutex_);
+        ++discards_;
+        if (!shownPath_.isEmpty())
+            ::unlink(shownPath_.constData());
+        shownPath_.clear();
     }
 
     QString path() const
@@ -138,7 +152,8 @@ struct RecoveryWriter::Worker {
             }
             writeOut();
             lock.lock();
-            shownPath_ = path_;
+            if (keptFor_ == discards_)
+                shownPath_ = path_;
             if (last)
                 finished_ = last;
             done_.notify_all();
@@ -175,6 +190,7 @@ struct RecoveryWriter::Worker {
                 pending_ += removeRecord(item.position, item.length);
             break;
         case Keep:
+            keptFor_ = item.discards;
             if (item.replacingFd >= 0)
                 replacing_.push_back({ item.replacingFd, item.replacingPath });
             details_ = item.details;
@@ -191,6 +207,8 @@ struct RecoveryWriter::Worker {
             pending_.clear();
             closeCopy(true);
             dropReplaced();
+            // The unlinks survive a power cut too.
+            syncFolder(recoveryFolderBytes());
             break;
         case Flush:
             syncNow_ = true;
@@ -288,9 +306,20 @@ struct RecoveryWriter::Worker {
         const recoveryformat::EncodedHeader header
             = recoveryformat::encodeHeader(details_, text_.before(), text_.after());
         if (!writeAll(fd, header.opening) || !writeAll(fd, text_.before()) || !writeAll(fd, text_.after())
-            || !writeAll(fd, header.closing) || !syncRetrying(fd)
-            || ::rename(partial.constData(), final.constData()) != 0)
+            || !writeAll(fd, header.closing) || !syncRetrying(fd))
             return failed(errno);
+        {
+            const std::lock_guard lock(mutex_);
+            if (keptFor_ != discards_) {
+                // Discarded while it was written: it never goes in place.
+                ::unlink(partial.constData());
+                ::close(fd);
+                return;
+            }
+            if (::rename(partial.constData(), final.constData()) != 0)
+                return failed(errno);
+            shownPath_ = final;
+        }
         syncFolder(folder);
         closeCopy(false);
         fd_ = fd;
@@ -346,9 +375,12 @@ struct RecoveryWriter::Worker {
     bool stopping_ = false;
     quint64 posted_ = 0;
     quint64 finished_ = 0;
+    // The copy in place, and how many discards the owner has asked for.
     QByteArray shownPath_;
+    quint64 discards_ = 0;
 
     // Owned by the worker thread.
+    quint64 keptFor_ = 0; // discards_ when the copy was last wanted
     GapText text_;
     bool keeping_ = false;
     bool needWhole_ = false;
@@ -422,6 +454,7 @@ void RecoveryWriter::keep(
 
 void RecoveryWriter::discard()
 {
+    worker_->unlinkNow();
     worker_->post(Worker::Item { Worker::Discard });
 }
 
