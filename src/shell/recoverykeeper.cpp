@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
 namespace shell {
 
@@ -24,6 +25,8 @@ namespace {
 // While a copy is kept, a save, No to the save question or a read can clear
 // Modified without a change of the text: the copy follows within this time.
 constexpr int kPollMs = 200;
+// A pause in the typing this long is when a warning is shown.
+constexpr int kQuietMs = 1000;
 
 QString codecName(const FrmSdi &w)
 {
@@ -109,16 +112,27 @@ RecoveryKeeper::RecoveryKeeper(FrmSdi &w)
     connect(note, &host::RichTextBox::BytesRemoved, this,
         [this](qint64 position, qint64 length) { writer_.remove(position, length); });
     // After the window's own handler has set Modified.
-    connect(note, &host::RichTextBox::Change, this, &RecoveryKeeper::queueSync);
+    connect(note, &host::RichTextBox::Change, this, [this] {
+        queueSync();
+        if (quiet_.isActive())
+            quiet_.start();
+    });
     connect(&writer_, &host::RecoveryWriter::Failed, this, [this](int, const QString &description) {
         if (told_ || closed_)
             return;
         told_ = true;
-        MsgBox(
-            QStringLiteral("Scrivlet cannot keep a recovery copy of this text, so changes not yet saved are "
-                           "lost if Scrivlet ends before you save them.\r\n")
-                + description,
-            MsgButtons::OkOnly, MsgIcon::Exclamation);
+        // Raised while the user types: told at the next pause, in a box
+        // that leaves the keys with the document.
+        untold_ = QStringLiteral("Scrivlet cannot keep a recovery copy of this text, so changes not yet "
+                                 "saved are lost if Scrivlet ends before you save them.\r\n")
+            + description;
+        quiet_.start();
+    });
+    quiet_.setSingleShot(true);
+    quiet_.setInterval(kQuietMs);
+    connect(&quiet_, &QTimer::timeout, this, [this] {
+        if (!untold_.isEmpty() && !closed_)
+            host::Notice(std::exchange(untold_, QString()), MsgIcon::Exclamation);
     });
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &RecoveryKeeper::Sync);

@@ -39,6 +39,9 @@ private:
     FrmSdi &w_;
     host::RecoveryWriter writer_;
     QTimer poll_;
+    // Until a pause in the typing: the failure not yet told.
+    QTimer quiet_;
+    QString untold_;
     host::RecoveryCopy adopted_;
     QString keptCaption_;
     bool kept_ = false;

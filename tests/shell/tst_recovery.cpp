@@ -8,8 +8,11 @@
 #include "shell/document.h"
 #include "shell/recoverykeeper.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <csignal>
 
@@ -84,6 +87,7 @@ private slots:
     void offerOfDamagedCopySaysSo();
     void recoveredTextKeepsItsCodec();
     void recoveredTextKeepsItsStyleAndMark();
+    void refusedCopyTakesNoKeys();
 };
 
 void TstRecovery::copyHoldsTheText()
@@ -262,6 +266,58 @@ void TstRecovery::recoveredTextKeepsItsStyleAndMark()
         "\xef\xbb\xbf"
         "a=1\nb="
             + stray + "\nc\n");
+}
+
+// The warning that no copy can be kept comes while the user types: with
+// Qt's own boxes, every key still reaches the document, Space and Return
+// included, and the warning is shown once the typing pauses, once.
+void TstRecovery::refusedCopyTakesNoKeys()
+{
+    EditorFixture f;
+    // A file where the recovery folder should be.
+    QVERIFY(QDir().mkpath(host::programStateFolder()));
+    QFile blocker(host::recoveryFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FrmSdi &w = f.start();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.txtNote->setFocus();
+    host::setUi(nullptr);
+    bool modal = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            modal = true;
+            box->close();
+        }
+    });
+    closer.start(50);
+    const QString keys = QStringLiteral("0001 abc \rdef");
+    for (const QChar c : keys) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w.txtNote;
+        QTest::keyClick(target, c.toLatin1());
+        QTest::qWait(30);
+    }
+    QVERIFY(!modal);
+    QCOMPARE(w.txtNote->Text(), QStringLiteral("0001 abc \r\ndef"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.txtNote));
+    QTest::qWait(1500);
+    host::setUi(&f.ui);
+    QVERIFY(!modal);
+    int shown = 0;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(top);
+        if (!box || !box->isVisible())
+            continue;
+        ++shown;
+        QVERIFY2(
+            box->text().contains(QStringLiteral("cannot keep a recovery copy")), qPrintable(box->text()));
+    }
+    QCOMPARE(shown, 1);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox *>(top))
+            top->close();
 }
 
 QTEST_MAIN(TstRecovery)
