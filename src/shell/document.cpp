@@ -26,6 +26,7 @@ namespace {
 void ChangesEnded(FrmSdi &w)
 {
     w.state.Modified = false;
+    w.state.ChangedFile.clear();
     if (w.recovery)
         w.recovery->Sync();
 }
@@ -40,6 +41,11 @@ QString DocumentPath(const FrmSdi &w)
 bool IsUntitled(const FrmSdi &w)
 {
     return w.Caption() == UntitledCaption;
+}
+
+QString ChangedFileLine(const QString &path)
+{
+    return QStringLiteral("The file '%1' has changed since this copy was made.").arg(path);
 }
 
 QString SaveQuestion(const FrmSdi &w)
@@ -74,6 +80,7 @@ void ClearDocument(FrmSdi &w)
         return;
     w.txtNote->SetText(QString());
     w.txtNote->SetLineBreakStyle(host::LineBreak::CrLf);
+    w.state.ChangedFile.clear();
     w.SetCaption(UntitledCaption);
     w.state.DocumentCodec = nullptr;
     w.txtNote->SetFocus();
@@ -104,7 +111,28 @@ QString ShowSaveDialog(FrmSdi &w, const QString &proposal)
 
 bool SaveDocument(FrmSdi &w)
 {
-    const QString path = IsUntitled(w) ? ShowSaveDialog(w, QString()) : DocumentPath(w);
+    QString path = IsUntitled(w) ? ShowSaveDialog(w, QString()) : DocumentPath(w);
+    if (!path.isEmpty() && path == w.state.ChangedFile) {
+        // A recovered text over a file that is newer than its copy.
+        switch (MsgBox(
+            ChangedFileLine(path) + QStringLiteral("\r\nDo you want to replace it with the recovered text?"),
+            MsgButtons::YesNoCancel, MsgIcon::Question, QStringLiteral("Scrivlet"))) {
+        case host::AnswerYes:
+            break;
+        case host::AnswerNo: {
+            const QString chosen = ShowSaveDialog(w, path);
+            // Saved under a new name, it takes the system's code page, as Save As.
+            const bool saved = !chosen.isEmpty() && WriteDocumentFile(w, chosen, &host::TextCodec::system());
+            if (saved)
+                NoteRecentFile(w, chosen);
+            w.txtNote->SetFocus();
+            return saved;
+        }
+        default:
+            w.txtNote->SetFocus();
+            return false;
+        }
+    }
     // A failed write counts as no save: callers that would discard the text
     // afterwards must not.
     const bool saved = !path.isEmpty() && WriteDocumentFile(w, path);

@@ -4,6 +4,7 @@
 #include "frmsdi.h"
 
 #include "host/dialogs/hostui.h"
+#include "host/files/documentfile.h"
 #include "host/files/names.h"
 #include "host/files/textcodec.h"
 #include "host/system/busypointer.h"
@@ -64,12 +65,25 @@ bool mayOpenHere(const FrmSdi &w, const host::RecoveryCopy &copy)
     return !w.state.Modified && (IsUntitled(w) || DocumentPath(w) == copy.document());
 }
 
-QString offerText(const host::RecoveryCopy &copy)
+// Whether the file, read as Open would read it in the copy's code page,
+// holds the copy's text: then nothing was lost.
+bool fileHoldsText(const host::RecoveryCopy &copy)
+{
+    QByteArray utf8;
+    const host::TextCodec *codec = codecNamed(copy.codec(), copy.hasMark());
+    return !host::readDocumentBytes(copy.document(), codec ? *codec : host::TextCodec::system(), &utf8)
+                .failed()
+        && utf8 == copy.text();
+}
+
+QString offerText(const host::RecoveryCopy &copy, bool fileChanged)
 {
     QString text = QStringLiteral("Scrivlet ended before the changes to '%1' were saved.\r\n"
                                   "A recovery copy of its text, last changed %2, holds %3 characters.")
                        .arg(shownDocument(copy), QLocale().toString(copy.lastChanged(), QLocale::ShortFormat),
                            QString::number(characterCount(copy.text())));
+    if (fileChanged)
+        text += QStringLiteral("\r\n") + ChangedFileLine(shownDocument(copy));
     if (!copy.isWhole())
         text += QStringLiteral(
             "\r\nThe copy is incomplete: it is damaged or cut short, and holds only the part "
@@ -205,6 +219,7 @@ void OpenRecoveredText(FrmSdi &w, host::RecoveryCopy copy)
         w.txtNote->SetTextBytes(copy.text());
         w.txtNote->SetLineBreakStyle(copy.lineBreak());
         w.state.DocumentCodec = codecNamed(copy.codec(), copy.hasMark());
+        w.state.ChangedFile = copy.fileChanged() ? document : QString();
         // Nothing reaches the file until the user saves.
         w.state.Modified = true;
     }
@@ -231,8 +246,14 @@ void OfferRecoveryCopies(FrmSdi &w)
     }
     std::vector<host::RecoveryCopy> copies = host::takeRecoveryCopies();
     for (host::RecoveryCopy &copy : copies) {
-        switch (
-            MsgBox(offerText(copy), MsgButtons::YesNoCancel, MsgIcon::Question, QStringLiteral("Scrivlet"))) {
+        // Only a file that changed is read: its new text may be the copy's.
+        const bool fileChanged = copy.fileChanged();
+        if (fileChanged && copy.isWhole() && fileHoldsText(copy)) {
+            copy.remove();
+            continue;
+        }
+        switch (MsgBox(offerText(copy, fileChanged), MsgButtons::YesNoCancel, MsgIcon::Question,
+            QStringLiteral("Scrivlet"))) {
         case host::AnswerYes:
             if (mayOpenHere(w, copy))
                 OpenRecoveredText(w, std::move(copy));

@@ -88,6 +88,9 @@ private slots:
     void recoveredTextKeepsItsCodec();
     void recoveredTextKeepsItsStyleAndMark();
     void refusedCopyTakesNoKeys();
+    void changedFileAsked_data();
+    void changedFileAsked();
+    void copyOfChangedFileTextDropped();
 };
 
 void TstRecovery::copyHoldsTheText()
@@ -318,6 +321,92 @@ void TstRecovery::refusedCopyTakesNoKeys()
     for (QWidget *top : QApplication::topLevelWidgets())
         if (qobject_cast<QMessageBox *>(top))
             top->close();
+}
+
+void TstRecovery::changedFileAsked_data()
+{
+    QTest::addColumn<bool>("changed"); // the file is written after the copy began
+    QTest::addColumn<int>("answer"); // to the question of the first Save
+    QTest::addColumn<QByteArray>("fileAfter");
+    QTest::addColumn<QByteArray>("otherAfter"); // the file Save As is given
+    QTest::addColumn<bool>("modified");
+
+    const QByteArray newer("newer text\r\n");
+    const QByteArray recovered("recovered\r\n");
+    QTest::newRow("file unchanged: saved without a question")
+        << false << -1 << recovered << QByteArray("<none>") << false;
+    QTest::newRow("file changed, Yes: the recovered text replaces it")
+        << true << int(host::AnswerYes) << recovered << QByteArray("<none>") << false;
+    QTest::newRow("file changed, No: Save As saves elsewhere")
+        << true << int(host::AnswerNo) << newer << recovered << false;
+    QTest::newRow("file changed, Cancel: nothing written")
+        << true << int(host::AnswerCancel) << newer << QByteArray("<none>") << true;
+}
+
+// A recovered text whose file was written after its copy began: the offer
+// says so, and a save over that file asks first, until one succeeds.
+void TstRecovery::changedFileAsked()
+{
+    QFETCH(bool, changed);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, fileAfter);
+    QFETCH(QByteArray, otherAfter);
+    QFETCH(bool, modified);
+    EditorFixture f;
+    const QString doc = f.env.writeFile(QStringLiteral("a.txt"), "old\r\n");
+    const QString other = f.env.scratch(QStringLiteral("other.txt"));
+    leaveCopy(doc, "recovered");
+    if (changed) {
+        QTest::qWait(20); // a modification time of its own
+        f.env.writeFile(QStringLiteral("a.txt"), "newer text\r\n");
+    }
+    f.ui.messageAnswers.enqueue(host::AnswerYes);
+    FrmSdi &w = f.start();
+    QTRY_COMPARE(f.ui.messages.size(), 1);
+    const QString line = QStringLiteral("The file '%1' has changed since this copy was made.").arg(doc);
+    QCOMPARE(f.ui.messages.constFirst().prompt.contains(line), changed);
+    QCOMPARE(w.Caption(), QStringLiteral("Scrivlet - ") + doc);
+    if (answer >= 0)
+        f.ui.messageAnswers.enqueue(answer);
+    f.ui.fileAnswers.enqueue(other);
+    f.item(QStringLiteral("mnuFileSave"))->trigger();
+    QCOMPARE(f.ui.messages.size(), changed ? 2 : 1);
+    if (changed) {
+        const AskedMessage &q = f.ui.messages.at(1);
+        QCOMPARE(q.prompt, line + QStringLiteral("\r\nDo you want to replace it with the recovered text?"));
+        QCOMPARE(q.title, QStringLiteral("Scrivlet"));
+        QCOMPARE(q.icon, host::MsgIcon::Question);
+        QCOMPARE(q.buttons, host::MsgButtons::YesNoCancel);
+    }
+    QCOMPARE(f.ui.files.size(), answer == host::AnswerNo ? 1 : 0);
+    if (answer == host::AnswerNo)
+        QCOMPARE(f.ui.files.constFirst().request.fileName, doc);
+    QCOMPARE(TestEnv::readFile(doc), fileAfter);
+    QCOMPARE(QFile::exists(other) ? TestEnv::readFile(other) : QByteArray("<none>"), otherAfter);
+    QCOMPARE(bool(w.state.Modified), modified);
+    // Once a save has succeeded, the next asks nothing.
+    if (!modified) {
+        typeInto(w, QStringLiteral("x"));
+        const qsizetype asked = f.ui.messages.size();
+        f.item(QStringLiteral("mnuFileSave"))->trigger();
+        QCOMPARE(f.ui.messages.size(), asked);
+        QVERIFY(!w.state.Modified);
+    }
+}
+
+// A copy whose text the changed file now holds (the text was saved, and
+// the program ended before its copy went) is removed without a question.
+void TstRecovery::copyOfChangedFileTextDropped()
+{
+    EditorFixture f;
+    const QString doc = f.env.writeFile(QStringLiteral("a.txt"), "old\r\n");
+    leaveCopy(doc, "saved\r\n");
+    QTest::qWait(20);
+    f.env.writeFile(QStringLiteral("a.txt"), "saved\r\n");
+    f.start();
+    QTest::qWait(200);
+    QCOMPARE(f.ui.messages.size(), 0);
+    QCOMPARE(copyFiles(), QStringList());
 }
 
 QTEST_MAIN(TstRecovery)

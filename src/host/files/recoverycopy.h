@@ -31,6 +31,10 @@ QString programStateFolder();
 // Where the recovery copies live.
 QString recoveryFolder();
 
+// The file named document (a path; none for "Untitled") as it is now: all
+// 0 when there is no such file.
+recoveryformat::FileIdentity fileIdentity(const QString &document);
+
 // A copy left by a process that has ended, held (locked) by this process
 // from the moment it is taken until it is removed, released or handed on.
 class RecoveryCopy {
@@ -58,6 +62,9 @@ public:
     LineBreak lineBreak() const { return lineBreak_; }
     bool hasMark() const { return mark_; }
     recoveryformat::FileIdentity fileIdentity() const { return identity_; }
+    // Whether the document's file is there but no longer the one the copy
+    // began from (written since, or replaced); false when either is unknown.
+    bool fileChanged() const;
     // False when the file could not be read to its end: damaged,
     // truncated, or not a copy at all. text() then holds what came before.
     bool isWhole() const { return whole_; }

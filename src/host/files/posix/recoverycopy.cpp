@@ -2,6 +2,7 @@
 // handed on.
 #include "host/files/recoverycopy.h"
 
+#include "host/files/drives.h"
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
 #include "host/files/posix/recoveryfolder.h"
@@ -26,6 +27,25 @@ using posix::foldersTrusted;
 using posix::kPartialSuffix;
 using posix::kSuffix;
 using posix::recoveryFolderBytes;
+
+recoveryformat::FileIdentity fileIdentity(const QString &document)
+{
+    QString mapped;
+    struct stat st;
+    if (document.isEmpty() || document == QLatin1String("Untitled") || toHostPath(document, &mapped).failed()
+        || ::stat(encodeName(mapped).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return { quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_size),
+        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec };
+}
+
+bool RecoveryCopy::fileChanged() const
+{
+    if (!identity_.known())
+        return false;
+    const recoveryformat::FileIdentity now = host::fileIdentity(document_);
+    return now.known() && now != identity_;
+}
 
 RecoveryCopy::~RecoveryCopy()
 {

@@ -440,13 +440,7 @@ void RecoveryWriter::keep(
     item.details.lineBreak = lineBreak;
     item.details.mark = mark;
     // The file as it is now, so a later start can tell that it changed.
-    QString mapped;
-    struct stat st;
-    if (document != QLatin1String("Untitled") && !toHostPath(document, &mapped).failed()
-        && ::stat(encodeName(mapped).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        item.details.identity = { quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec };
-    }
+    item.details.identity = fileIdentity(document);
     item.replacingPath = encodeName(replacing.path());
     item.replacingFd = replacing.takeFd();
     worker_->post(std::move(item));
