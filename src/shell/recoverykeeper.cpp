@@ -114,17 +114,27 @@ RecoveryKeeper::RecoveryKeeper(FrmSdi &w)
     , w_(w)
 {
     host::RichTextBox *note = w.txtNote;
-    connect(note, &host::RichTextBox::BytesLoaded, this, [this](const QByteArray &utf8) {
-        // A new text: the copy of the old one is no longer what the window holds.
+    connect(note, &host::RichTextBox::BytesLoaded, this, [this](const QByteArray &) {
+        // A new text: the copy of the old one is no longer what the window
+        // holds. An unchanged text needs no mirror; it is taken at the
+        // first change.
         if (kept_)
             dropCopy();
-        writer_.load(utf8);
+        if (mirrored_)
+            writer_.load(QByteArray());
+        mirrored_ = false;
         queueSync();
     });
-    connect(note, &host::RichTextBox::BytesInserted, this,
-        [this](qint64 position, QByteArrayView bytes) { writer_.insert(position, bytes); });
-    connect(note, &host::RichTextBox::BytesRemoved, this,
-        [this](qint64 position, qint64 length) { writer_.remove(position, length); });
+    connect(note, &host::RichTextBox::BytesInserted, this, [this](qint64 position, QByteArrayView bytes) {
+        // Told once the bytes are in: a mirror taken now holds them.
+        if (!mirror())
+            writer_.insert(position, bytes);
+    });
+    connect(note, &host::RichTextBox::BytesRemoved, this, [this](qint64 position, qint64 length) {
+        // Told before the bytes go.
+        mirror();
+        writer_.remove(position, length);
+    });
     // After the window's own handler has set Modified.
     connect(note, &host::RichTextBox::Change, this, [this] {
         queueSync();
@@ -152,6 +162,15 @@ RecoveryKeeper::RecoveryKeeper(FrmSdi &w)
     connect(&poll_, &QTimer::timeout, this, &RecoveryKeeper::Sync);
 }
 
+bool RecoveryKeeper::mirror()
+{
+    if (mirrored_)
+        return false;
+    mirrored_ = true;
+    writer_.load(w_.txtNote->TextBytes().toByteArray());
+    return true;
+}
+
 void RecoveryKeeper::queueSync()
 {
     if (syncQueued_)
@@ -174,6 +193,8 @@ void RecoveryKeeper::Sync()
     if (want && (!kept_ || w_.Caption() != keptCaption_)) {
         if (!kept_)
             told_ = false; // a failure of this new copy is told again
+        // A recovered text is kept before any change.
+        mirror();
         writer_.keep(DocumentPath(w_), codecName(w_), w_.txtNote->LineBreakStyle(),
             w_.state.DocumentCodec && !w_.state.DocumentCodec->byteOrderMark().isEmpty(),
             std::move(adopted_));

@@ -79,6 +79,8 @@ class TstRecovery : public QObject {
 private slots:
     void copyHoldsTheText();
     void noCopyWithoutChanges();
+    void firstChangeOfAReadText_data();
+    void firstChangeOfAReadText();
     void undoBackLeavesCopy();
     void commandsThatEndChanges_data();
     void commandsThatEndChanges();
@@ -103,6 +105,41 @@ void TstRecovery::copyHoldsTheText()
     QTest::keyClick(w.txtNote, Qt::Key_Delete);
     QTRY_COMPARE(copyFiles().size(), 1);
     QCOMPARE(copiedText(w), QByteArray("xybc\r\n"));
+}
+
+// The writer takes a read text only at its first change, whichever kind.
+void TstRecovery::firstChangeOfAReadText_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("key"); // 0: type "z"
+    QTest::addColumn<QByteArray>("copied");
+
+    QTest::newRow("z typed at the start") << 0 << 0 << QByteArray("zabc\ndef\n");
+    QTest::newRow("z typed at the end") << 8 << 0 << QByteArray("abc\ndef\nz");
+    QTest::newRow("Delete at the start") << 0 << int(Qt::Key_Delete) << QByteArray("bc\ndef\n");
+    QTest::newRow("Backspace in the middle") << 5 << int(Qt::Key_Backspace) << QByteArray("abc\nef\n");
+}
+
+void TstRecovery::firstChangeOfAReadText()
+{
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(QByteArray, copied);
+    EditorFixture f;
+    const QString doc = f.env.writeFile(QStringLiteral("a.txt"), "abc\ndef\n");
+    FrmSdi &w = f.start(doc);
+    QVERIFY(!w.txtNote->SetSelStart(caret).failed());
+    if (key)
+        QTest::keyClick(w.txtNote, Qt::Key(key));
+    else
+        typeInto(w, QStringLiteral("z"));
+    QTRY_COMPARE(copyFiles().size(), 1);
+    QCOMPARE(copiedText(w), copied);
+    // And the edits after it go on from there.
+    typeInto(w, QStringLiteral("q"));
+    QByteArray more = copied;
+    more.insert(key == int(Qt::Key_Backspace) ? caret - 1 : key ? caret : caret + 1, 'q');
+    QCOMPARE(copiedText(w), more);
 }
 
 void TstRecovery::noCopyWithoutChanges()

@@ -153,7 +153,9 @@ signals:
     void Change();
     // Each change of the content as bytes, for a copy kept elsewhere: the
     // whole content after an assignment, each insert and removal otherwise
-    // (announced just before it is made).
+    // (announced just before it is made). The loaded bytes may be the
+    // engine's own, valid only while the signal is handled: a receiver that
+    // keeps them copies them.
     void BytesLoaded(const QByteArray &utf8);
     void BytesInserted(qint64 bytePosition, QByteArrayView bytes);
     void BytesRemoved(qint64 bytePosition, qint64 length);

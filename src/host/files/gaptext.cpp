@@ -7,8 +7,13 @@ namespace host {
 
 void GapText::assign(QByteArrayView bytes)
 {
-    buffer_.assign(bytes.begin(), bytes.end());
-    buffer_.resize(buffer_.size() + kSlack);
+    // Room for the text and its gap at once: growing the vector after the
+    // copy would double what it holds. The old text goes with it.
+    std::vector<char> next;
+    next.reserve(size_t(bytes.size() + kSlack));
+    next.assign(bytes.begin(), bytes.end());
+    next.resize(next.size() + kSlack);
+    buffer_.swap(next);
     gapStart_ = bytes.size();
     gapEnd_ = qint64(buffer_.size());
 }

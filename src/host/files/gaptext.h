@@ -24,7 +24,14 @@ public:
     {
         return QByteArrayView(buffer_.data() + gapEnd_, qint64(buffer_.size()) - gapEnd_);
     }
-    QByteArray bytes() const { return before().toByteArray() + after().toByteArray(); }
+    QByteArray bytes() const
+    {
+        QByteArray out;
+        out.reserve(size());
+        out.append(before());
+        out.append(after());
+        return out;
+    }
 
 private:
     static constexpr qint64 kSlack = 64 * 1024;

@@ -173,6 +173,8 @@ struct RecoveryWriter::Worker {
         switch (item.kind) {
         case Load:
             text_.assign(item.bytes);
+            // Not held beside the mirror longer than the copy takes.
+            item.bytes = QByteArray();
             lost_ = false;
             needWhole_ = keeping_;
             pending_.clear();
