@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -82,7 +84,10 @@ private slots:
     void strayFilesLeftAlone();
     void refusedFolderReportedOnce();
     void journalFoldedIn();
+    void editsWhileWholeCopyWritten();
     void handedCopyOnlyFromFolder();
+    void keysNotHeldBySlowDisk_data();
+    void keysNotHeldBySlowDisk();
 
 private:
     std::unique_ptr<TestEnv> env_;
@@ -103,6 +108,17 @@ void TstRecoveryFiles::textAfterKill_data()
         << QByteArray(">> hello!");
     QTest::newRow("edits before the copy was wanted")
         << QByteArray("base") << QList<Edit> { { 4, 0, " one" } } << true << QByteArray("base one");
+    {
+        // Journal past the text's size makes a whole copy begin, written in
+        // pieces; the edits that follow come while it is written.
+        const QByteArray text(4 << 20, 'a');
+        QList<Edit> edits;
+        for (int i = 0; i < 3; ++i)
+            edits += { { 0, 0, QByteArray(1 << 20, 'b') }, { 0, 1 << 20, "" } };
+        edits += { { 0, 0, "<" }, { (4 << 20) + 1, 0, ">" }, { 1, 2, "" } };
+        QTest::newRow("edits while a whole copy is written")
+            << text << edits << false << "<" + QByteArray((4 << 20) - 2, 'a') + ">";
+    }
     QTest::newRow("empty text, then typed") << QByteArray() << QList<Edit> { { 0, 0, "\xc3\xa9t\xc3\xa9" } }
                                             << false << QByteArray("\xc3\xa9t\xc3\xa9");
 }
@@ -304,6 +320,32 @@ void TstRecoveryFiles::journalFoldedIn()
     QVERIFY(copies[0].isWhole());
 }
 
+// Keys keep coming while a large whole copy is written in pieces: they are
+// held back from the mirror, journalled, and all in the copy.
+void TstRecoveryFiles::editsWhileWholeCopyWritten()
+{
+    const qint64 size = qint64(8) << 20;
+    killedKeeper([&](RecoveryWriter &w) {
+        w.load(QByteArray(size, 'a'));
+        w.keep(QStringLiteral("Untitled"), QString());
+        w.flush();
+        const QByteArray piece(1 << 20, 'b');
+        for (int i = 0; i < 9; ++i) {
+            w.insert(0, piece);
+            w.remove(0, piece.size());
+        }
+        for (int i = 0; i < 300; ++i) {
+            w.insert(i, "x");
+            ::usleep(50);
+        }
+        w.remove(300, 1);
+    });
+    std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+    QCOMPARE(copies.size(), std::size_t(1));
+    QVERIFY(copies[0].isWhole());
+    QVERIFY(copies[0].text() == QByteArray(300, 'x') + QByteArray(size - 1, 'a'));
+}
+
 void TstRecoveryFiles::handedCopyOnlyFromFolder()
 {
     killedKeeper([](RecoveryWriter &w) {
@@ -316,6 +358,57 @@ void TstRecoveryFiles::handedCopyOnlyFromFolder()
     RecoveryCopy copy = host::takeHandedRecoveryCopy(name);
     QVERIFY(copy.isHeld());
     QCOMPARE(copy.text(), QByteArray("handed"));
+}
+
+void TstRecoveryFiles::keysNotHeldBySlowDisk_data()
+{
+    QTest::addColumn<qint64>("textBytes");
+    QTest::addColumn<qint64>("journalBytes"); // past the text's size: a whole copy is being made
+    QTest::newRow("a slow flush of the journal") << qint64(1000) << qint64(0);
+    QTest::newRow("a slow flush of a whole copy") << (qint64(3) << 20) << (qint64(8) << 20);
+}
+
+// Under a disk whose every flush takes 3 s, keys typed 50 ms apart reach
+// the copy's file at once: a kill loses none of them.
+void TstRecoveryFiles::keysNotHeldBySlowDisk()
+{
+    QFETCH(qint64, textBytes);
+    QFETCH(qint64, journalBytes);
+    if (qEnvironmentVariableIsEmpty("SCRIVLET_SLOW_TESTS"))
+        QSKIP("a slow case: run by tst_recoveryfiles_slow");
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("needs strace");
+    const int count = 60;
+    QProcess tool;
+    tool.start(strace,
+        { QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+            QStringLiteral("trace=fsync,fdatasync"), QStringLiteral("-e"),
+            QStringLiteral("inject=fsync,fdatasync:delay_enter=3000000"),
+            qEnvironmentVariable("RECOVERY_TOOL"), QStringLiteral("type"), QString::number(textBytes),
+            QString::number(journalBytes), QString::number(count), QStringLiteral("50") });
+    QVERIFY(tool.waitForStarted());
+    QByteArray out;
+    qint64 pid = 0;
+    int typed = 0;
+    while (typed < count && tool.waitForReadyRead(20000)) {
+        out += tool.readAllStandardOutput();
+        const QList<QByteArray> lines = out.split('\n');
+        if (lines.size() < 2)
+            continue;
+        pid = lines.at(0).toLongLong();
+        typed = lines.size() >= 3 ? lines.at(lines.size() - 2).toInt() : 0;
+    }
+    if (pid == 0 && tool.state() != QProcess::Running)
+        QSKIP("strace cannot trace here");
+    QCOMPARE(typed, count);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QVERIFY(tool.waitForFinished(20000));
+    std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+    QCOMPARE(copies.size(), std::size_t(1));
+    const QByteArray &text = copies[0].text();
+    QCOMPARE(text.size() - text.count('x'), textBytes);
+    QVERIFY2(text.count('x') >= count - 2, qPrintable(QString::number(text.count('x'))));
 }
 
 QTEST_GUILESS_MAIN(TstRecoveryFiles)
