@@ -15,6 +15,7 @@
 #include <csignal>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +83,7 @@ private slots:
     void damagedReadAsFarAsItGoes();
     void strayFilesLeftAlone_data();
     void strayFilesLeftAlone();
+    void hugeFileNotRead();
     void refusedFolderReportedOnce();
     void journalFoldedIn();
     void editsWhileWholeCopyWritten();
@@ -277,6 +279,38 @@ void TstRecoveryFiles::strayFilesLeftAlone()
     QCOMPARE(copies[0].text(), QByteArray("real"));
     QVERIFY(copies[0].path() != stray);
     QCOMPARE(TestEnv::readFile(stray), bytes);
+}
+
+// A 3 GB file that starts as a copy, in a process that may not take that
+// much memory: it is neither read nor offered, and stays.
+void TstRecoveryFiles::hugeFileNotRead()
+{
+    QVERIFY(QDir().mkpath(host::recoveryFolder()));
+    QVERIFY(QFile::setPermissions(
+        host::recoveryFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString huge = host::recoveryFolder() + QStringLiteral("/1-0.recovery");
+    const qint64 size = qint64(3) << 30;
+    {
+        QFile f(huge);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(host::recoveryformat::kMagic), host::recoveryformat::kMagicLength);
+        QVERIFY(f.resize(size));
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit most { rlim_t(2500) << 20, rlim_t(2500) << 20 };
+        ::setrlimit(RLIMIT_AS, &most);
+        std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+        qsizetype read = 0;
+        for (const RecoveryCopy &c : copies)
+            read += c.text().size();
+        ::_exit(copies.empty() && read == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY2(WIFEXITED(status), "the start ended on the file");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(QFileInfo(huge).size(), size);
 }
 
 void TstRecoveryFiles::refusedFolderReportedOnce()

@@ -6,8 +6,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include <vector>
-
 namespace host {
 
 class GapText {
@@ -19,10 +17,10 @@ public:
     // False, and nothing changed, when the range is not within the text.
     bool remove(qint64 position, qint64 length);
     // The text is before() followed by after().
-    QByteArrayView before() const { return QByteArrayView(buffer_.data(), gapStart_); }
+    QByteArrayView before() const { return QByteArrayView(buffer_.constData(), gapStart_); }
     QByteArrayView after() const
     {
-        return QByteArrayView(buffer_.data() + gapEnd_, qint64(buffer_.size()) - gapEnd_);
+        return QByteArrayView(buffer_.constData() + gapEnd_, qint64(buffer_.size()) - gapEnd_);
     }
     QByteArray bytes() const
     {
@@ -32,12 +30,14 @@ public:
         out.append(after());
         return out;
     }
+    // The text itself, without a copy; the gap text is empty after.
+    QByteArray take();
 
 private:
     static constexpr qint64 kSlack = 64 * 1024;
     void moveGap(qint64 position);
     void grow(qint64 needed);
-    std::vector<char> buffer_;
+    QByteArray buffer_;
     qint64 gapStart_ = 0;
     qint64 gapEnd_ = 0;
 };

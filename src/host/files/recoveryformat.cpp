@@ -121,6 +121,7 @@ DecodedCopy decodeCopy(QByteArrayView all)
     if (!has(kTextSizeBytes))
         return out;
     const quint64 textSize = take64();
+    out.textSize = textSize;
     if (textSize > quint64(all.size()) || !has(qsizetype(textSize) + kCheckBytes)) {
         // Cut short: the text as far as it goes.
         out.text
@@ -137,7 +138,7 @@ DecodedCopy decodeCopy(QByteArrayView all)
     const bool headWhole = qFromLittleEndian<quint32>(all.data() + at) == check.value;
     at += kCheckBytes;
     if (!headWhole) {
-        out.text = text.bytes();
+        out.text = text.take();
         return out;
     }
     // A kill or a power cut can end the journal within its last record:
@@ -172,7 +173,7 @@ DecodedCopy decodeCopy(QByteArrayView all)
             break;
         at += payload + kCheckBytes;
     }
-    out.text = text.bytes();
+    out.text = text.take();
     out.whole = cutShort || at == all.size();
     return out;
 }

@@ -102,6 +102,9 @@ struct DecodedCopy {
     LineBreak lineBreak = LineBreak::CrLf;
     bool mark = false;
     FileIdentity identity;
+    // The text's size as the header gives it, before the records; 0 when
+    // the header is cut short before it.
+    quint64 textSize = 0;
     // The header's text with the records that could be read replayed into it.
     QByteArray text;
     // True when the header and every record were read, checked and applied,

@@ -2,6 +2,7 @@
 // handed on.
 #include "host/files/recoverycopy.h"
 
+#include "host/files/documentfile.h"
 #include "host/files/drives.h"
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
@@ -68,6 +69,7 @@ RecoveryCopy &RecoveryCopy::operator=(RecoveryCopy &&other) noexcept
         changed_ = other.changed_;
         text_ = std::move(other.text_);
         whole_ = other.whole_;
+        read_ = other.read_;
         lineBreak_ = other.lineBreak_;
         mark_ = other.mark_;
         identity_ = other.identity_;
@@ -85,6 +87,8 @@ void RecoveryCopy::release()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    text_ = QByteArray();
+    read_ = true;
 }
 
 void RecoveryCopy::remove()
@@ -107,14 +111,16 @@ void RecoveryCopy::shareWithChild()
         ::fcntl(fd_, F_SETFD, 0);
 }
 
-void RecoveryCopy::readFrom(int fd)
+namespace {
+
+// A copy of the largest document with its largest journal, and a little.
+constexpr qint64 kMostCopyBytes = kMaxDocumentBytes + (qint64(65) << 20);
+// Enough for the header before its text: a path is far shorter.
+constexpr qint64 kHeaderBytes = qint64(64) << 10;
+
+QByteArray readBytes(int fd, qint64 size)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return;
-    changed_ = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1000000);
-    QByteArray bytes;
-    bytes.resize(qsizetype(std::max<off_t>(st.st_size, 0)));
+    QByteArray bytes(size, Qt::Uninitialized);
     qsizetype got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), got);
@@ -125,15 +131,49 @@ void RecoveryCopy::readFrom(int fd)
         got += n;
     }
     bytes.truncate(got);
+    return bytes;
+}
 
-    recoveryformat::DecodedCopy copy = recoveryformat::decodeCopy(bytes);
+// The copy's size when it is one and may be read, else -1.
+qint64 copySize(int fd)
+{
+    struct stat st;
+    char first[recoveryformat::kMagicLength];
+    const ssize_t got = ::pread(fd, first, sizeof first, 0);
+    if (::fstat(fd, &st) != 0 || st.st_size > kMostCopyBytes || got < 0
+        || !recoveryformat::startsCopy(QByteArrayView(first, got)))
+        return -1;
+    return st.st_size;
+}
+
+} // namespace
+
+void RecoveryCopy::readFrom(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return;
+    changed_ = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1000000);
+    const recoveryformat::DecodedCopy copy
+        = recoveryformat::decodeCopy(readBytes(fd, std::min<qint64>(st.st_size, kHeaderBytes)));
     if (copy.named) {
         document_ = decodeName(copy.document);
-        codec_ = std::move(copy.codec);
+        codec_ = copy.codec;
     }
     lineBreak_ = copy.lineBreak;
     mark_ = copy.mark;
     identity_ = copy.identity;
+}
+
+void RecoveryCopy::readText() const
+{
+    if (read_ || fd_ < 0)
+        return;
+    read_ = true;
+    const qint64 size = copySize(fd_);
+    if (size < 0)
+        return;
+    recoveryformat::DecodedCopy copy = recoveryformat::decodeCopy(readBytes(fd_, size));
     text_ = std::move(copy.text);
     whole_ = copy.whole;
 }
@@ -158,10 +198,9 @@ std::vector<RecoveryCopy> takeRecoveryCopies()
             ::close(fd);
             continue;
         }
-        char first[recoveryformat::kMagicLength];
-        const ssize_t got = ::pread(fd, first, sizeof first, 0);
-        if (got < 0 || !recoveryformat::startsCopy(QByteArrayView(first, got))) {
-            // Not a copy: whatever put it here may want it.
+        if (copySize(fd) < 0) {
+            // Not a copy, or one too large to open: whatever put it here
+            // may want it.
             ::close(fd);
             continue;
         }
