@@ -167,7 +167,9 @@ bool RecoveryKeeper::mirror()
     if (mirrored_)
         return false;
     mirrored_ = true;
-    writer_.load(w_.txtNote->TextBytes().toByteArray());
+    // The engine's pieces as they lie: no half of a large text moved first.
+    const auto [before, after] = w_.txtNote->TextPieces();
+    writer_.load(before, after);
     return true;
 }
 

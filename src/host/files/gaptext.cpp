@@ -19,6 +19,19 @@ void GapText::assign(QByteArrayView bytes)
     gapEnd_ = qint64(buffer_.size());
 }
 
+void GapText::adopt(QByteArray bytes)
+{
+    const qint64 size = bytes.size();
+    if (bytes.capacity() < roomFor(size) || !bytes.isDetached()) {
+        assign(bytes);
+        return;
+    }
+    buffer_ = std::move(bytes);
+    buffer_.resize(roomFor(size));
+    gapStart_ = size;
+    gapEnd_ = qint64(buffer_.size());
+}
+
 bool GapText::insert(qint64 position, QByteArrayView bytes)
 {
     if (position < 0 || position > size())

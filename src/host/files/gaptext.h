@@ -12,6 +12,10 @@ class GapText {
 public:
     qint64 size() const { return qint64(buffer_.size()) - (gapEnd_ - gapStart_); }
     void assign(QByteArrayView bytes);
+    // Takes bytes as the text, without a copy when they have
+    // roomFor(their size) reserved.
+    void adopt(QByteArray bytes);
+    static qint64 roomFor(qint64 size) { return size + kSlack; }
     // False, and nothing changed, when position is not within the text.
     bool insert(qint64 position, QByteArrayView bytes);
     // False, and nothing changed, when the range is not within the text.

@@ -132,8 +132,9 @@ public:
     // Removes the copy: an orderly end leaves nothing to recover.
     ~RecoveryWriter() override;
 
-    // The whole text is now utf8 (shared, not copied here).
-    void load(const QByteArray &utf8);
+    // The whole text is now before followed by after, copied here once,
+    // with the room the mirror needs.
+    void load(QByteArrayView before, QByteArrayView after = {});
     void insert(qint64 position, QByteArrayView bytes);
     void remove(qint64 position, qint64 length);
     // Keeps a copy on disk from now on, for the document named document

@@ -80,9 +80,7 @@ void RecoveryWriter::Worker::apply(Item &item)
     case Load:
         deferred_.clear();
         abandonWhole();
-        text_.assign(item.bytes);
-        // Not held beside the mirror longer than the copy takes.
-        item.bytes = QByteArray();
+        text_.adopt(std::exchange(item.bytes, QByteArray()));
         lost_ = false;
         needWhole_ = keeping_;
         pending_.clear();
@@ -219,10 +217,12 @@ RecoveryWriter::RecoveryWriter(QObject *parent)
 
 RecoveryWriter::~RecoveryWriter() = default;
 
-void RecoveryWriter::load(const QByteArray &utf8)
+void RecoveryWriter::load(QByteArrayView before, QByteArrayView after)
 {
     Worker::Item item { Worker::Load };
-    item.bytes = utf8;
+    item.bytes.reserve(GapText::roomFor(before.size() + after.size()));
+    item.bytes.append(before);
+    item.bytes.append(after);
     worker_->post(std::move(item));
 }
 
