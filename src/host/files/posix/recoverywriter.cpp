@@ -8,6 +8,9 @@
 #include "host/files/posix/recoveryfolder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include <csignal>
 
@@ -217,12 +220,45 @@ RecoveryWriter::RecoveryWriter(QObject *parent)
 
 RecoveryWriter::~RecoveryWriter() = default;
 
+namespace {
+
+// Copies before and after, one after the other, to to. A large text is
+// copied by a few threads at once: the window waits for the copy, and most
+// of its time goes on the new pages, which threads fault in side by side.
+void copyPieces(char *to, QByteArrayView before, QByteArrayView after)
+{
+    const qint64 size = before.size() + after.size();
+    const auto part = [&](qint64 from, qint64 n) {
+        if (from < before.size()) {
+            const qint64 first = std::min(n, before.size() - from);
+            std::memcpy(to + from, before.data() + from, size_t(first));
+            from += first;
+            n -= first;
+        }
+        if (n > 0)
+            std::memcpy(to + from, after.data() + (from - before.size()), size_t(n));
+    };
+    constexpr qint64 kAlone = qint64(4) << 20;
+    const int threads
+        = size < kAlone ? 1 : int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
+    const qint64 each = (size + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back(part, i * each, std::min(each, size - i * each));
+    part(0, std::min(each, size));
+    for (std::thread &t : helpers)
+        t.join();
+}
+
+} // namespace
+
 void RecoveryWriter::load(QByteArrayView before, QByteArrayView after)
 {
     Worker::Item item { Worker::Load };
-    item.bytes.reserve(GapText::roomFor(before.size() + after.size()));
-    item.bytes.append(before);
-    item.bytes.append(after);
+    const qint64 size = before.size() + after.size();
+    item.bytes.reserve(GapText::roomFor(size));
+    item.bytes.resize(size);
+    copyPieces(item.bytes.data(), before, after);
     worker_->post(std::move(item));
 }
 
