@@ -18,6 +18,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,7 +174,15 @@ void RecoveryCopy::readText() const
     const qint64 size = copySize(fd_);
     if (size < 0)
         return;
-    recoveryformat::DecodedCopy copy = recoveryformat::decodeCopy(readBytes(fd_, size));
+    // Mapped rather than read, so that only the text replayed from it takes
+    // memory of its own.
+    void *const mapped
+        = size > 0 ? ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd_, 0) : MAP_FAILED;
+    recoveryformat::DecodedCopy copy = mapped != MAP_FAILED
+        ? recoveryformat::decodeCopy(QByteArrayView(static_cast<const char *>(mapped), size))
+        : recoveryformat::decodeCopy(readBytes(fd_, size));
+    if (mapped != MAP_FAILED)
+        ::munmap(mapped, size_t(size));
     text_ = std::move(copy.text);
     whole_ = copy.whole;
 }
