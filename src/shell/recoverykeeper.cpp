@@ -5,6 +5,7 @@
 
 #include "host/dialogs/hostui.h"
 #include "host/files/documentfile.h"
+#include "host/files/linebreaks.h"
 #include "host/files/names.h"
 #include "host/files/textcodec.h"
 #include "host/system/busypointer.h"
@@ -66,14 +67,21 @@ bool mayOpenHere(const FrmSdi &w, const host::RecoveryCopy &copy)
 }
 
 // Whether the file, read as Open would read it in the copy's code page,
-// holds the copy's text: then nothing was lost.
+// holds the copy's text as a save would have written it: then nothing was
+// lost.
 bool fileHoldsText(const host::RecoveryCopy &copy)
 {
     QByteArray utf8;
     const host::TextCodec *codec = codecNamed(copy.codec(), copy.hasMark());
-    return !host::readDocumentBytes(copy.document(), codec ? *codec : host::TextCodec::system(), &utf8)
-                .failed()
-        && utf8 == copy.text();
+    if (host::readDocumentBytes(copy.document(), codec ? *codec : host::TextCodec::system(), &utf8).failed())
+        return false;
+    const QByteArray &text = copy.text();
+    if (utf8 == text)
+        return true;
+    // A save ends the text with a line break in its style.
+    const QByteArrayView lineBreak = host::lineBreakBytes(copy.lineBreak());
+    return !text.isEmpty() && !host::endsWithLineBreak(text) && utf8.size() == text.size() + lineBreak.size()
+        && utf8.startsWith(text) && utf8.endsWith(lineBreak);
 }
 
 QString offerText(const host::RecoveryCopy &copy, bool fileChanged)

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using shell::FrmSdi;
+Q_DECLARE_METATYPE(host::LineBreak)
 
 namespace {
 
@@ -92,6 +93,7 @@ private slots:
     void refusedCopyTakesNoKeys();
     void changedFileAsked_data();
     void changedFileAsked();
+    void copyOfChangedFileTextDropped_data();
     void copyOfChangedFileTextDropped();
 };
 
@@ -431,19 +433,43 @@ void TstRecovery::changedFileAsked()
     }
 }
 
+void TstRecovery::copyOfChangedFileTextDropped_data()
+{
+    QTest::addColumn<QByteArray>("copied");
+    QTest::addColumn<host::LineBreak>("style");
+    QTest::addColumn<QByteArray>("fileNow");
+    QTest::addColumn<bool>("offered");
+
+    QTest::newRow("the file holds the copy's text")
+        << QByteArray("saved\r\n") << host::LineBreak::CrLf << QByteArray("saved\r\n") << false;
+    QTest::newRow("the file holds it with the line break a save adds")
+        << QByteArray("saved") << host::LineBreak::CrLf << QByteArray("saved\r\n") << false;
+    QTest::newRow("the same in LF") << QByteArray("a\nsaved") << host::LineBreak::Lf
+                                    << QByteArray("a\nsaved\n") << false;
+    QTest::newRow("the file holds the text with another line break")
+        << QByteArray("saved") << host::LineBreak::CrLf << QByteArray("saved\n") << true;
+    QTest::newRow("the file holds other text")
+        << QByteArray("saved") << host::LineBreak::CrLf << QByteArray("newer\r\n") << true;
+}
+
 // A copy whose text the changed file now holds (the text was saved, and
 // the program ended before its copy went) is removed without a question.
 void TstRecovery::copyOfChangedFileTextDropped()
 {
+    QFETCH(QByteArray, copied);
+    QFETCH(host::LineBreak, style);
+    QFETCH(QByteArray, fileNow);
+    QFETCH(bool, offered);
     EditorFixture f;
     const QString doc = f.env.writeFile(QStringLiteral("a.txt"), "old\r\n");
-    leaveCopy(doc, "saved\r\n");
+    leaveCopy(doc, copied, QString(), style);
     QTest::qWait(20);
-    f.env.writeFile(QStringLiteral("a.txt"), "saved\r\n");
+    f.env.writeFile(QStringLiteral("a.txt"), fileNow);
+    f.ui.messageAnswers.enqueue(host::AnswerCancel);
     f.start();
     QTest::qWait(200);
-    QCOMPARE(f.ui.messages.size(), 0);
-    QCOMPARE(copyFiles(), QStringList());
+    QCOMPARE(f.ui.messages.size(), offered ? 1 : 0);
+    QCOMPARE(copyFiles().size(), offered ? 1 : 0);
 }
 
 QTEST_MAIN(TstRecovery)
