@@ -2,6 +2,7 @@
 
 #include "frmsdi.h"
 #include "recentfiles.h"
+#include "recoverykeeper.h"
 
 #include "host/dialogs/hostui.h"
 #include "host/files/documentfile.h"
@@ -21,6 +22,20 @@ using host::MsgBox;
 using host::MsgButtons;
 using host::MsgIcon;
 
+namespace {
+
+// The unsaved changes have ended: the recovery copy goes in the same step,
+// so no end of the program after it leaves a copy of a text nobody lost.
+void ChangesEnded(FrmSdi &w)
+{
+    w.state.Modified = false;
+    w.state.ChangedFile.clear();
+    if (w.recovery)
+        w.recovery->Sync();
+}
+
+} // namespace
+
 QString DocumentPath(const FrmSdi &w)
 {
     return w.Caption().mid(TitlePrefix.size());
@@ -29,6 +44,11 @@ QString DocumentPath(const FrmSdi &w)
 bool IsUntitled(const FrmSdi &w)
 {
     return w.Caption() == UntitledCaption;
+}
+
+QString ChangedFileLine(const QString &path)
+{
+    return QStringLiteral("The file '%1' has changed since this copy was made.").arg(path);
 }
 
 QString SaveQuestion(const FrmSdi &w)
@@ -50,7 +70,7 @@ void PromptSaveChanges(FrmSdi &w)
         SaveDocument(w);
         break;
     case host::AnswerNo:
-        w.state.Modified = false;
+        ChangesEnded(w);
         break;
     default:
         break;
@@ -63,6 +83,7 @@ void ClearDocument(FrmSdi &w)
         return;
     w.txtNote->SetText(QString());
     w.txtNote->SetLineBreakStyle(host::LineBreak::CrLf);
+    w.state.ChangedFile.clear();
     w.SetCaption(UntitledCaption);
     w.state.DocumentCodec = nullptr;
     w.txtNote->SetFocus();
@@ -93,7 +114,28 @@ QString ShowSaveDialog(FrmSdi &w, const QString &proposal)
 
 bool SaveDocument(FrmSdi &w)
 {
-    const QString path = IsUntitled(w) ? ShowSaveDialog(w, QString()) : DocumentPath(w);
+    QString path = IsUntitled(w) ? ShowSaveDialog(w, QString()) : DocumentPath(w);
+    if (!path.isEmpty() && path == w.state.ChangedFile) {
+        // A recovered text over a file that is newer than its copy.
+        switch (MsgBox(
+            ChangedFileLine(path) + QStringLiteral("\r\nDo you want to replace it with the recovered text?"),
+            MsgButtons::YesNoCancel, MsgIcon::Question, QStringLiteral("Scrivlet"))) {
+        case host::AnswerYes:
+            break;
+        case host::AnswerNo: {
+            const QString chosen = ShowSaveDialog(w, path);
+            // Saved under a new name, it takes the system's code page, as Save As.
+            const bool saved = !chosen.isEmpty() && WriteDocumentFile(w, chosen, &host::TextCodec::system());
+            if (saved)
+                NoteRecentFile(w, chosen);
+            w.txtNote->SetFocus();
+            return saved;
+        }
+        default:
+            w.txtNote->SetFocus();
+            return false;
+        }
+    }
     // A failed write counts as no save: callers that would discard the text
     // afterwards must not.
     const bool saved = !path.isEmpty() && WriteDocumentFile(w, path);
@@ -151,7 +193,7 @@ bool WriteDocumentFile(FrmSdi &w, const QString &path, const host::TextCodec *co
     }
     w.SetCaption(TitlePrefix + path);
     w.state.DocumentCodec = &codec == &host::TextCodec::system() ? nullptr : &codec;
-    w.state.Modified = false;
+    ChangesEnded(w);
     return true;
 }
 
@@ -182,7 +224,7 @@ void ReadDocumentFile(FrmSdi &w, const QString &path)
     }
     w.SetCaption(TitlePrefix + path);
     w.state.DocumentCodec = codec == &system ? nullptr : codec;
-    w.state.Modified = false;
+    ChangesEnded(w);
 }
 
 void SetDefaultFolder(FrmSdi &w)

@@ -22,6 +22,8 @@ QString DocumentPath(const FrmSdi &w);
 bool IsUntitled(const FrmSdi &w);
 // The text of the save question.
 QString SaveQuestion(const FrmSdi &w);
+// "The file '…' has changed since this copy was made."
+QString ChangedFileLine(const QString &path);
 
 void PromptSaveChanges(FrmSdi &w);
 void ClearDocument(FrmSdi &w);

@@ -18,6 +18,9 @@ struct EditorState : editing::SearchState {
     // code page, or UTF-16 with its byte order mark); null for the system's
     // code page.
     const host::TextCodec *DocumentCodec = nullptr;
+    // A recovered text's file that changed after its copy was made: a save
+    // there asks first, until one succeeds.
+    QString ChangedFile;
 };
 
 } // namespace shell

@@ -4,6 +4,8 @@
 #include "frmsdi.h"
 
 #include "host/dialogs/hostui.h"
+#include "host/files/documentfile.h"
+#include "host/files/linebreaks.h"
 #include "host/files/names.h"
 #include "host/files/textcodec.h"
 #include "host/system/busypointer.h"
@@ -12,6 +14,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
 namespace shell {
 
@@ -24,6 +27,8 @@ namespace {
 // While a copy is kept, a save, No to the save question or a read can clear
 // Modified without a change of the text: the copy follows within this time.
 constexpr int kPollMs = 200;
+// A pause in the typing this long is when a warning is shown.
+constexpr int kQuietMs = 1000;
 
 QString codecName(const FrmSdi &w)
 {
@@ -61,12 +66,32 @@ bool mayOpenHere(const FrmSdi &w, const host::RecoveryCopy &copy)
     return !w.state.Modified && (IsUntitled(w) || DocumentPath(w) == copy.document());
 }
 
-QString offerText(const host::RecoveryCopy &copy)
+// Whether the file, read as Open would read it in the copy's code page,
+// holds the copy's text as a save would have written it: then nothing was
+// lost.
+bool fileHoldsText(const host::RecoveryCopy &copy)
+{
+    QByteArray utf8;
+    const host::TextCodec *codec = codecNamed(copy.codec(), copy.hasMark());
+    if (host::readDocumentBytes(copy.document(), codec ? *codec : host::TextCodec::system(), &utf8).failed())
+        return false;
+    const QByteArray &text = copy.text();
+    if (utf8 == text)
+        return true;
+    // A save ends the text with a line break in its style.
+    const QByteArrayView lineBreak = host::lineBreakBytes(copy.lineBreak());
+    return !text.isEmpty() && !host::endsWithLineBreak(text) && utf8.size() == text.size() + lineBreak.size()
+        && utf8.startsWith(text) && utf8.endsWith(lineBreak);
+}
+
+QString offerText(const host::RecoveryCopy &copy, bool fileChanged)
 {
     QString text = QStringLiteral("Scrivlet ended before the changes to '%1' were saved.\r\n"
                                   "A recovery copy of its text, last changed %2, holds %3 characters.")
                        .arg(shownDocument(copy), QLocale().toString(copy.lastChanged(), QLocale::ShortFormat),
                            QString::number(characterCount(copy.text())));
+    if (fileChanged)
+        text += QStringLiteral("\r\n") + ChangedFileLine(shownDocument(copy));
     if (!copy.isWhole())
         text += QStringLiteral(
             "\r\nThe copy is incomplete: it is damaged or cut short, and holds only the part "
@@ -97,31 +122,63 @@ RecoveryKeeper::RecoveryKeeper(FrmSdi &w)
     , w_(w)
 {
     host::RichTextBox *note = w.txtNote;
-    connect(note, &host::RichTextBox::BytesLoaded, this, [this](const QByteArray &utf8) {
-        // A new text: the copy of the old one is no longer what the window holds.
+    connect(note, &host::RichTextBox::BytesLoaded, this, [this](const QByteArray &) {
+        // A new text: the copy of the old one is no longer what the window
+        // holds. An unchanged text needs no mirror; it is taken at the
+        // first change.
         if (kept_)
             dropCopy();
-        writer_.load(utf8);
+        if (mirrored_)
+            writer_.load(QByteArray());
+        mirrored_ = false;
         queueSync();
     });
-    connect(note, &host::RichTextBox::BytesInserted, this,
-        [this](qint64 position, QByteArrayView bytes) { writer_.insert(position, bytes); });
-    connect(note, &host::RichTextBox::BytesRemoved, this,
-        [this](qint64 position, qint64 length) { writer_.remove(position, length); });
+    connect(note, &host::RichTextBox::BytesInserted, this, [this](qint64 position, QByteArrayView bytes) {
+        // Told once the bytes are in: a mirror taken now holds them.
+        if (!mirror())
+            writer_.insert(position, bytes);
+    });
+    connect(note, &host::RichTextBox::BytesRemoved, this, [this](qint64 position, qint64 length) {
+        // Told before the bytes go.
+        mirror();
+        writer_.remove(position, length);
+    });
     // After the window's own handler has set Modified.
-    connect(note, &host::RichTextBox::Change, this, &RecoveryKeeper::queueSync);
+    connect(note, &host::RichTextBox::Change, this, [this] {
+        queueSync();
+        if (quiet_.isActive())
+            quiet_.start();
+    });
     connect(&writer_, &host::RecoveryWriter::Failed, this, [this](int, const QString &description) {
         if (told_ || closed_)
             return;
         told_ = true;
-        MsgBox(
-            QStringLiteral("Scrivlet cannot keep a recovery copy of this text, so changes not yet saved are "
-                           "lost if Scrivlet ends before you save them.\r\n")
-                + description,
-            MsgButtons::OkOnly, MsgIcon::Exclamation);
+        // Raised while the user types: told at the next pause, in a box
+        // that leaves the keys with the document.
+        untold_ = QStringLiteral("Scrivlet cannot keep a recovery copy of this text, so changes not yet "
+                                 "saved are lost if Scrivlet ends before you save them.\r\n")
+            + description;
+        quiet_.start();
+    });
+    quiet_.setSingleShot(true);
+    quiet_.setInterval(kQuietMs);
+    connect(&quiet_, &QTimer::timeout, this, [this] {
+        if (!untold_.isEmpty() && !closed_)
+            host::Notice(std::exchange(untold_, QString()), MsgIcon::Exclamation);
     });
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &RecoveryKeeper::Sync);
+}
+
+bool RecoveryKeeper::mirror()
+{
+    if (mirrored_)
+        return false;
+    mirrored_ = true;
+    // The engine's pieces as they lie: no half of a large text moved first.
+    const auto [before, after] = w_.txtNote->TextPieces();
+    writer_.load(before, after);
+    return true;
 }
 
 void RecoveryKeeper::queueSync()
@@ -146,6 +203,8 @@ void RecoveryKeeper::Sync()
     if (want && (!kept_ || w_.Caption() != keptCaption_)) {
         if (!kept_)
             told_ = false; // a failure of this new copy is told again
+        // A recovered text is kept before any change.
+        mirror();
         writer_.keep(DocumentPath(w_), codecName(w_), w_.txtNote->LineBreakStyle(),
             w_.state.DocumentCodec && !w_.state.DocumentCodec->byteOrderMark().isEmpty(),
             std::move(adopted_));
@@ -191,6 +250,7 @@ void OpenRecoveredText(FrmSdi &w, host::RecoveryCopy copy)
         w.txtNote->SetTextBytes(copy.text());
         w.txtNote->SetLineBreakStyle(copy.lineBreak());
         w.state.DocumentCodec = codecNamed(copy.codec(), copy.hasMark());
+        w.state.ChangedFile = copy.fileChanged() ? document : QString();
         // Nothing reaches the file until the user saves.
         w.state.Modified = true;
     }
@@ -217,8 +277,14 @@ void OfferRecoveryCopies(FrmSdi &w)
     }
     std::vector<host::RecoveryCopy> copies = host::takeRecoveryCopies();
     for (host::RecoveryCopy &copy : copies) {
-        switch (
-            MsgBox(offerText(copy), MsgButtons::YesNoCancel, MsgIcon::Question, QStringLiteral("Scrivlet"))) {
+        // Only a file that changed is read: its new text may be the copy's.
+        const bool fileChanged = copy.fileChanged();
+        if (fileChanged && copy.isWhole() && fileHoldsText(copy)) {
+            copy.remove();
+            continue;
+        }
+        switch (MsgBox(offerText(copy, fileChanged), MsgButtons::YesNoCancel, MsgIcon::Question,
+            QStringLiteral("Scrivlet"))) {
         case host::AnswerYes:
             if (mayOpenHere(w, copy))
                 OpenRecoveredText(w, std::move(copy));

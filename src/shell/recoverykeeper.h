@@ -35,13 +35,20 @@ private:
     void queueSync();
     // Lets the kept copy go; nothing is polled until the next one.
     void dropCopy();
+    // Gives the writer the text as it is now, when it has none of this
+    // text yet; true when it did.
+    bool mirror();
 
     FrmSdi &w_;
     host::RecoveryWriter writer_;
     QTimer poll_;
+    // Until a pause in the typing: the failure not yet told.
+    QTimer quiet_;
+    QString untold_;
     host::RecoveryCopy adopted_;
     QString keptCaption_;
     bool kept_ = false;
+    bool mirrored_ = false;
     bool closed_ = false;
     bool syncQueued_ = false;
     bool told_ = false;

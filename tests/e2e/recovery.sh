@@ -231,27 +231,28 @@ wait_copies 0
 kill "$pid"
 wait_exit "$pid"
 
-step "a damaged copy"
-# A damaged copy (cut short) and a file that is no copy at all: both are
-# offered, the start goes on, and Yes opens what could be read.
+step "a cut copy and a stray file"
+# A copy cut short and a file that is no copy at all: the copy is offered,
+# the start goes on, and Yes opens what could be read; the stray file is
+# never offered and stays where it is.
 crash_typing 'whole part'
 copy=$(find "$recovery" -name '*.recovery' | head -n 1)
 truncate -s -6 "$copy"
 printf 'not a recovery copy' >"$recovery/1-0.recovery"
 chmod 600 "$recovery/1-0.recovery"
-# Older, so it is offered second.
 touch -d '-1 minute' "$recovery/1-0.recovery"
 start_editor
 pid=$started
 answer y
-answer n
 wait_window '^Scrivlet - Untitled$' >/dev/null
-kill -0 "$pid" || fail "the start ended on a damaged copy"
+kill -0 "$pid" || fail "the start ended on a cut copy"
 kill_hard "$pid"
 start_editor
 pid=$started
 answer n
-wait_copies 0
+wait_copies 1
+[[ $(cat "$recovery/1-0.recovery") == 'not a recovery copy' ]] || fail "the stray file was touched"
+rm -f "$recovery/1-0.recovery"
 kill "$pid"
 wait_exit "$pid"
 

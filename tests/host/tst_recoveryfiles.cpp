@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,9 +81,15 @@ private slots:
     void newestFirst();
     void damagedReadAsFarAsItGoes_data();
     void damagedReadAsFarAsItGoes();
+    void strayFilesLeftAlone_data();
+    void strayFilesLeftAlone();
+    void hugeFileNotRead();
     void refusedFolderReportedOnce();
     void journalFoldedIn();
+    void editsWhileWholeCopyWritten();
     void handedCopyOnlyFromFolder();
+    void keysNotHeldBySlowDisk_data();
+    void keysNotHeldBySlowDisk();
 
 private:
     std::unique_ptr<TestEnv> env_;
@@ -101,6 +110,17 @@ void TstRecoveryFiles::textAfterKill_data()
         << QByteArray(">> hello!");
     QTest::newRow("edits before the copy was wanted")
         << QByteArray("base") << QList<Edit> { { 4, 0, " one" } } << true << QByteArray("base one");
+    {
+        // Journal past the text's size makes a whole copy begin, written in
+        // pieces; the edits that follow come while it is written.
+        const QByteArray text(4 << 20, 'a');
+        QList<Edit> edits;
+        for (int i = 0; i < 3; ++i)
+            edits += { { 0, 0, QByteArray(1 << 20, 'b') }, { 0, 1 << 20, "" } };
+        edits += { { 0, 0, "<" }, { (4 << 20) + 1, 0, ">" }, { 1, 2, "" } };
+        QTest::newRow("edits while a whole copy is written")
+            << text << edits << false << "<" + QByteArray((4 << 20) - 2, 'a') + ">";
+    }
     QTest::newRow("empty text, then typed") << QByteArray() << QList<Edit> { { 0, 0, "\xc3\xa9t\xc3\xa9" } }
                                             << false << QByteArray("\xc3\xa9t\xc3\xa9");
 }
@@ -185,14 +205,16 @@ void TstRecoveryFiles::damagedReadAsFarAsItGoes_data()
     QTest::addColumn<int>("cut"); // bytes cut from the end, or
     QTest::addColumn<int>("flipAt"); // a byte changed at this offset from the end
     QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("whole");
 
     // The copy holds "0123456789" whole, then the journal: insert "A" at 10,
     // insert "B" at 11 (22 bytes each).
-    QTest::newRow("last record cut short") << 3 << -1 << QByteArray("0123456789A");
-    QTest::newRow("last record damaged") << 0 << 5 << QByteArray("0123456789A");
-    QTest::newRow("both records gone but one byte") << 41 << -1 << QByteArray("0123456789");
-    QTest::newRow("the text cut short") << 50 << -1 << QByteArray("01234567");
-    QTest::newRow("the whole text's check damaged") << 0 << 44 << QByteArray("0123456789");
+    QTest::newRow("last record cut short") << 3 << -1 << QByteArray("0123456789A") << true;
+    QTest::newRow("last record damaged") << 0 << 5 << QByteArray("0123456789A") << false;
+    QTest::newRow("middle record damaged") << 0 << 27 << QByteArray("0123456789") << false;
+    QTest::newRow("both records gone but one byte") << 41 << -1 << QByteArray("0123456789") << true;
+    QTest::newRow("the text cut short") << 50 << -1 << QByteArray("01234567") << false;
+    QTest::newRow("the whole text's check damaged") << 0 << 44 << QByteArray("0123456789") << false;
 }
 
 void TstRecoveryFiles::damagedReadAsFarAsItGoes()
@@ -200,6 +222,7 @@ void TstRecoveryFiles::damagedReadAsFarAsItGoes()
     QFETCH(int, cut);
     QFETCH(int, flipAt);
     QFETCH(QByteArray, expected);
+    QFETCH(bool, whole);
     killedKeeper([](RecoveryWriter &w) {
         w.load("0123456789");
         w.keep(QStringLiteral("/docs/d.txt"), QString());
@@ -222,8 +245,72 @@ void TstRecoveryFiles::damagedReadAsFarAsItGoes()
     f.close();
     std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
     QCOMPARE(copies.size(), std::size_t(1));
-    QVERIFY(!copies[0].isWhole());
+    QCOMPARE(copies[0].isWhole(), whole);
     QCOMPARE(copies[0].text(), expected);
+}
+
+void TstRecoveryFiles::strayFilesLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("random bytes") << QByteArray("\x8f\x01\xfe\x00\x13\x37\xc0\xde\x42", 9);
+    QTest::newRow("plain text") << QByteArray("notes\r\n");
+    QTest::newRow("a copy's first line cut short") << QByteArray("scrivlet recov");
+}
+
+// A file in the folder that is no copy is not offered, and stays.
+void TstRecoveryFiles::strayFilesLeftAlone()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(QDir().mkpath(host::recoveryFolder()));
+    QVERIFY(QFile::setPermissions(
+        host::recoveryFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString stray = host::recoveryFolder() + QStringLiteral("/stray.recovery");
+    QFile f(stray);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    killedKeeper([](RecoveryWriter &w) {
+        w.load("real");
+        w.keep(QStringLiteral("/docs/r.txt"), QString());
+    });
+    std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+    QCOMPARE(copies.size(), std::size_t(1));
+    QCOMPARE(copies[0].text(), QByteArray("real"));
+    QVERIFY(copies[0].path() != stray);
+    QCOMPARE(TestEnv::readFile(stray), bytes);
+}
+
+// A 3 GB file that starts as a copy, in a process that may not take that
+// much memory: it is neither read nor offered, and stays.
+void TstRecoveryFiles::hugeFileNotRead()
+{
+    QVERIFY(QDir().mkpath(host::recoveryFolder()));
+    QVERIFY(QFile::setPermissions(
+        host::recoveryFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString huge = host::recoveryFolder() + QStringLiteral("/1-0.recovery");
+    const qint64 size = qint64(3) << 30;
+    {
+        QFile f(huge);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(host::recoveryformat::kMagic), host::recoveryformat::kMagicLength);
+        QVERIFY(f.resize(size));
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit most { rlim_t(2500) << 20, rlim_t(2500) << 20 };
+        ::setrlimit(RLIMIT_AS, &most);
+        std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+        qsizetype read = 0;
+        for (const RecoveryCopy &c : copies)
+            read += c.text().size();
+        ::_exit(copies.empty() && read == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY2(WIFEXITED(status), "the start ended on the file");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(QFileInfo(huge).size(), size);
 }
 
 void TstRecoveryFiles::refusedFolderReportedOnce()
@@ -267,6 +354,32 @@ void TstRecoveryFiles::journalFoldedIn()
     QVERIFY(copies[0].isWhole());
 }
 
+// Keys keep coming while a large whole copy is written in pieces: they are
+// held back from the mirror, journalled, and all in the copy.
+void TstRecoveryFiles::editsWhileWholeCopyWritten()
+{
+    const qint64 size = qint64(8) << 20;
+    killedKeeper([&](RecoveryWriter &w) {
+        w.load(QByteArray(size, 'a'));
+        w.keep(QStringLiteral("Untitled"), QString());
+        w.flush();
+        const QByteArray piece(1 << 20, 'b');
+        for (int i = 0; i < 9; ++i) {
+            w.insert(0, piece);
+            w.remove(0, piece.size());
+        }
+        for (int i = 0; i < 300; ++i) {
+            w.insert(i, "x");
+            ::usleep(50);
+        }
+        w.remove(300, 1);
+    });
+    std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+    QCOMPARE(copies.size(), std::size_t(1));
+    QVERIFY(copies[0].isWhole());
+    QVERIFY(copies[0].text() == QByteArray(300, 'x') + QByteArray(size - 1, 'a'));
+}
+
 void TstRecoveryFiles::handedCopyOnlyFromFolder()
 {
     killedKeeper([](RecoveryWriter &w) {
@@ -279,6 +392,57 @@ void TstRecoveryFiles::handedCopyOnlyFromFolder()
     RecoveryCopy copy = host::takeHandedRecoveryCopy(name);
     QVERIFY(copy.isHeld());
     QCOMPARE(copy.text(), QByteArray("handed"));
+}
+
+void TstRecoveryFiles::keysNotHeldBySlowDisk_data()
+{
+    QTest::addColumn<qint64>("textBytes");
+    QTest::addColumn<qint64>("journalBytes"); // past the text's size: a whole copy is being made
+    QTest::newRow("a slow flush of the journal") << qint64(1000) << qint64(0);
+    QTest::newRow("a slow flush of a whole copy") << (qint64(3) << 20) << (qint64(8) << 20);
+}
+
+// Under a disk whose every flush takes 3 s, keys typed 50 ms apart reach
+// the copy's file at once: a kill loses none of them.
+void TstRecoveryFiles::keysNotHeldBySlowDisk()
+{
+    QFETCH(qint64, textBytes);
+    QFETCH(qint64, journalBytes);
+    if (qEnvironmentVariableIsEmpty("SCRIVLET_SLOW_TESTS"))
+        QSKIP("a slow case: run by tst_recoveryfiles_slow");
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("needs strace");
+    const int count = 60;
+    QProcess tool;
+    tool.start(strace,
+        { QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+            QStringLiteral("trace=fsync,fdatasync"), QStringLiteral("-e"),
+            QStringLiteral("inject=fsync,fdatasync:delay_enter=3000000"),
+            qEnvironmentVariable("RECOVERY_TOOL"), QStringLiteral("type"), QString::number(textBytes),
+            QString::number(journalBytes), QString::number(count), QStringLiteral("50") });
+    QVERIFY(tool.waitForStarted());
+    QByteArray out;
+    qint64 pid = 0;
+    int typed = 0;
+    while (typed < count && tool.waitForReadyRead(20000)) {
+        out += tool.readAllStandardOutput();
+        const QList<QByteArray> lines = out.split('\n');
+        if (lines.size() < 2)
+            continue;
+        pid = lines.at(0).toLongLong();
+        typed = lines.size() >= 3 ? lines.at(lines.size() - 2).toInt() : 0;
+    }
+    if (pid == 0 && tool.state() != QProcess::Running)
+        QSKIP("strace cannot trace here");
+    QCOMPARE(typed, count);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QVERIFY(tool.waitForFinished(20000));
+    std::vector<RecoveryCopy> copies = host::takeRecoveryCopies();
+    QCOMPARE(copies.size(), std::size_t(1));
+    const QByteArray &text = copies[0].text();
+    QCOMPARE(text.size() - text.count('x'), textBytes);
+    QVERIFY2(text.count('x') >= count - 2, qPrintable(QString::number(text.count('x'))));
 }
 
 QTEST_GUILESS_MAIN(TstRecoveryFiles)

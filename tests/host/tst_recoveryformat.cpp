@@ -88,6 +88,8 @@ private slots:
     void decode();
     void details_data();
     void details();
+    void startsCopy_data();
+    void startsCopy();
 };
 
 void TstRecoveryFormat::headerAsDescribed_data()
@@ -160,14 +162,19 @@ void TstRecoveryFormat::decode_data()
     row("[head empty text]", copyOf("Untitled", "", ""), true, "Untitled", QStringLiteral(""), "", true);
     row("[head abc, names without NUL]", handWritten(doc, "abc"), true, doc, QString(), "abc", true);
 
-    // A record cut short is what a power cut leaves at the end of a journal;
-    // today the copy is then not whole, although it holds every edit that
-    // reached the disk.
+    // A last record cut short is what a kill or a power cut leaves at the
+    // end of a journal: the copy holds every edit that reached the file.
     row("[head abc][I 3 d][D 0 1][I 0 X|cut by 1]", head + i3d + d01 + i0x.chopped(1), true, doc, cp, "bcd",
-        false);
+        true);
     row("[head abc][I 3 d][D 0 1][I 0|cut in its head]", head + i3d + d01 + i0x.first(9), true, doc, cp,
-        "bcd", false);
-    row("[head abc][I 3 d][D 0 1][one byte]", head + i3d + d01 + "I", true, doc, cp, "bcd", false);
+        "bcd", true);
+    row("[head abc][I 3 d][D 0 1][one byte]", head + i3d + d01 + "I", true, doc, cp, "bcd", true);
+    row("[head abc][I 3 d][D 0 1|cut in its check]", head + i3d + d01.chopped(2), true, doc, cp, "abcd",
+        true);
+    // A record cut short with others after it is damage.
+    row("[head abc][I 3 d|cut by 1][D 0 1]", head + i3d.chopped(1) + d01, true, doc, cp, "abc", false);
+    row("[head abc][I 3 d][D 0 1|cut in its head][I 0 X]", head + i3d + d01.first(9) + i0x, true, doc, cp,
+        "abcd", false);
 
     // Nothing after a damaged record is taken, though it checks.
     row("[head abc][I 3 d][D 0 1|damaged][I 0 X]", head + i3d + flipped(d01, 5) + i0x, true, doc, cp, "abcd",
@@ -252,6 +259,27 @@ void TstRecoveryFormat::details()
     QCOMPARE(d.identity.inode, inode);
     if (inode)
         QCOMPARE(d.identity, (FileIdentity { 2049, 1234567, 42, 1700000000123456789 }));
+}
+
+void TstRecoveryFormat::startsCopy_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("a whole copy") << copyOf("/a", "", "x") << true;
+    QTest::newRow("version 1") << handWrittenVersion1("/a", "x") << true;
+    QTest::newRow("the first line only") << QByteArray(kMagic) << true;
+    QTest::newRow("the first line cut short") << QByteArray(kMagic).chopped(1) << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("plain text") << QByteArray("scrivlet recovery notes\n") << false;
+    QTest::newRow("random bytes") << QByteArray("\x8f\x01\xfe\x00\x13\x37\xc0\xde", 8) << false;
+    QTest::newRow("version 3") << QByteArray("scrivlet recovery 3\n") << false;
+}
+
+void TstRecoveryFormat::startsCopy()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, copy);
+    QCOMPARE(host::recoveryformat::startsCopy(bytes), copy);
 }
 
 QTEST_GUILESS_MAIN(TstRecoveryFormat)

@@ -8,8 +8,11 @@
 #include "shell/document.h"
 #include "shell/recoverykeeper.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <csignal>
 
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 using shell::FrmSdi;
+Q_DECLARE_METATYPE(host::LineBreak)
 
 namespace {
 
@@ -76,6 +80,8 @@ class TstRecovery : public QObject {
 private slots:
     void copyHoldsTheText();
     void noCopyWithoutChanges();
+    void firstChangeOfAReadText_data();
+    void firstChangeOfAReadText();
     void undoBackLeavesCopy();
     void commandsThatEndChanges_data();
     void commandsThatEndChanges();
@@ -84,6 +90,11 @@ private slots:
     void offerOfDamagedCopySaysSo();
     void recoveredTextKeepsItsCodec();
     void recoveredTextKeepsItsStyleAndMark();
+    void refusedCopyTakesNoKeys();
+    void changedFileAsked_data();
+    void changedFileAsked();
+    void copyOfChangedFileTextDropped_data();
+    void copyOfChangedFileTextDropped();
 };
 
 void TstRecovery::copyHoldsTheText()
@@ -96,6 +107,41 @@ void TstRecovery::copyHoldsTheText()
     QTest::keyClick(w.txtNote, Qt::Key_Delete);
     QTRY_COMPARE(copyFiles().size(), 1);
     QCOMPARE(copiedText(w), QByteArray("xybc\r\n"));
+}
+
+// The writer takes a read text only at its first change, whichever kind.
+void TstRecovery::firstChangeOfAReadText_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("key"); // 0: type "z"
+    QTest::addColumn<QByteArray>("copied");
+
+    QTest::newRow("z typed at the start") << 0 << 0 << QByteArray("zabc\ndef\n");
+    QTest::newRow("z typed at the end") << 8 << 0 << QByteArray("abc\ndef\nz");
+    QTest::newRow("Delete at the start") << 0 << int(Qt::Key_Delete) << QByteArray("bc\ndef\n");
+    QTest::newRow("Backspace in the middle") << 5 << int(Qt::Key_Backspace) << QByteArray("abc\nef\n");
+}
+
+void TstRecovery::firstChangeOfAReadText()
+{
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(QByteArray, copied);
+    EditorFixture f;
+    const QString doc = f.env.writeFile(QStringLiteral("a.txt"), "abc\ndef\n");
+    FrmSdi &w = f.start(doc);
+    QVERIFY(!w.txtNote->SetSelStart(caret).failed());
+    if (key)
+        QTest::keyClick(w.txtNote, Qt::Key(key));
+    else
+        typeInto(w, QStringLiteral("z"));
+    QTRY_COMPARE(copyFiles().size(), 1);
+    QCOMPARE(copiedText(w), copied);
+    // And the edits after it go on from there.
+    typeInto(w, QStringLiteral("q"));
+    QByteArray more = copied;
+    more.insert(key == int(Qt::Key_Backspace) ? caret - 1 : key ? caret : caret + 1, 'q');
+    QCOMPARE(copiedText(w), more);
 }
 
 void TstRecovery::noCopyWithoutChanges()
@@ -150,7 +196,9 @@ void TstRecovery::commandsThatEndChanges()
     if (otherFile)
         f.ui.fileAnswers.enqueue(other);
     f.item(command)->trigger();
-    QTRY_COMPARE(copyFiles(), QStringList());
+    // Gone by the time the command returns: a kill right after it leaves
+    // nothing to offer.
+    QCOMPARE(copyFiles(), QStringList());
     // And none comes back while the text stays as the command left it.
     QTest::qWait(300);
     QCOMPARE(copyFiles(), QStringList());
@@ -260,6 +308,168 @@ void TstRecovery::recoveredTextKeepsItsStyleAndMark()
         "\xef\xbb\xbf"
         "a=1\nb="
             + stray + "\nc\n");
+}
+
+// The warning that no copy can be kept comes while the user types: with
+// Qt's own boxes, every key still reaches the document, Space and Return
+// included, and the warning is shown once the typing pauses, once.
+void TstRecovery::refusedCopyTakesNoKeys()
+{
+    EditorFixture f;
+    // A file where the recovery folder should be.
+    QVERIFY(QDir().mkpath(host::programStateFolder()));
+    QFile blocker(host::recoveryFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FrmSdi &w = f.start();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.txtNote->setFocus();
+    host::setUi(nullptr);
+    bool modal = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            modal = true;
+            box->close();
+        }
+    });
+    closer.start(50);
+    const QString keys = QStringLiteral("0001 abc \rdef");
+    for (const QChar c : keys) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w.txtNote;
+        QTest::keyClick(target, c.toLatin1());
+        QTest::qWait(30);
+    }
+    QVERIFY(!modal);
+    QCOMPARE(w.txtNote->Text(), QStringLiteral("0001 abc \r\ndef"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.txtNote));
+    QTest::qWait(1500);
+    host::setUi(&f.ui);
+    QVERIFY(!modal);
+    int shown = 0;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(top);
+        if (!box || !box->isVisible())
+            continue;
+        ++shown;
+        QVERIFY2(
+            box->text().contains(QStringLiteral("cannot keep a recovery copy")), qPrintable(box->text()));
+    }
+    QCOMPARE(shown, 1);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox *>(top))
+            top->close();
+}
+
+void TstRecovery::changedFileAsked_data()
+{
+    QTest::addColumn<bool>("changed"); // the file is written after the copy began
+    QTest::addColumn<int>("answer"); // to the question of the first Save
+    QTest::addColumn<QByteArray>("fileAfter");
+    QTest::addColumn<QByteArray>("otherAfter"); // the file Save As is given
+    QTest::addColumn<bool>("modified");
+
+    const QByteArray newer("newer text\r\n");
+    const QByteArray recovered("recovered\r\n");
+    QTest::newRow("file unchanged: saved without a question")
+        << false << -1 << recovered << QByteArray("<none>") << false;
+    QTest::newRow("file changed, Yes: the recovered text replaces it")
+        << true << int(host::AnswerYes) << recovered << QByteArray("<none>") << false;
+    QTest::newRow("file changed, No: Save As saves elsewhere")
+        << true << int(host::AnswerNo) << newer << recovered << false;
+    QTest::newRow("file changed, Cancel: nothing written")
+        << true << int(host::AnswerCancel) << newer << QByteArray("<none>") << true;
+}
+
+// A recovered text whose file was written after its copy began: the offer
+// says so, and a save over that file asks first, until one succeeds.
+void TstRecovery::changedFileAsked()
+{
+    QFETCH(bool, changed);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, fileAfter);
+    QFETCH(QByteArray, otherAfter);
+    QFETCH(bool, modified);
+    EditorFixture f;
+    const QString doc = f.env.writeFile(QStringLiteral("a.txt"), "old\r\n");
+    const QString other = f.env.scratch(QStringLiteral("other.txt"));
+    leaveCopy(doc, "recovered");
+    if (changed) {
+        QTest::qWait(20); // a modification time of its own
+        f.env.writeFile(QStringLiteral("a.txt"), "newer text\r\n");
+    }
+    f.ui.messageAnswers.enqueue(host::AnswerYes);
+    FrmSdi &w = f.start();
+    QTRY_COMPARE(f.ui.messages.size(), 1);
+    const QString line = QStringLiteral("The file '%1' has changed since this copy was made.").arg(doc);
+    QCOMPARE(f.ui.messages.constFirst().prompt.contains(line), changed);
+    QCOMPARE(w.Caption(), QStringLiteral("Scrivlet - ") + doc);
+    if (answer >= 0)
+        f.ui.messageAnswers.enqueue(answer);
+    f.ui.fileAnswers.enqueue(other);
+    f.item(QStringLiteral("mnuFileSave"))->trigger();
+    QCOMPARE(f.ui.messages.size(), changed ? 2 : 1);
+    if (changed) {
+        const AskedMessage &q = f.ui.messages.at(1);
+        QCOMPARE(q.prompt, line + QStringLiteral("\r\nDo you want to replace it with the recovered text?"));
+        QCOMPARE(q.title, QStringLiteral("Scrivlet"));
+        QCOMPARE(q.icon, host::MsgIcon::Question);
+        QCOMPARE(q.buttons, host::MsgButtons::YesNoCancel);
+    }
+    QCOMPARE(f.ui.files.size(), answer == host::AnswerNo ? 1 : 0);
+    if (answer == host::AnswerNo)
+        QCOMPARE(f.ui.files.constFirst().request.fileName, doc);
+    QCOMPARE(TestEnv::readFile(doc), fileAfter);
+    QCOMPARE(QFile::exists(other) ? TestEnv::readFile(other) : QByteArray("<none>"), otherAfter);
+    QCOMPARE(bool(w.state.Modified), modified);
+    // Once a save has succeeded, the next asks nothing.
+    if (!modified) {
+        typeInto(w, QStringLiteral("x"));
+        const qsizetype asked = f.ui.messages.size();
+        f.item(QStringLiteral("mnuFileSave"))->trigger();
+        QCOMPARE(f.ui.messages.size(), asked);
+        QVERIFY(!w.state.Modified);
+    }
+}
+
+void TstRecovery::copyOfChangedFileTextDropped_data()
+{
+    QTest::addColumn<QByteArray>("copied");
+    QTest::addColumn<host::LineBreak>("style");
+    QTest::addColumn<QByteArray>("fileNow");
+    QTest::addColumn<bool>("offered");
+
+    QTest::newRow("the file holds the copy's text")
+        << QByteArray("saved\r\n") << host::LineBreak::CrLf << QByteArray("saved\r\n") << false;
+    QTest::newRow("the file holds it with the line break a save adds")
+        << QByteArray("saved") << host::LineBreak::CrLf << QByteArray("saved\r\n") << false;
+    QTest::newRow("the same in LF") << QByteArray("a\nsaved") << host::LineBreak::Lf
+                                    << QByteArray("a\nsaved\n") << false;
+    QTest::newRow("the file holds the text with another line break")
+        << QByteArray("saved") << host::LineBreak::CrLf << QByteArray("saved\n") << true;
+    QTest::newRow("the file holds other text")
+        << QByteArray("saved") << host::LineBreak::CrLf << QByteArray("newer\r\n") << true;
+}
+
+// A copy whose text the changed file now holds (the text was saved, and
+// the program ended before its copy went) is removed without a question.
+void TstRecovery::copyOfChangedFileTextDropped()
+{
+    QFETCH(QByteArray, copied);
+    QFETCH(host::LineBreak, style);
+    QFETCH(QByteArray, fileNow);
+    QFETCH(bool, offered);
+    EditorFixture f;
+    const QString doc = f.env.writeFile(QStringLiteral("a.txt"), "old\r\n");
+    leaveCopy(doc, copied, QString(), style);
+    QTest::qWait(20);
+    f.env.writeFile(QStringLiteral("a.txt"), fileNow);
+    f.ui.messageAnswers.enqueue(host::AnswerCancel);
+    f.start();
+    QTest::qWait(200);
+    QCOMPARE(f.ui.messages.size(), offered ? 1 : 0);
+    QCOMPARE(copyFiles().size(), offered ? 1 : 0);
 }
 
 QTEST_MAIN(TstRecovery)

@@ -24,6 +24,11 @@ int ScriptedUi::messageBox(
                                                                                         : host::AnswerYes;
 }
 
+void ScriptedUi::notice(QWidget *, const QString &prompt, host::MsgIcon icon, const QString &title)
+{
+    messages.append({ prompt, host::MsgButtons::OkOnly, icon, title });
+}
+
 std::optional<QString> ScriptedUi::inputBox(
     QWidget *, const QString &prompt, const QString &title, const QString &proposed)
 {

@@ -48,6 +48,8 @@ public:
 
     int messageBox(QWidget *, const QString &prompt, host::MsgButtons buttons, host::MsgIcon icon,
         const QString &title) override;
+    // Recorded with the messages, as OkOnly; it takes no answer.
+    void notice(QWidget *, const QString &prompt, host::MsgIcon icon, const QString &title) override;
     std::optional<QString> inputBox(
         QWidget *, const QString &prompt, const QString &title, const QString &proposed) override;
     std::optional<QString> openFile(QWidget *, host::FileDialogRequest &request) override;

@@ -14,6 +14,18 @@ namespace host {
 using surface::isAscii;
 using surface::kModEvents;
 
+namespace {
+
+// Room beyond the text wherever a document is made for it, so that neither
+// the first key nor the first look at the whole text moves it to a bigger
+// buffer.
+std::uintptr_t withSlack(qint64 size)
+{
+    return std::uintptr_t(size + std::max<qint64>(qint64(64) << 10, size / 16));
+}
+
+} // namespace
+
 PendingText::PendingText(RichTextBox &box)
     : box_(box)
 {
@@ -44,7 +56,7 @@ HostError PendingText::restart(qint64 sizeHint)
     loader_->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0ul);
     // Made with the options of the shown documents: no style bytes.
     document_ = reinterpret_cast<void *>(loader_->SendScintilla(Sci::SCI_CREATEDOCUMENT,
-        std::max<qint64>(sizeHint, 0) + 1, long(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
+        withSlack(std::max<qint64>(sizeHint, 0)), long(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
     if (!document_)
         return HostError::standard(ErrOutOfMemory);
     loader_->SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, document_);
@@ -117,8 +129,11 @@ HostError RichTextBox::ShowPendingText(PendingText &text)
     sci(SCI_SETMODEVENTMASK, kModEvents);
     if (readOnly)
         sci(SCI_SETREADONLY, 1);
-    if (isSignalConnected(QMetaMethod::fromSignal(&RichTextBox::BytesLoaded)))
-        emit BytesLoaded(TextBytes().toByteArray());
+    if (isSignalConnected(QMetaMethod::fromSignal(&RichTextBox::BytesLoaded))) {
+        // The engine's own bytes, not a second copy of a text that may be large.
+        const QByteArrayView loaded = TextBytes();
+        emit BytesLoaded(QByteArray::fromRawData(loaded.data(), loaded.size()));
+    }
     paintRange(0, text.length_, colour);
     sci(SCI_SETEMPTYSELECTION, 0);
 
@@ -163,7 +178,7 @@ void RichTextBox::loadBytes(const QByteArray &utf8)
         sci(SCI_RELEASELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     utf16Index_ = isAscii(utf8) ? Utf16Index::Ascii : Utf16Index::None;
     if (!utf8.isEmpty()) {
-        sci(SCI_ALLOCATE, std::uintptr_t(utf8.size()) + 1);
+        sci(SCI_ALLOCATE, withSlack(utf8.size()));
         sci(SCI_APPENDTEXT, std::uintptr_t(utf8.size()), reinterpret_cast<std::intptr_t>(utf8.constData()));
     }
     sci(SCI_EMPTYUNDOBUFFER);

@@ -150,6 +150,19 @@ void RichTextBox::SetText(const QString &text)
     loadBytes(convertLineBreaks(text.toUtf8(), lineBreak_));
 }
 
+std::pair<QByteArrayView, QByteArrayView> RichTextBox::TextPieces() const
+{
+    const auto length = qsizetype(sci(SCI_GETLENGTH));
+    const auto gap = qsizetype(sci(SCI_GETGAPPOSITION));
+    const auto piece = [this](qsizetype from, qsizetype size) {
+        return size <= 0
+            ? QByteArrayView()
+            : QByteArrayView(
+                reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, std::uintptr_t(from), size)), size);
+    };
+    return { piece(0, gap), piece(gap, length - gap) };
+}
+
 QByteArrayView RichTextBox::TextBytes() const
 {
     const auto length = qsizetype(sci(SCI_GETLENGTH));

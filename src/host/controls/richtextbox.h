@@ -25,6 +25,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <utility>
+
 #include <cstdint>
 #include <memory>
 
@@ -55,6 +57,9 @@ public:
     void SetText(const QString &text);
     // The content as UTF-8 bytes without a copy; valid until the next change.
     QByteArrayView TextBytes() const;
+    // The same as the two pieces the engine holds it in, which a copy can
+    // take without the engine first moving half of a large text.
+    std::pair<QByteArrayView, QByteArrayView> TextPieces() const;
     // Replaces the content with bytes as they are, line breaks included.
     void SetTextBytes(const QByteArray &utf8);
     // A new text to read into, and putting it in place of the text: as
@@ -153,7 +158,9 @@ signals:
     void Change();
     // Each change of the content as bytes, for a copy kept elsewhere: the
     // whole content after an assignment, each insert and removal otherwise
-    // (announced just before it is made).
+    // (announced just before it is made). The loaded bytes may be the
+    // engine's own, valid only while the signal is handled: a receiver that
+    // keeps them copies them.
     void BytesLoaded(const QByteArray &utf8);
     void BytesInserted(qint64 bytePosition, QByteArrayView bytes);
     void BytesRemoved(qint64 bytePosition, qint64 length);

@@ -183,6 +183,23 @@ int QtHostUi::messageBox(
     }
 }
 
+void QtHostUi::notice(QWidget *parent, const QString &prompt, MsgIcon icon, const QString &title)
+{
+    auto *box = new QMessageBox(parentOr(parent));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Shown beside the window, not over its keys: a Space or Return meant
+    // for the text must not dismiss it unread.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowTitle(title.isEmpty() ? appTitle() : title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(displayName(prompt));
+    box->setIcon(qtIcon(icon));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->show();
+}
+
 std::optional<QString> QtHostUi::inputBox(
     QWidget *parent, const QString &prompt, const QString &title, const QString &proposed)
 {
@@ -255,6 +272,11 @@ void setUi(HostUi *replacement)
 int MsgBox(const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title)
 {
     return ui().messageBox(dialogOwner(), prompt, buttons, icon, title);
+}
+
+void Notice(const QString &prompt, MsgIcon icon, const QString &title)
+{
+    ui().notice(dialogOwner(), prompt, icon, title);
 }
 
 QString InputBox(const QString &prompt, const QString &title, const QString &proposed)

@@ -45,6 +45,9 @@ public:
     virtual int messageBox(
         QWidget *parent, const QString &prompt, MsgButtons buttons, MsgIcon icon, const QString &title)
         = 0;
+    // A message with an OK button that neither waits nor takes the focus:
+    // what the user is typing goes on into the window.
+    virtual void notice(QWidget *parent, const QString &prompt, MsgIcon icon, const QString &title) = 0;
     // nullopt when cancelled.
     virtual std::optional<QString> inputBox(
         QWidget *parent, const QString &prompt, const QString &title, const QString &proposed)
@@ -64,6 +67,7 @@ class QtHostUi : public HostUi {
 public:
     int messageBox(QWidget *parent, const QString &prompt, MsgButtons buttons, MsgIcon icon,
         const QString &title) override;
+    void notice(QWidget *parent, const QString &prompt, MsgIcon icon, const QString &title) override;
     std::optional<QString> inputBox(
         QWidget *parent, const QString &prompt, const QString &title, const QString &proposed) override;
     std::optional<QString> openFile(QWidget *parent, FileDialogRequest &request) override;
@@ -80,6 +84,8 @@ void setUi(HostUi *replacement);
 // A message box through ui(); the title defaults to the application title.
 int MsgBox(const QString &prompt, MsgButtons buttons = MsgButtons::OkOnly, MsgIcon icon = MsgIcon::None,
     const QString &title = appTitle());
+// A notice through ui(), titled as MsgBox.
+void Notice(const QString &prompt, MsgIcon icon = MsgIcon::None, const QString &title = appTitle());
 // The typed text, or the empty text on Cancel.
 QString InputBox(const QString &prompt, const QString &title, const QString &proposed = QString());
 

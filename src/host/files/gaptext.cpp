@@ -2,14 +2,33 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace host {
 
 void GapText::assign(QByteArrayView bytes)
 {
-    buffer_.assign(bytes.begin(), bytes.end());
-    buffer_.resize(buffer_.size() + kSlack);
+    // Room for the text and its gap at once: growing the vector after the
+    // copy would double what it holds. The old text goes with it.
+    QByteArray next;
+    next.reserve(bytes.size() + kSlack);
+    next.append(bytes);
+    next.resize(next.size() + kSlack);
+    buffer_.swap(next);
     gapStart_ = bytes.size();
+    gapEnd_ = qint64(buffer_.size());
+}
+
+void GapText::adopt(QByteArray bytes)
+{
+    const qint64 size = bytes.size();
+    if (bytes.capacity() < roomFor(size) || !bytes.isDetached()) {
+        assign(bytes);
+        return;
+    }
+    buffer_ = std::move(bytes);
+    buffer_.resize(roomFor(size));
+    gapStart_ = size;
     gapEnd_ = qint64(buffer_.size());
 }
 
@@ -34,6 +53,14 @@ bool GapText::remove(qint64 position, qint64 length)
     return true;
 }
 
+QByteArray GapText::take()
+{
+    moveGap(size());
+    buffer_.truncate(gapStart_);
+    gapStart_ = gapEnd_ = 0;
+    return std::exchange(buffer_, QByteArray());
+}
+
 void GapText::moveGap(qint64 position)
 {
     char *b = buffer_.data();
@@ -54,7 +81,7 @@ void GapText::grow(qint64 needed)
 {
     const qint64 tail = qint64(buffer_.size()) - gapEnd_;
     const qint64 gap = needed + std::max(kSlack, size() / 8);
-    std::vector<char> next(size_t(gapStart_ + gap + tail));
+    QByteArray next(gapStart_ + gap + tail, Qt::Uninitialized);
     std::memcpy(next.data(), buffer_.data(), size_t(gapStart_));
     std::memcpy(next.data() + gapStart_ + gap, buffer_.data() + gapEnd_, size_t(tail));
     buffer_.swap(next);

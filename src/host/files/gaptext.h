@@ -6,31 +6,42 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include <vector>
-
 namespace host {
 
 class GapText {
 public:
     qint64 size() const { return qint64(buffer_.size()) - (gapEnd_ - gapStart_); }
     void assign(QByteArrayView bytes);
+    // Takes bytes as the text, without a copy when they have
+    // roomFor(their size) reserved.
+    void adopt(QByteArray bytes);
+    static qint64 roomFor(qint64 size) { return size + kSlack; }
     // False, and nothing changed, when position is not within the text.
     bool insert(qint64 position, QByteArrayView bytes);
     // False, and nothing changed, when the range is not within the text.
     bool remove(qint64 position, qint64 length);
     // The text is before() followed by after().
-    QByteArrayView before() const { return QByteArrayView(buffer_.data(), gapStart_); }
+    QByteArrayView before() const { return QByteArrayView(buffer_.constData(), gapStart_); }
     QByteArrayView after() const
     {
-        return QByteArrayView(buffer_.data() + gapEnd_, qint64(buffer_.size()) - gapEnd_);
+        return QByteArrayView(buffer_.constData() + gapEnd_, qint64(buffer_.size()) - gapEnd_);
     }
-    QByteArray bytes() const { return before().toByteArray() + after().toByteArray(); }
+    QByteArray bytes() const
+    {
+        QByteArray out;
+        out.reserve(size());
+        out.append(before());
+        out.append(after());
+        return out;
+    }
+    // The text itself, without a copy; the gap text is empty after.
+    QByteArray take();
 
 private:
     static constexpr qint64 kSlack = 64 * 1024;
     void moveGap(qint64 position);
     void grow(qint64 needed);
-    std::vector<char> buffer_;
+    QByteArray buffer_;
     qint64 gapStart_ = 0;
     qint64 gapEnd_ = 0;
 };

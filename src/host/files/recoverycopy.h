@@ -31,6 +31,10 @@ QString programStateFolder();
 // Where the recovery copies live.
 QString recoveryFolder();
 
+// The file named document (a path; none for "Untitled") as it is now: all
+// 0 when there is no such file.
+recoveryformat::FileIdentity fileIdentity(const QString &document);
+
 // A copy left by a process that has ended, held (locked) by this process
 // from the moment it is taken until it is removed, released or handed on.
 class RecoveryCopy {
@@ -51,20 +55,33 @@ public:
     // The name of the code page its document is saved in; empty for the system's.
     QString codec() const { return codec_; }
     QDateTime lastChanged() const { return changed_; }
-    // The text as the editor held it, as far as it could be read.
-    const QByteArray &text() const { return text_; }
+    // The text as the editor held it, as far as it could be read: read
+    // from the file when first asked for, while the copy is held.
+    const QByteArray &text() const
+    {
+        readText();
+        return text_;
+    }
     // Its document's line-break style, whether its file starts with a byte
     // order mark, and the file as it was when the copy began.
     LineBreak lineBreak() const { return lineBreak_; }
     bool hasMark() const { return mark_; }
     recoveryformat::FileIdentity fileIdentity() const { return identity_; }
+    // Whether the document's file is there but no longer the one the copy
+    // began from (written since, or replaced); false when either is unknown.
+    bool fileChanged() const;
     // False when the file could not be read to its end: damaged,
     // truncated, or not a copy at all. text() then holds what came before.
-    bool isWhole() const { return whole_; }
+    bool isWhole() const
+    {
+        readText();
+        return whole_;
+    }
 
     // Deletes the file.
     void remove();
-    // Gives up the lock and keeps the file, for a later start.
+    // Gives up the lock and keeps the file, for a later start; the text
+    // read goes too.
     void release();
     // Lets a program started next inherit the lock, so no other start can
     // take the copy before that program does; release() afterwards.
@@ -74,7 +91,9 @@ private:
     friend class RecoveryWriter;
     friend std::vector<RecoveryCopy> takeRecoveryCopies();
     friend RecoveryCopy takeHandedRecoveryCopy(const QString &path);
+    // What the header says; the text is read by readText.
     void readFrom(int fd);
+    void readText() const;
     int takeFd();
 
     int fd_ = -1;
@@ -82,8 +101,9 @@ private:
     QString document_;
     QString codec_;
     QDateTime changed_;
-    QByteArray text_;
-    bool whole_ = false;
+    mutable QByteArray text_;
+    mutable bool whole_ = false;
+    mutable bool read_ = false;
     LineBreak lineBreak_ = LineBreak::CrLf;
     bool mark_ = false;
     recoveryformat::FileIdentity identity_;
@@ -112,8 +132,9 @@ public:
     // Removes the copy: an orderly end leaves nothing to recover.
     ~RecoveryWriter() override;
 
-    // The whole text is now utf8 (shared, not copied here).
-    void load(const QByteArray &utf8);
+    // The whole text is now before followed by after, copied here once,
+    // with the room the mirror needs.
+    void load(QByteArrayView before, QByteArrayView after = {});
     void insert(qint64 position, QByteArrayView bytes);
     void remove(qint64 position, qint64 length);
     // Keeps a copy on disk from now on, for the document named document

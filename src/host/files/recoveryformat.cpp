@@ -1,5 +1,6 @@
 #include "host/files/recoveryformat.h"
 
+#include "host/files/documentfile.h"
 #include "host/files/gaptext.h"
 
 #include <QtEndian>
@@ -77,6 +78,12 @@ QByteArray removeRecord(qint64 position, qint64 length)
     return r + u32(c.value);
 }
 
+bool startsCopy(QByteArrayView bytes)
+{
+    return bytes.startsWith(QByteArrayView(kMagic, kMagicLength))
+        || bytes.startsWith(QByteArrayView(kMagicVersion1, kMagicLength));
+}
+
 DecodedCopy decodeCopy(QByteArrayView all)
 {
     DecodedCopy out;
@@ -114,6 +121,7 @@ DecodedCopy decodeCopy(QByteArrayView all)
     if (!has(kTextSizeBytes))
         return out;
     const quint64 textSize = take64();
+    out.textSize = textSize;
     if (textSize > quint64(all.size()) || !has(qsizetype(textSize) + kCheckBytes)) {
         // Cut short: the text as far as it goes.
         out.text
@@ -130,20 +138,31 @@ DecodedCopy decodeCopy(QByteArrayView all)
     const bool headWhole = qFromLittleEndian<quint32>(all.data() + at) == check.value;
     at += kCheckBytes;
     if (!headWhole) {
-        out.text = text.bytes();
+        out.text = text.take();
         return out;
     }
+    // A kill or a power cut can end the journal within its last record:
+    // that is where the copy ends, not damage.
+    bool cutShort = false;
     while (at < all.size()) {
         const qsizetype start = at;
-        if (!has(kRecordHeadBytes))
+        const char kind = all.at(at);
+        if (kind != kInsertRecord && kind != kRemoveRecord)
             break;
-        const char kind = all.at(at++);
+        if (!has(kRecordHeadBytes)) {
+            cutShort = true;
+            break;
+        }
+        ++at;
         const quint64 position = take64();
         const quint64 size = take64();
         const qsizetype payload
             = kind == kInsertRecord ? qsizetype(std::min<quint64>(size, quint64(all.size()))) : 0;
-        if ((kind != kInsertRecord && kind != kRemoveRecord) || !has(payload + kCheckBytes))
+        if (!has(payload + kCheckBytes)) {
+            // Unless what the head says could not be an edit of this text.
+            cutShort = position <= quint64(text.size()) && size <= quint64(kMaxDocumentBytes);
             break;
+        }
         Check c;
         c.add(all.sliced(start, at + payload - start));
         if (qFromLittleEndian<quint32>(all.data() + at + payload) != c.value)
@@ -154,8 +173,8 @@ DecodedCopy decodeCopy(QByteArrayView all)
             break;
         at += payload + kCheckBytes;
     }
-    out.text = text.bytes();
-    out.whole = at == all.size();
+    out.text = text.take();
+    out.whole = cutShort || at == all.size();
     return out;
 }
 

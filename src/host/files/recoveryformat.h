@@ -16,8 +16,9 @@
 //     'I' u64 position, u64 size, the inserted bytes, u32 check
 //     'D' u64 position, u64 size, u32 check
 // Numbers are little-endian; positions count bytes of the UTF-8 text; a
-// check is FNV-1a of 32 bits. A reader stops at the first record that is
-// cut short or fails its check. Copies of version 1, without the style,
+// check is FNV-1a of 32 bits. A reader stops at the first record that
+// fails its check; a last record cut short by the file's end is where the
+// copy ends. Copies of version 1, without the style,
 // the mark and the file's identity, read as CR LF without a mark.
 #pragma once
 
@@ -85,6 +86,10 @@ QByteArray removeRecord(qint64 position, qint64 length);
 
 // --- Reading ----------------------------------------------------------------
 
+// Whether bytes begin with a copy's first line, of any version: a file
+// without it is no copy.
+bool startsCopy(QByteArrayView bytes);
+
 // What a copy's bytes hold, as far as they could be read.
 struct DecodedCopy {
     // Whether the names could be read; document and codec are empty otherwise.
@@ -97,10 +102,13 @@ struct DecodedCopy {
     LineBreak lineBreak = LineBreak::CrLf;
     bool mark = false;
     FileIdentity identity;
+    // The text's size as the header gives it, before the records; 0 when
+    // the header is cut short before it.
+    quint64 textSize = 0;
     // The header's text with the records that could be read replayed into it.
     QByteArray text;
-    // True only when every byte was read: the header and each record whole,
-    // checked and applied.
+    // True when the header and every record were read, checked and applied,
+    // except that the last record may be cut short by the end.
     bool whole = false;
 };
 DecodedCopy decodeCopy(QByteArrayView bytes);

@@ -2,6 +2,8 @@
 // handed on.
 #include "host/files/recoverycopy.h"
 
+#include "host/files/documentfile.h"
+#include "host/files/drives.h"
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
 #include "host/files/posix/recoveryfolder.h"
@@ -16,6 +18,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,25 @@ using posix::foldersTrusted;
 using posix::kPartialSuffix;
 using posix::kSuffix;
 using posix::recoveryFolderBytes;
+
+recoveryformat::FileIdentity fileIdentity(const QString &document)
+{
+    QString mapped;
+    struct stat st;
+    if (document.isEmpty() || document == QLatin1String("Untitled") || toHostPath(document, &mapped).failed()
+        || ::stat(encodeName(mapped).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return { quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_size),
+        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec };
+}
+
+bool RecoveryCopy::fileChanged() const
+{
+    if (!identity_.known())
+        return false;
+    const recoveryformat::FileIdentity now = host::fileIdentity(document_);
+    return now.known() && now != identity_;
+}
 
 RecoveryCopy::~RecoveryCopy()
 {
@@ -48,6 +70,7 @@ RecoveryCopy &RecoveryCopy::operator=(RecoveryCopy &&other) noexcept
         changed_ = other.changed_;
         text_ = std::move(other.text_);
         whole_ = other.whole_;
+        read_ = other.read_;
         lineBreak_ = other.lineBreak_;
         mark_ = other.mark_;
         identity_ = other.identity_;
@@ -65,6 +88,8 @@ void RecoveryCopy::release()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    text_ = QByteArray();
+    read_ = true;
 }
 
 void RecoveryCopy::remove()
@@ -87,14 +112,16 @@ void RecoveryCopy::shareWithChild()
         ::fcntl(fd_, F_SETFD, 0);
 }
 
-void RecoveryCopy::readFrom(int fd)
+namespace {
+
+// A copy of the largest document with its largest journal, and a little.
+constexpr qint64 kMostCopyBytes = kMaxDocumentBytes + (qint64(65) << 20);
+// Enough for the header before its text: a path is far shorter.
+constexpr qint64 kHeaderBytes = qint64(64) << 10;
+
+QByteArray readBytes(int fd, qint64 size)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return;
-    changed_ = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1000000);
-    QByteArray bytes;
-    bytes.resize(qsizetype(std::max<off_t>(st.st_size, 0)));
+    QByteArray bytes(size, Qt::Uninitialized);
     qsizetype got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), got);
@@ -105,15 +132,57 @@ void RecoveryCopy::readFrom(int fd)
         got += n;
     }
     bytes.truncate(got);
+    return bytes;
+}
 
-    recoveryformat::DecodedCopy copy = recoveryformat::decodeCopy(bytes);
+// The copy's size when it is one and may be read, else -1.
+qint64 copySize(int fd)
+{
+    struct stat st;
+    char first[recoveryformat::kMagicLength];
+    const ssize_t got = ::pread(fd, first, sizeof first, 0);
+    if (::fstat(fd, &st) != 0 || st.st_size > kMostCopyBytes || got < 0
+        || !recoveryformat::startsCopy(QByteArrayView(first, got)))
+        return -1;
+    return st.st_size;
+}
+
+} // namespace
+
+void RecoveryCopy::readFrom(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return;
+    changed_ = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1000000);
+    const recoveryformat::DecodedCopy copy
+        = recoveryformat::decodeCopy(readBytes(fd, std::min<qint64>(st.st_size, kHeaderBytes)));
     if (copy.named) {
         document_ = decodeName(copy.document);
-        codec_ = std::move(copy.codec);
+        codec_ = copy.codec;
     }
     lineBreak_ = copy.lineBreak;
     mark_ = copy.mark;
     identity_ = copy.identity;
+}
+
+void RecoveryCopy::readText() const
+{
+    if (read_ || fd_ < 0)
+        return;
+    read_ = true;
+    const qint64 size = copySize(fd_);
+    if (size < 0)
+        return;
+    // Mapped rather than read, so that only the text replayed from it takes
+    // memory of its own.
+    void *const mapped
+        = size > 0 ? ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd_, 0) : MAP_FAILED;
+    recoveryformat::DecodedCopy copy = mapped != MAP_FAILED
+        ? recoveryformat::decodeCopy(QByteArrayView(static_cast<const char *>(mapped), size))
+        : recoveryformat::decodeCopy(readBytes(fd_, size));
+    if (mapped != MAP_FAILED)
+        ::munmap(mapped, size_t(size));
     text_ = std::move(copy.text);
     whole_ = copy.whole;
 }
@@ -135,6 +204,12 @@ std::vector<RecoveryCopy> takeRecoveryCopies()
         if (name.endsWith(kPartialSuffix)) {
             // A whole copy is renamed into place only once it is on disk.
             ::unlink(path.constData());
+            ::close(fd);
+            continue;
+        }
+        if (copySize(fd) < 0) {
+            // Not a copy, or one too large to open: whatever put it here
+            // may want it.
             ::close(fd);
             continue;
         }

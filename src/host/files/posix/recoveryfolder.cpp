@@ -5,7 +5,11 @@
 #include "host/files/posix/posixio.h"
 #include "host/files/recoverycopy.h"
 
+#include <atomic>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -45,6 +49,37 @@ HostError makeRecoveryFolder()
     // The copies are the user's text: nobody else may even list them.
     ::chmod(recoveryFolderBytes().constData(), 0700);
     return HostError::ok();
+}
+
+int newLockedCopy(QByteArray *stem, int *err)
+{
+    static std::atomic<unsigned> fileCounter { 0 };
+    const QByteArray folder = recoveryFolderBytes();
+    int fd = -1;
+    bool locked = false;
+    *err = 0;
+    // Another start's sweep may take a new file away before it is locked:
+    // the next name then.
+    for (int attempt = 0; attempt < 100 && !locked; ++attempt) {
+        if (fd >= 0)
+            ::close(fd);
+        *stem = folder + '/' + QByteArray::number(::getpid()) + '-' + QByteArray::number(fileCounter++);
+        const QByteArray partial = *stem + kPartialSuffix;
+        fd = openRetrying(partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            *err = errno;
+            return -1;
+        }
+        locked = lockNew(fd);
+        *err = locked ? 0 : errno;
+        if (!locked && *err != EAGAIN)
+            break;
+    }
+    if (locked)
+        return fd;
+    ::unlink((*stem + kPartialSuffix).constData());
+    ::close(fd);
+    return -1;
 }
 
 bool foldersTrusted()

@@ -22,6 +22,9 @@ QByteArray recoveryFolderBytes();
 QString folderFailure(const QByteArray &folder, const QString &cause);
 // Makes the state folder and the recovery folder, private to this user.
 HostError makeRecoveryFolder();
+// Makes a new file PID-N.new in the recovery folder, locked by this process;
+// *stem is its path less the suffix. -1, and *err set, when it cannot.
+int newLockedCopy(QByteArray *stem, int *err);
 // Whether both folders may hold the program's own files.
 bool foldersTrusted();
 

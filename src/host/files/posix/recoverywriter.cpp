@@ -1,29 +1,20 @@
 // The writer of a recovery copy: a thread that mirrors the editor's text and
 // keeps the copy's file in step with it.
-#include "host/files/recoverycopy.h"
+#include "host/files/posix/recoveryworker.h"
 
 #include "host/files/drives.h"
-#include "host/files/gaptext.h"
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
 #include "host/files/posix/recoveryfolder.h"
-#include "host/files/recoveryformat.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <cstring>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <csignal>
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
@@ -37,336 +28,189 @@ using posix::recoveryFolderBytes;
 using posix::syncFolder;
 using posix::syncRetrying;
 using posix::writeAll;
+using namespace recoverywriter;
 using recoveryformat::insertRecord;
 using recoveryformat::removeRecord;
 
-namespace {
-
-constexpr qint64 kJournalMost = qint64(64) << 20;
-// Below this a journal is not worth folding in, however small the text.
-constexpr qint64 kJournalLeast = qint64(64) << 10;
-constexpr auto kSyncEvery = std::chrono::seconds(1);
-constexpr auto kRetryAfter = std::chrono::seconds(5);
-
-std::atomic<unsigned> fileCounter { 0 };
-
-} // namespace
-
-struct RecoveryWriter::Worker {
-    using Clock = std::chrono::steady_clock;
-    enum Kind { Load, Insert, Remove, Keep, Discard, Flush };
-    struct Item {
-        explicit Item(Kind k)
-            : kind(k)
-        {
+void RecoveryWriter::Worker::run()
+{
+    // A file size limit fails the write (EFBIG) instead of ending the program.
+    sigset_t size;
+    sigemptyset(&size);
+    sigaddset(&size, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &size, nullptr);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (queue_.empty() && !stopping_ && !synced_) {
+            if (wantsTime())
+                wake_.wait_until(lock, deadline());
+            else
+                wake_.wait(lock);
         }
-        Kind kind;
-        qint64 position = 0;
-        qint64 length = 0;
-        QByteArray bytes;
-        recoveryformat::CopyDetails details;
-        int replacingFd = -1;
-        QByteArray replacingPath;
-        quint64 ticket = 0;
-    };
-
-    explicit Worker(RecoveryWriter *owner)
-        : owner_(owner)
-        , thread_([this] { run(); })
-    {
-    }
-    ~Worker()
-    {
-        post(Item { Discard });
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
+        std::deque<Item> items;
+        items.swap(queue_);
+        const bool stop = stopping_;
+        const std::optional<std::pair<quint64, int>> synced = std::exchange(synced_, std::nullopt);
+        lock.unlock();
+        // At once, not behind the edits queued meanwhile: they would all
+        // go into both files.
+        if (synced && stage_ == Stage::Syncing && synced->first == generation_) {
+            if (synced->second == 0)
+                putInPlace();
+            else
+                failWhole(synced->second);
         }
-        wake_.notify_one();
-        thread_.join();
-    }
-
-    quint64 post(Item item)
-    {
-        quint64 ticket;
-        {
-            const std::lock_guard lock(mutex_);
-            ticket = item.ticket = ++posted_;
-            queue_.push_back(std::move(item));
+        quint64 last = 0;
+        for (Item &item : items) {
+            apply(item);
+            last = item.ticket;
         }
-        wake_.notify_one();
-        return ticket;
-    }
-
-    void waitFor(quint64 ticket)
-    {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return finished_ >= ticket; });
-    }
-
-    QString path() const
-    {
-        const std::lock_guard lock(mutex_);
-        return decodeName(shownPath_);
-    }
-
-    // --- On the worker thread.
-
-    void run()
-    {
-        // A file size limit fails the write (EFBIG) instead of ending the program.
-        sigset_t size;
-        sigemptyset(&size);
-        sigaddset(&size, SIGXFSZ);
-        pthread_sigmask(SIG_BLOCK, &size, nullptr);
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            if (queue_.empty() && !stopping_) {
-                if (wantsTime())
-                    wake_.wait_until(lock, deadline());
-                else
-                    wake_.wait(lock);
-            }
-            std::deque<Item> items;
-            items.swap(queue_);
-            const bool stop = stopping_;
-            lock.unlock();
-            quint64 last = 0;
-            for (Item &item : items) {
-                apply(item);
-                last = item.ticket;
-            }
-            writeOut();
-            lock.lock();
+        writeOut();
+        lock.lock();
+        if (keptFor_ == discards_)
             shownPath_ = path_;
-            if (last)
-                finished_ = last;
-            done_.notify_all();
-            if (stop && queue_.empty())
-                return;
-        }
-    }
-
-    bool wantsTime() const { return keeping_ && (dirty_ || needWhole_); }
-    Clock::time_point deadline() const
-    {
-        return needWhole_ ? std::max(retryAt_, Clock::now()) : lastSync_ + kSyncEvery;
-    }
-
-    void apply(Item &item)
-    {
-        switch (item.kind) {
-        case Load:
-            text_.assign(item.bytes);
-            lost_ = false;
-            needWhole_ = keeping_;
-            pending_.clear();
-            break;
-        case Insert:
-            if (!text_.insert(item.position, item.bytes))
-                lost_ = true;
-            else if (journaling())
-                pending_ += insertRecord(item.position, item.bytes);
-            break;
-        case Remove:
-            if (!text_.remove(item.position, item.length))
-                lost_ = true;
-            else if (journaling())
-                pending_ += removeRecord(item.position, item.length);
-            break;
-        case Keep:
-            if (item.replacingFd >= 0)
-                replacing_.push_back({ item.replacingFd, item.replacingPath });
-            details_ = item.details;
-            if (!keeping_)
-                reported_ = false;
-            keeping_ = true;
-            needWhole_ = true;
-            retryAt_ = Clock::now();
-            pending_.clear();
-            break;
-        case Discard:
-            keeping_ = false;
-            needWhole_ = false;
-            pending_.clear();
-            closeCopy(true);
-            dropReplaced();
-            break;
-        case Flush:
-            syncNow_ = true;
-            break;
-        }
-    }
-
-    bool journaling() const { return keeping_ && fd_ >= 0 && !needWhole_; }
-
-    void writeOut()
-    {
-        if (!keeping_) {
-            syncNow_ = false;
+        if (last)
+            finished_ = last;
+        done_.notify_all();
+        if (stop && queue_.empty())
             return;
+    }
+}
+
+void RecoveryWriter::Worker::apply(Item &item)
+{
+    switch (item.kind) {
+    case Load:
+        deferred_.clear();
+        abandonWhole();
+        text_.adopt(std::exchange(item.bytes, QByteArray()));
+        lost_ = false;
+        needWhole_ = keeping_;
+        pending_.clear();
+        break;
+    case Insert:
+    case Remove:
+        if (journaling())
+            pending_ += item.kind == Insert ? insertRecord(item.position, item.bytes)
+                                            : removeRecord(item.position, item.length);
+        if (stage_ == Stage::Writing)
+            deferred_.push_back(std::move(item));
+        else
+            edit(item);
+        break;
+    case Keep:
+        abandonWhole();
+        keptFor_ = item.discards;
+        if (item.replacingFd >= 0)
+            replacing_.push_back({ item.replacingFd, item.replacingPath });
+        details_ = item.details;
+        if (!keeping_)
+            reported_ = false;
+        keeping_ = true;
+        needWhole_ = true;
+        retryAt_ = Clock::now();
+        pending_.clear();
+        break;
+    case Discard:
+        abandonWhole();
+        keeping_ = false;
+        needWhole_ = false;
+        pending_.clear();
+        closeCopy(true);
+        dropReplaced();
+        // The unlinks survive a power cut too.
+        flusher_->post([] { syncFolder(recoveryFolderBytes()); });
+        break;
+    case Flush:
+        syncNow_ = true;
+        break;
+    }
+}
+
+void RecoveryWriter::Worker::edit(const Item &item)
+{
+    if (!(item.kind == Insert ? text_.insert(item.position, item.bytes)
+                              : text_.remove(item.position, item.length)))
+        lost_ = true;
+}
+
+void RecoveryWriter::Worker::writeOut()
+{
+    if (!keeping_) {
+        syncNow_ = false;
+        return;
+    }
+    if (lost_) {
+        // An edit that does not fit the text: the mirror is no longer
+        // the editor's text, and a wrong copy is worse than none.
+        fail(HostError::make(ErrDeviceIo, QStringLiteral("The copy lost track of the text.")));
+        abandonWhole();
+        closeCopy(true);
+        needWhole_ = false;
+        pending_.clear();
+        return;
+    }
+    if (!pending_.isEmpty()) {
+        const bool written = fd_ < 0 || writeAll(fd_, pending_);
+        const int err = written ? 0 : errno;
+        if (stage_ == Stage::Writing) {
+            tail_ += pending_;
+        } else if (stage_ == Stage::Syncing) {
+            if (writeAll(newFd_, pending_))
+                newJournalBytes_ += pending_.size();
+            else
+                failWhole(errno);
         }
-        if (lost_) {
-            // An edit that does not fit the text: the mirror is no longer
-            // the editor's text, and a wrong copy is worse than none.
-            fail(HostError::make(ErrDeviceIo, QStringLiteral("The copy lost track of the text.")));
-            closeCopy(true);
-            needWhole_ = false;
-            pending_.clear();
-            return;
-        }
-        if (!pending_.isEmpty()) {
-            if (writeAll(fd_, pending_)) {
-                journalBytes_ += pending_.size();
-                dirty_ = true;
-            } else {
-                // A record may be torn: nothing more goes after it.
-                fail(HostError::fromErrno(errno));
-                needWhole_ = true;
-                retryAt_ = Clock::now() + kRetryAfter;
-            }
-            pending_.clear();
-        }
-        if (journalBytes_ > std::max(kJournalLeast, std::min(text_.size(), kJournalMost)))
+        if (written) {
+            journalBytes_ += pending_.size();
+            dirty_ = true;
+        } else {
+            // A record may be torn: nothing more goes after it.
+            abandonWhole();
+            fail(HostError::fromErrno(err));
             needWhole_ = true;
-        const Clock::time_point now = Clock::now();
-        if (needWhole_ && (now >= retryAt_ || syncNow_))
-            writeWhole();
-        if (dirty_ && fd_ >= 0 && (syncNow_ || now - lastSync_ >= kSyncEvery)) {
+            retryAt_ = Clock::now() + kRetryAfter;
+        }
+        pending_.clear();
+    }
+    const Clock::time_point now = Clock::now();
+    // A flush puts a whole copy in place here; the journal that came
+    // meanwhile may then call for the next at once.
+    for (int round = 0; round < 2; ++round) {
+        if (stage_ == Stage::None
+            && journalBytes_ > std::max(kJournalLeast, std::min(text_.size(), kJournalMost)))
+            needWhole_ = true;
+        if (needWhole_ && stage_ == Stage::None && (now >= retryAt_ || syncNow_))
+            beginWhole();
+        if (stage_ == Stage::Writing)
+            continueWhole(syncNow_);
+        if (!syncNow_)
+            break;
+        if (stage_ == Stage::Syncing) {
+            if (syncRetrying(newFd_))
+                putInPlace();
+            else
+                failWhole(errno);
+        }
+    }
+    if (dirty_ && fd_ >= 0 && (syncNow_ || now - lastSync_ >= kSyncEvery)) {
+        if (syncNow_) {
             if (!syncRetrying(fd_))
                 fail(HostError::fromErrno(errno));
             dirty_ = false;
-            lastSync_ = now;
+        } else if (!syncing_.exchange(true)) {
+            flusher_->sync(::dup(fd_), [this](int err) {
+                if (err)
+                    fail(HostError::fromErrno(err));
+                syncing_ = false;
+            });
+            dirty_ = false;
         }
-        syncNow_ = false;
+        // A flush still running is asked again a second later.
+        lastSync_ = now;
     }
-
-    // Writes the whole text to a new file and puts it in place of the old
-    // copy once it is on disk.
-    void writeWhole()
-    {
-        if (HostError e = makeRecoveryFolder()) {
-            fail(e);
-            retryAt_ = Clock::now() + kRetryAfter;
-            return;
-        }
-        const QByteArray folder = recoveryFolderBytes();
-        QByteArray stem;
-        QByteArray partial;
-        int fd = -1;
-        bool locked = false;
-        int err = 0;
-        // Another start's sweep may take a new file away before it is locked:
-        // the next name then.
-        for (int attempt = 0; attempt < 100 && !locked; ++attempt) {
-            if (fd >= 0)
-                ::close(fd);
-            stem = folder + '/' + QByteArray::number(::getpid()) + '-' + QByteArray::number(fileCounter++);
-            partial = stem + kPartialSuffix;
-            fd = openRetrying(partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0) {
-                err = errno;
-                break;
-            }
-            locked = posix::lockNew(fd);
-            err = locked ? 0 : errno;
-            if (!locked && err != EAGAIN)
-                break;
-        }
-        const QByteArray final = path_.isEmpty() ? stem + kSuffix : path_;
-        const auto failed = [&](int err) {
-            if (fd >= 0) {
-                ::unlink(partial.constData());
-                ::close(fd);
-            }
-            const HostError cause = HostError::fromErrno(err ? err : EIO);
-            fail(HostError::make(cause.number, folderFailure(folder, cause.description)));
-            retryAt_ = Clock::now() + kRetryAfter;
-        };
-        if (fd < 0 || !locked)
-            return failed(err);
-        const recoveryformat::EncodedHeader header
-            = recoveryformat::encodeHeader(details_, text_.before(), text_.after());
-        if (!writeAll(fd, header.opening) || !writeAll(fd, text_.before()) || !writeAll(fd, text_.after())
-            || !writeAll(fd, header.closing) || !syncRetrying(fd)
-            || ::rename(partial.constData(), final.constData()) != 0)
-            return failed(errno);
-        syncFolder(folder);
-        closeCopy(false);
-        fd_ = fd;
-        path_ = final;
-        journalBytes_ = 0;
-        dirty_ = false;
-        needWhole_ = false;
-        lastSync_ = Clock::now();
-        dropReplaced();
-    }
-
-    void closeCopy(bool unlinkIt)
-    {
-        if (fd_ >= 0) {
-            if (unlinkIt)
-                ::unlink(path_.constData());
-            ::close(fd_);
-        }
-        fd_ = -1;
-        if (unlinkIt)
-            path_.clear();
-        journalBytes_ = 0;
-        dirty_ = false;
-    }
-
-    // Copies taken over from an ended process, no longer needed.
-    void dropReplaced()
-    {
-        for (auto &[fd, path] : replacing_) {
-            struct stat held;
-            struct stat named;
-            if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0
-                && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-                ::unlink(path.constData());
-            ::close(fd);
-        }
-        replacing_.clear();
-    }
-
-    void fail(const HostError &e)
-    {
-        if (reported_)
-            return;
-        reported_ = true;
-        emit owner_->Failed(e.number, e.description);
-    }
-
-    RecoveryWriter *owner_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    std::deque<Item> queue_;
-    bool stopping_ = false;
-    quint64 posted_ = 0;
-    quint64 finished_ = 0;
-    QByteArray shownPath_;
-
-    // Owned by the worker thread.
-    GapText text_;
-    bool keeping_ = false;
-    bool needWhole_ = false;
-    bool dirty_ = false;
-    bool syncNow_ = false;
-    bool reported_ = false;
-    bool lost_ = false;
-    recoveryformat::CopyDetails details_;
-    QByteArray pending_;
-    int fd_ = -1;
-    QByteArray path_;
-    qint64 journalBytes_ = 0;
-    Clock::time_point lastSync_ = Clock::now();
-    Clock::time_point retryAt_ = Clock::now();
-    std::vector<std::pair<int, QByteArray>> replacing_;
-
-    std::thread thread_;
-};
+    syncNow_ = false;
+}
 
 RecoveryWriter::RecoveryWriter(QObject *parent)
     : QObject(parent)
@@ -376,10 +220,45 @@ RecoveryWriter::RecoveryWriter(QObject *parent)
 
 RecoveryWriter::~RecoveryWriter() = default;
 
-void RecoveryWriter::load(const QByteArray &utf8)
+namespace {
+
+// Copies before and after, one after the other, to to. A large text is
+// copied by a few threads at once: the window waits for the copy, and most
+// of its time goes on the new pages, which threads fault in side by side.
+void copyPieces(char *to, QByteArrayView before, QByteArrayView after)
+{
+    const qint64 size = before.size() + after.size();
+    const auto part = [&](qint64 from, qint64 n) {
+        if (from < before.size()) {
+            const qint64 first = std::min(n, before.size() - from);
+            std::memcpy(to + from, before.data() + from, size_t(first));
+            from += first;
+            n -= first;
+        }
+        if (n > 0)
+            std::memcpy(to + from, after.data() + (from - before.size()), size_t(n));
+    };
+    constexpr qint64 kAlone = qint64(4) << 20;
+    const int threads
+        = size < kAlone ? 1 : int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
+    const qint64 each = (size + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back(part, i * each, std::min(each, size - i * each));
+    part(0, std::min(each, size));
+    for (std::thread &t : helpers)
+        t.join();
+}
+
+} // namespace
+
+void RecoveryWriter::load(QByteArrayView before, QByteArrayView after)
 {
     Worker::Item item { Worker::Load };
-    item.bytes = utf8;
+    const qint64 size = before.size() + after.size();
+    item.bytes.reserve(GapText::roomFor(size));
+    item.bytes.resize(size);
+    copyPieces(item.bytes.data(), before, after);
     worker_->post(std::move(item));
 }
 
@@ -408,13 +287,7 @@ void RecoveryWriter::keep(
     item.details.lineBreak = lineBreak;
     item.details.mark = mark;
     // The file as it is now, so a later start can tell that it changed.
-    QString mapped;
-    struct stat st;
-    if (document != QLatin1String("Untitled") && !toHostPath(document, &mapped).failed()
-        && ::stat(encodeName(mapped).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        item.details.identity = { quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec };
-    }
+    item.details.identity = fileIdentity(document);
     item.replacingPath = encodeName(replacing.path());
     item.replacingFd = replacing.takeFd();
     worker_->post(std::move(item));
@@ -422,6 +295,7 @@ void RecoveryWriter::keep(
 
 void RecoveryWriter::discard()
 {
+    worker_->unlinkNow();
     worker_->post(Worker::Item { Worker::Discard });
 }
 
