@@ -285,6 +285,9 @@ void TstRecoveryFiles::strayFilesLeftAlone()
 // much memory: it is neither read nor offered, and stays.
 void TstRecoveryFiles::hugeFileNotRead()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the child's limit allows");
+#endif
     QVERIFY(QDir().mkpath(host::recoveryFolder()));
     QVERIFY(QFile::setPermissions(
         host::recoveryFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
