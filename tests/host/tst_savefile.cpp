@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -373,23 +374,48 @@ void TstSaveFile::rights()
 
 // A saving process killed at random moments leaves the file whole, old or
 // new; what it left beside the file is gone after the next save into that
-// folder, or after the next start.
+// folder, or after the next start. So is what a save killed at a chosen
+// moment left: as the record is locked, before the temporary file exists,
+// or as the temporary file is locked, after its record names it.
 void TstSaveFile::killedSaves_data()
 {
     QTest::addColumn<bool>("cleanedBySave");
-    QTest::newRow("the next save cleans up") << true;
-    QTest::newRow("the next start cleans up") << false;
+    QTest::addColumn<int>("killedAtLock"); // 0: at random; n: at the save's nth lock
+    QTest::newRow("the next save cleans up") << true << 0;
+    QTest::newRow("the next start cleans up") << false << 0;
+    QTest::newRow("killed as its record is locked, the next start cleans up") << false << 1;
+    QTest::newRow("killed as its temporary file is locked, the next start cleans up") << false << 2;
+    QTest::newRow("killed as its temporary file is locked, the next save cleans up") << true << 2;
 }
 
 void TstSaveFile::killedSaves()
 {
     QFETCH(bool, cleanedBySave);
-    const QString folder = env_.scratch(cleanedBySave ? "killed-save" : "killed-start");
+    QFETCH(int, killedAtLock);
+    const QString name
+        = QStringLiteral("killed-%1-%2").arg(cleanedBySave ? "save" : "start").arg(killedAtLock);
+    const QString folder = env_.scratch(name);
     const qsizetype size = 10 * 1024 * 1024;
-    const QString path = env_.writeFile(QFileInfo(folder).fileName() + "/big.txt", QByteArray(size, 'a'));
+    const QString path = env_.writeFile(name + "/big.txt", QByteArray(size, 'a'));
+    if (killedAtLock) {
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("killing a save at a chosen system call needs strace");
+        QProcess saver;
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.start(QStringLiteral("strace"),
+            { "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e",
+                QStringLiteral("inject=flock:signal=KILL:when=%1").arg(killedAtLock), saveTool(), "save",
+                path, "b", QString::number(size) });
+        QVERIFY(saver.waitForFinished(60000));
+        if (saver.exitStatus() != QProcess::CrashExit)
+            QSKIP("strace cannot trace the saving process here");
+        QVERIFY2(isWhole(TestEnv::readFile(path), size), "the file is neither the old nor the new text");
+        QCOMPARE(leftovers(folder).size(), killedAtLock == 2 ? 1 : 0);
+        QCOMPARE(entriesOf(saveRecordsFolder()).size(), 1);
+    }
     auto *random = QRandomGenerator::global();
     int leftBehind = 0;
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < (killedAtLock ? 0 : 24); ++round) {
         Churn churn(path, size);
         QVERIFY(churn.started());
         QThread::usleep(random->bounded(1000, 60000));
@@ -397,7 +423,8 @@ void TstSaveFile::killedSaves()
         QVERIFY2(isWhole(TestEnv::readFile(path), size), "the file is neither the old nor the new text");
         leftBehind += leftovers(folder).isEmpty() ? 0 : 1;
     }
-    qInfo("%d of 24 kills left a temporary file behind", leftBehind);
+    if (!killedAtLock)
+        qInfo("%d of 24 kills left a temporary file behind", leftBehind);
 
     if (cleanedBySave) {
         QVERIFY(!writeDocumentFile(path, { QByteArrayView("clean") }).failed());
@@ -706,14 +733,15 @@ void TstSaveFile::records_data()
             << QStringList { "%b/doc.txt.20240101-120000.1-1.backup",
                    "%b/diary.txt.20240101-120000.1-2.backup" }
             << QStringList { "%b/doc.txt.20240101-120000.1-1.backup" } << false << older;
-        row("replacing, its own temporary, and only the document's")
+        // Files of a temporary's form that no record names may be the user's.
+        row("replacing, its own temporary, and nothing else of that form")
             << "R"
             << "%d/doc.txt"
             << "%d/.doc.txt.scrivlet-1-abcdef"
             << QStringList { "%d/.doc.txt.scrivlet-1-abcdef", "%d/.doc.txt.scrivlet-2-ghijkl",
+                   "%d/.doc.txt.scrivlet-99999-XXXXXX", "%d/.doc.txt.scrivlet-99999-backup",
                    "%d/.diary.txt.scrivlet-99999-backup" }
-            << QStringList { "%d/.doc.txt.scrivlet-1-abcdef", "%d/.doc.txt.scrivlet-2-ghijkl" } << false
-            << older;
+            << QStringList { "%d/.doc.txt.scrivlet-1-abcdef" } << false << older;
     }
 }
 
@@ -965,43 +993,52 @@ void TstSaveFile::linksInSharedFolders()
     QVERIFY(QFileInfo(notes).isSymLink());
 }
 
-// Only a temporary file of exactly the form a save of this document makes,
-// a plain file of the user's that no running save holds locked, is swept
-// by a save of the document.
+// Only a temporary file that the record of an ended save names, of exactly
+// the form a save of this document makes, a plain file of the user's that
+// no running save holds locked, is swept by a save of the document; a file
+// of that form that no record names may be the user's own and stays. A
+// record that names a file of another form is damaged.
 void TstSaveFile::sweptTemporaries_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shape"); // "file", "locked", "nobody's", "link", "folder"
+    QTest::addColumn<bool>("recorded"); // the record of an ended save names it
     QTest::addColumn<bool>("swept");
 
     const QString own = QStringLiteral(".doc.txt.scrivlet-99999-abc123");
-    QTest::newRow("one left by an ended save") << own << "file" << true;
+    QTest::newRow("one an ended save's record names") << own << "file" << true << true;
     QTest::newRow("a long process number") << ".doc.txt.scrivlet-4194304-abc123"
-                                           << "file" << true;
-    QTest::newRow("one a running save holds") << own << "locked" << false;
+                                           << "file" << true << true;
+    QTest::newRow("one a running save holds") << own << "locked" << true << false;
+    QTest::newRow("one of that form no record names") << own << "file" << false << false;
+    QTest::newRow("the user's look-alike .doc.txt.scrivlet-99999-XXXXXX") << ".doc.txt.scrivlet-99999-XXXXXX"
+                                                                          << "file" << false << false;
+    QTest::newRow("the user's look-alike .doc.txt.scrivlet-99999-backup") << ".doc.txt.scrivlet-99999-backup"
+                                                                          << "file" << false << false;
     QTest::newRow("another document's look-alike") << ".diary.scrivlet-99999-backup"
-                                                   << "file" << false;
+                                                   << "file" << false << false;
     QTest::newRow("another document's temporary") << ".doc.txt.old.scrivlet-99999-abc123"
-                                                  << "file" << false;
+                                                  << "file" << true << false;
     QTest::newRow("random part too short") << ".doc.txt.scrivlet-99999-abc12"
-                                           << "file" << false;
+                                           << "file" << true << false;
     QTest::newRow("random part too long") << ".doc.txt.scrivlet-99999-abc1234"
-                                          << "file" << false;
+                                          << "file" << true << false;
     QTest::newRow("random part not letters or digits") << ".doc.txt.scrivlet-99999-abc_12"
-                                                       << "file" << false;
+                                                       << "file" << true << false;
     QTest::newRow("no process number") << ".doc.txt.scrivlet--abc123"
-                                       << "file" << false;
+                                       << "file" << true << false;
     QTest::newRow("process number not digits") << ".doc.txt.scrivlet-9x999-abc123"
-                                               << "file" << false;
-    QTest::newRow("a link of that name") << own << "link" << false;
-    QTest::newRow("a folder of that name") << own << "folder" << false;
-    QTest::newRow("another user's file of that name") << own << "nobody's" << false;
+                                               << "file" << true << false;
+    QTest::newRow("a link of that name") << own << "link" << true << false;
+    QTest::newRow("a folder of that name") << own << "folder" << true << false;
+    QTest::newRow("another user's file of that name") << own << "nobody's" << true << false;
 }
 
 void TstSaveFile::sweptTemporaries()
 {
     QFETCH(QString, name);
     QFETCH(QString, shape);
+    QFETCH(bool, recorded);
     QFETCH(bool, swept);
     if (shape == "nobody's" && !haveNobody())
         QSKIP("a file of another user needs root and user nobody");
@@ -1032,6 +1069,13 @@ void TstSaveFile::sweptTemporaries()
             QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
         }
     }
+    makeSaveFolders();
+    const QString record = saveRecordsFolder() + "/99999-0.save";
+    if (recorded)
+        writeBytes(record, recordBytes("R", QFile::encodeName(doc), QFile::encodeName(path)));
+    // A plain file of the user's that its record does not get removed is of
+    // another form than a save gives: the record is damaged.
+    const bool damaged = recorded && !swept && shape == "file";
 
     QVERIFY(!writeDocumentFile(doc, { QByteArrayView("new") }).failed());
     QCOMPARE(TestEnv::readFile(doc), QByteArray("new"));
@@ -1044,6 +1088,9 @@ void TstSaveFile::sweptTemporaries()
         expected << name;
     expected.sort();
     QCOMPARE(entriesOf(folder), expected);
+    QCOMPARE(
+        entriesOf(saveRecordsFolder()), damaged ? QStringList { "99999-0.save.damaged" } : QStringList());
+    QFile::remove(record + ".damaged");
 }
 
 // A save running in another process namespace, whose process number means

@@ -1,3 +1,4 @@
+#include "host/files/documentfile.h"
 #include "host/files/settingsstore.h"
 #include "testenv.h"
 
@@ -778,25 +779,38 @@ void TstSettingsStore::untrustedFolder()
     QCOMPARE(TestEnv::readFile(victim), QByteArray("[A]\nk=planted\n"));
 }
 
-// Beside the settings file a save removes only what an ended save of it
-// left, of the form a save makes now; no installed copy ever made other
-// names, so a file of any other name is the user's.
+// Beside the settings file a save removes only what the record of an ended
+// save of it names, of the form a save makes now; a file of any other name,
+// or of that form that no record names, is the user's.
 void TstSettingsStore::leftoversBesideTheFile_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("recorded");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("an ended save's temporary file") << ".s.ini.scrivlet-99999-abc123" << true;
-    QTest::newRow("a name of six characters after the file's") << ".s.ini.abcdef" << false;
-    QTest::newRow("another file's temporary") << ".t.ini.scrivlet-99999-abc123" << false;
+    QTest::newRow("an ended save's temporary file") << ".s.ini.scrivlet-99999-abc123" << true << true;
+    QTest::newRow("a file of that form no record names") << ".s.ini.scrivlet-99999-abc123" << false << false;
+    QTest::newRow("a name of six characters after the file's") << ".s.ini.abcdef" << false << false;
+    QTest::newRow("another file's temporary") << ".t.ini.scrivlet-99999-abc123" << false << false;
 }
 
 void TstSettingsStore::leftoversBesideTheFile()
 {
     QFETCH(QString, name);
+    QFETCH(bool, recorded);
     QFETCH(bool, removed);
     TestEnv env;
     const QString path = env.writeFile(QStringLiteral("cfg/s.ini"), "[A]\nk=1\n");
     env.writeFile(QStringLiteral("cfg/") + name, "mine");
+    if (recorded) {
+        const QString records = host::saveRecordsFolder();
+        for (const QString &folder : { QFileInfo(records).path(), records })
+            QVERIFY(QDir().mkdir(folder)
+                && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile record(records + QStringLiteral("/99999-0.save"));
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(bytesOf("scrivlet save 1\nR\0") + QFile::encodeName(path) + '\0'
+            + QFile::encodeName(env.scratch(QStringLiteral("cfg/") + name)) + '\0');
+    }
     SettingsStore store = SettingsStore::atPath(path);
     QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")).failed());
     QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("2"));
@@ -804,6 +818,8 @@ void TstSettingsStore::leftoversBesideTheFile()
     QCOMPARE(namesIn(env.scratch(QStringLiteral("cfg"))), expected);
     if (!removed)
         QCOMPARE(TestEnv::readFile(env.scratch(QStringLiteral("cfg/") + name)), QByteArray("mine"));
+    if (recorded)
+        QCOMPARE(namesIn(host::saveRecordsFolder()), QStringList());
 }
 
 void TstSettingsStore::interruptedWrite_data()

@@ -66,9 +66,9 @@ struct InterruptedSave {
     QString backup;
 };
 
-// Cleans up after saves that are no longer running: removes their temporary
-// files, and returns the saves in place that did not finish, whose backups
-// it keeps. Records an older start kept in the cache folder are taken up
+// Cleans up after saves that are no longer running: removes the temporary
+// files their records name, and returns the saves in place that did not
+// finish, whose backups it keeps. Records an older start kept in the cache folder are taken up
 // the same way, their kept backups moved to the backups folder. Each is
 // returned once. A record that names anything but the files its save makes
 // is damaged: it is renamed NAME.damaged and nothing it names is touched.

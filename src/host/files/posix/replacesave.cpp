@@ -1,10 +1,12 @@
 // Saving by replacing: the new text goes to a temporary file beside the
 // document, which is renamed over it once all of the text is on disk.
 //
-// The saving process holds a lock on its temporary file, named
+// The temporary file is named
 //     .NAME.scrivlet-PID-XXXXXX
-// so that a later save of the same document can tell one left behind from
-// one still being written, whatever process namespace it runs in.
+// by a record of the save made before it, and the saving process holds a
+// lock on both, so that a later save of the same document or a later start
+// can tell one left behind from one still being written, whatever process
+// namespace it runs in.
 #include "host/files/posix/saving.h"
 
 #include "host/files/posix/posixio.h"
@@ -47,16 +49,37 @@ mode_t currentUmask()
     return mask;
 }
 
+QByteArray randomPart()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray part(kRandomLength, Qt::Uninitialized);
+    for (char &c : part)
+        c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    return part;
+}
+
 // Creates and locks a temporary file of ours beside target, armed in guard
-// before it exists; -1 with errno set when none can be made.
-int createTemp(const QByteArray &target, SaveGuard &guard, QByteArray *temp)
+// before it exists; -1 with errno set when none can be made. The record
+// names it before it exists, so no moment leaves a temporary file that no
+// record names, and never names a file that is there already; a name taken
+// meanwhile is replaced in the record by the next. Without a record (none
+// can be made, or its folder is not trusted) the save goes on.
+int createTemp(const QByteArray &target, SaveGuard &guard, SaveRecord &record, QByteArray *temp)
 {
     const QByteArray stem = folderOf(target) + '/' + tempStem(target) + QByteArray::number(::getpid()) + '-';
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    bool tried = false;
+    bool named = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray candidate = stem;
-        for (int i = 0; i < kRandomLength; ++i)
-            candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        const QByteArray candidate = stem + randomPart();
+        struct stat st;
+        if (::lstat(candidate.constData(), &st) == 0)
+            continue;
+        if (!tried) {
+            tried = true;
+            named = !record.create(kReplaceKind, target, candidate, false).failed();
+        } else if (named) {
+            named = record.renameOther(candidate);
+        }
         guard.arm(TempFile, candidate);
         const int fd = openRetrying(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 && lockNew(fd)) {
@@ -68,10 +91,12 @@ int createTemp(const QByteArray &target, SaveGuard &guard, QByteArray *temp)
             ::close(fd);
         guard.disarm(TempFile);
         if (err != EEXIST && err != EAGAIN) {
+            record.remove();
             errno = err;
             return -1;
         }
     }
+    record.remove();
     errno = EEXIST;
     return -1;
 }
@@ -91,8 +116,9 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
     std::initializer_list<QByteArrayView> chunks, HostError *error)
 {
     SaveGuard guard;
+    SaveRecord record(guard);
     QByteArray temp;
-    const int fd = createTemp(target, guard, &temp);
+    const int fd = createTemp(target, guard, record, &temp);
     if (fd < 0) {
         const int err = errno;
         if (keepExactly && old && isRefusal(err))
@@ -108,13 +134,10 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
         ::close(fd);
         ::unlink(temp.constData());
         guard.disarm(TempFile);
+        record.remove();
         *error = HostError::fromErrno(err);
         return Outcome::Failed;
     }
-    // Without a record (none can be made, or its folder is not trusted) the
-    // temporary file is still found by the next save of its document.
-    SaveRecord record(guard);
-    record.create(kReplaceKind, target, temp, false);
 
     bool open = true;
     const auto cleanUp = [&] {

@@ -143,8 +143,11 @@ HostError SaveRecord::create(char kind, const QByteArray &target, const QByteArr
         }
     }
     guard_.arm(Record, final);
-    if (!write(kRecordHeader + QByteArray(1, kind) + '\0' + target + '\0' + other + '\0')
-        || (durable && !syncRetrying(fd_)) || ::rename(partial.constData(), final.constData()) != 0) {
+    const QByteArray head = kRecordHeader + QByteArray(1, kind) + '\0' + target + '\0';
+    otherAt_ = off_t(head.size());
+    otherSize_ = other.size();
+    if (!write(head + other + '\0') || (durable && !syncRetrying(fd_))
+        || ::rename(partial.constData(), final.constData()) != 0) {
         const int err = errno ? errno : EIO;
         ::unlink(partial.constData());
         guard_.disarm(PartialRecord);
@@ -158,6 +161,15 @@ HostError SaveRecord::create(char kind, const QByteArray &target, const QByteArr
     if (durable)
         syncFolder(folder);
     return HostError::ok();
+}
+
+bool SaveRecord::renameOther(const QByteArray &other)
+{
+    // One write of a few bytes in place: the record is whole before and after.
+    if (fd_ >= 0 && other.size() == otherSize_ && writeAll(fd_, other, otherAt_))
+        return true;
+    remove();
+    return false;
 }
 
 bool SaveRecord::markWriting()
@@ -299,17 +311,17 @@ void removeUnheld(const QByteArray &folder, const QByteArray &name)
     ::close(fd);
 }
 
+void actOnRecords(const QByteArray &base, const QByteArray &movedTo, QList<InterruptedSave> &interrupted,
+    const QByteArray &onlyTarget);
+
 } // namespace
 
-// Removes the temporary files of target's that ended saves left beside it.
+// A file of the temporary's form that no record names may be the user's
+// own, so only what a record names is removed.
 void sweepLeftovers(const QByteArray &target)
 {
-    const QByteArray folder = folderOf(target);
-    const QByteArray stem = tempStem(target);
-    const QList<QByteArray> names
-        = posix::namesIn(folder, [&](const QByteArray &name) { return isTempOf(name, stem); });
-    for (const QByteArray &name : names)
-        removeUnheld(folder, name);
+    QList<InterruptedSave> none;
+    actOnRecords(saveFolder(), {}, none, target);
 }
 
 namespace {
@@ -343,10 +355,13 @@ bool isOwnPlainFile(const QByteArray &path)
     return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-// Acts on the records under base, whose backups are in base's backups
-// folder; the backups of saves that did not finish end up in movedTo when
-// given (and it can take them), else stay where they are.
-void recoverFrom(const QByteArray &base, const QByteArray &movedTo, QList<InterruptedSave> &interrupted)
+// Acts on the records under base of saves that have ended, whose backups
+// are in base's backups folder; the backups of saves that did not finish
+// end up in movedTo when given (and it can take them), else stay where they
+// are. With onlyTarget, only the records of replacing saves of that file
+// are acted on, and the others left for the start.
+void actOnRecords(const QByteArray &base, const QByteArray &movedTo, QList<InterruptedSave> &interrupted,
+    const QByteArray &onlyTarget)
 {
     // Records in a folder others could write prove nothing.
     QString why;
@@ -367,7 +382,8 @@ void recoverFrom(const QByteArray &base, const QByteArray &movedTo, QList<Interr
         // A record still being written when its process ended names nothing
         // that the save had touched.
         if (name.endsWith(".new")) {
-            ::unlink(path.constData());
+            if (onlyTarget.isEmpty())
+                ::unlink(path.constData());
             continue;
         }
         struct stat st;
@@ -378,14 +394,16 @@ void recoverFrom(const QByteArray &base, const QByteArray &movedTo, QList<Interr
             if (::pread(fd, bytes.data(), size_t(bytes.size()), 0) != ssize_t(bytes.size()))
                 bytes.clear();
         }
-        if (!parseRecord(bytes, &record) || !isSound(record, backupsFolder(base))) {
+        const bool parsed = parseRecord(bytes, &record);
+        if (!onlyTarget.isEmpty() && (!parsed || record.kind != kReplaceKind || record.target != onlyTarget))
+            continue;
+        if (!parsed || !isSound(record, backupsFolder(base))) {
             // Kept for whoever wants to look, and not taken again.
             ::rename(path.constData(), (path + ".damaged").constData());
             continue;
         }
         if (record.kind == kReplaceKind) {
             removeUnheld(folderOf(record.target), nameOf(record.other));
-            sweepLeftovers(record.target);
         } else {
             QByteArray backup = backupsFolder(base) + '/' + nameOf(record.other);
             const bool kept = isOwnPlainFile(backup);
@@ -413,11 +431,11 @@ void recoverFrom(const QByteArray &base, const QByteArray &movedTo, QList<Interr
 
 namespace host {
 
+using posix::actOnRecords;
 using posix::backupsFolder;
 using posix::distrustedSaveFolder;
 using posix::legacySaveFolder;
 using posix::recordsFolder;
-using posix::recoverFrom;
 using posix::saveFolder;
 
 QString saveRecordsFolder()
@@ -440,11 +458,11 @@ DistrustedFolder distrustedSaveFolder()
 QList<InterruptedSave> recoverInterruptedSaves()
 {
     QList<InterruptedSave> interrupted;
-    recoverFrom(saveFolder(), {}, interrupted);
+    actOnRecords(saveFolder(), {}, interrupted, {});
     // What an older start left in the cache folder, under the same checks;
     // the backups that are kept move to where a cache cleaner cannot reach them.
     if (const QByteArray legacy = legacySaveFolder(); legacy != saveFolder())
-        recoverFrom(legacy, backupsFolder(), interrupted);
+        actOnRecords(legacy, backupsFolder(), interrupted, {});
     return interrupted;
 }
 

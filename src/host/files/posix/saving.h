@@ -55,8 +55,8 @@ QByteArray recordsFolder(const QByteArray &base = saveFolder());
 QByteArray backupsFolder(const QByteArray &base = saveFolder());
 HostError makeSaveFolder(const QByteArray &folder);
 
-// A record of one save, created and locked when the save starts and removed
-// when it ends.
+// A record of one save, created and locked when the save starts, before
+// the file it names exists, and removed when it ends.
 class SaveRecord {
 public:
     explicit SaveRecord(SaveGuard &guard)
@@ -67,9 +67,12 @@ public:
     SaveRecord(const SaveRecord &) = delete;
     SaveRecord &operator=(const SaveRecord &) = delete;
 
-    // Best effort for a replacing save: without a record its temporary file
-    // is still found by the next save of its document.
+    // Best effort for a replacing save, which goes on without a record: a
+    // temporary file it leaves after a crash is then left to the user.
     HostError create(char kind, const QByteArray &target, const QByteArray &other, bool durable);
+    // Names other instead, a name of the same length (the temporary file's
+    // next random name); false, and the record gone, when it cannot.
+    bool renameOther(const QByteArray &other);
 
     bool markWriting();
 
@@ -81,12 +84,16 @@ private:
     SaveGuard &guard_;
     QByteArray path_;
     int fd_ = -1;
+    off_t otherAt_ = 0;
+    qsizetype otherSize_ = 0;
 };
 
 constexpr int kRandomLength = 6;
 
 QByteArray tempStem(const QByteArray &document);
 QByteArray backupName(const QByteArray &target);
+// Removes the temporary files of target that the records of ended saves
+// name, and those records; nothing else.
 void sweepLeftovers(const QByteArray &target);
 
 // --- replacesave.cpp: saving by replacing -----------------------------------
