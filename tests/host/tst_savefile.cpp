@@ -908,37 +908,82 @@ void TstSaveFile::untrustedCacheFolder()
     QCOMPARE(entriesOf(base.path()), (QStringList { "cache", "doc.txt", "planted", "second", "victim.txt" }));
 }
 
-// Links in a sticky folder that everyone may write: one planted by another
-// user is not followed, whatever the kernel's own rule is set to, and a
-// link there that leads nowhere never becomes a new file.
+// Links in a folder that anyone but the user and its owner may write (a
+// sticky folder everyone may write, one that is not sticky, one of a group):
+// one planted by another user is not followed, whatever the kernel's own
+// rule is set to, wherever it lies on the way to the file; and a link there
+// that leads nowhere never becomes a new file.
 void TstSaveFile::linksInSharedFolders_data()
 {
-    QTest::addColumn<QString>("folder"); // "sticky", "sticky of nobody's", "open" (0777)
+    // "sticky" (1777), "sticky of nobody's", "open" (0777), "group" (2770,
+    // of the group nobody is in)
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("linkOwner"); // "me" or "nobody"
-    QTest::addColumn<QString>("leadsTo"); // "secret", "missing", or "planted" (a chain)
+    QTest::addColumn<QString>("leadsTo"); // "secret", "missing", "planted" (a chain), "my folder"
+    QTest::addColumn<QString>("saved"); // below the shared folder; the link is its first name
     QTest::addColumn<bool>("refused");
 
     QTest::newRow("another user's link to my file") << "sticky"
                                                     << "nobody"
-                                                    << "secret" << true;
+                                                    << "secret"
+                                                    << "notes.txt" << true;
     QTest::newRow("another user's link to my missing file") << "sticky"
                                                             << "nobody"
-                                                            << "missing" << true;
+                                                            << "missing"
+                                                            << "notes.txt" << true;
     QTest::newRow("my link into another user's link") << "sticky"
                                                       << "me"
-                                                      << "planted" << true;
+                                                      << "planted"
+                                                      << "notes.txt" << true;
     QTest::newRow("my own link") << "sticky"
                                  << "me"
-                                 << "secret" << false;
+                                 << "secret"
+                                 << "notes.txt" << false;
     QTest::newRow("my own link to a missing file") << "sticky"
                                                    << "me"
-                                                   << "missing" << true;
+                                                   << "missing"
+                                                   << "notes.txt" << true;
     QTest::newRow("a link of the folder's owner") << "sticky of nobody's"
                                                   << "nobody"
-                                                  << "secret" << false;
+                                                  << "secret"
+                                                  << "notes.txt" << false;
     QTest::newRow("another user's link in a folder that is not sticky") << "open"
                                                                         << "nobody"
-                                                                        << "secret" << false;
+                                                                        << "secret"
+                                                                        << "notes.txt" << true;
+    QTest::newRow("another user's link to my folder, a file in it") << "sticky"
+                                                                    << "nobody"
+                                                                    << "my folder"
+                                                                    << "work/secret.txt" << true;
+    QTest::newRow("another user's link to my folder, a new file in it") << "sticky"
+                                                                        << "nobody"
+                                                                        << "my folder"
+                                                                        << "work/new.txt" << true;
+    QTest::newRow("my own link to my folder") << "sticky"
+                                              << "me"
+                                              << "my folder"
+                                              << "work/secret.txt" << false;
+    QTest::newRow("a link of the folder's owner to my folder") << "sticky of nobody's"
+                                                               << "nobody"
+                                                               << "my folder"
+                                                               << "work/secret.txt" << false;
+    QTest::newRow("another user's link to my folder, not sticky") << "open"
+                                                                  << "nobody"
+                                                                  << "my folder"
+                                                                  << "work/new.txt" << true;
+    QTest::newRow("another user's link to my file in a group's folder") << "group"
+                                                                        << "nobody"
+                                                                        << "secret"
+                                                                        << "notes.txt" << true;
+    QTest::newRow("another user's link to my folder in a group's folder") << "group"
+                                                                          << "nobody"
+                                                                          << "my folder"
+                                                                          << "work/secret.txt" << true;
+    QTest::newRow("another user's link to my folder in a group's folder, a new file")
+        << "group"
+        << "nobody"
+        << "my folder"
+        << "work/new.txt" << true;
 }
 
 void TstSaveFile::linksInSharedFolders()
@@ -946,24 +991,29 @@ void TstSaveFile::linksInSharedFolders()
     QFETCH(QString, folder);
     QFETCH(QString, linkOwner);
     QFETCH(QString, leadsTo);
+    QFETCH(QString, saved);
     QFETCH(bool, refused);
     if (!haveNobody())
         QSKIP("links of another user need root and user nobody");
 
     SharedBase base;
     const QString shared = base.path() + "/st";
-    QVERIFY(makeFolder(shared, folder == "open" ? 0777 : 01777));
+    const mode_t mode = folder == "open" ? 0777 : folder == "group" ? 02770 : 01777;
+    QVERIFY(makeFolder(shared, mode));
+    const QByteArray sharedNative = QFile::encodeName(shared);
     if (folder == "sticky of nobody's")
-        QVERIFY(::chown(QFile::encodeName(shared).constData(), ::getpwnam("nobody")->pw_uid, uid_t(-1)) == 0);
+        QVERIFY(::chown(sharedNative.constData(), ::getpwnam("nobody")->pw_uid, uid_t(-1)) == 0);
+    if (folder == "group")
+        QVERIFY(::chown(sharedNative.constData(), 0, ::getgrnam("nogroup")->gr_gid) == 0
+            && ::chmod(sharedNative.constData(), mode) == 0);
     const QString home = base.path() + "/home";
     QVERIFY(makeFolder(home, 0700));
     const QString secret = home + "/secret.txt";
     writeBytes(secret, "my secret");
     const QString missing = home + "/.bash_login";
 
-    const QString notes = shared + "/notes.txt";
     const QString planted = shared + "/planted.txt";
-    QString saved = notes;
+    const QString linkPath = shared + '/' + saved.section('/', 0, 0);
     const auto link = [&](const QString &to, const QString &at, const QString &owner) {
         if (owner == "nobody")
             QVERIFY(asNobody(QStringLiteral("ln -s '%1' '%2'").arg(to, at)));
@@ -972,13 +1022,13 @@ void TstSaveFile::linksInSharedFolders()
     };
     if (leadsTo == "planted") {
         link(secret, planted, "nobody");
-        link(planted, notes, linkOwner);
+        link(planted, linkPath, linkOwner);
     } else {
-        link(leadsTo == "secret" ? secret : missing, notes, linkOwner);
+        link(leadsTo == "secret" ? secret : leadsTo == "missing" ? missing : home, linkPath, linkOwner);
     }
     const QStringList sharedBefore = entriesOf(shared);
 
-    const HostError e = writeDocumentFile(saved, { QByteArrayView("the document") });
+    const HostError e = writeDocumentFile(shared + '/' + saved, { QByteArrayView("the document") });
     if (refused) {
         QCOMPARE(e.number, int(ErrPermissionDenied));
         QCOMPARE(e.description, QString::fromLocal8Bit(std::strerror(EACCES)));
@@ -990,7 +1040,7 @@ void TstSaveFile::linksInSharedFolders()
     QVERIFY(!QFileInfo::exists(missing));
     QCOMPARE(entriesOf(home), QStringList { "secret.txt" });
     QCOMPARE(entriesOf(shared), sharedBefore);
-    QVERIFY(QFileInfo(notes).isSymLink());
+    QVERIFY(QFileInfo(linkPath).isSymLink());
 }
 
 // Only a temporary file that the record of an ended save names, of exactly

@@ -198,30 +198,45 @@ inline bool lockNew(int fd)
     return true;
 }
 
-// Opens path, a plain file of this user's, and takes its lock; -1 when it is
-// anything else or a running save holds it. A link is not followed.
-inline int takeUnheld(const QByteArray &path, int flags)
+// Opens name in folder (a descriptor, or AT_FDCWD for a path), a plain file
+// of this user's, and takes its lock; -1 when it is anything else or a
+// running save holds it. A link is not followed.
+inline int takeUnheldAt(int folder, const QByteArray &name, int flags)
 {
     struct stat named;
-    if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+    if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+        || named.st_uid != ::geteuid())
         return -1;
-    int fd = openRetrying(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const auto open = [&](int how) {
+        int fd;
+        do
+            fd = ::openat(folder, name.constData(), how | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        return fd;
+    };
+    int fd = open(flags);
     // A temporary file takes the mode of the file it replaces, which may
     // leave it write-only.
     if (fd < 0 && errno == EACCES && (flags & O_ACCMODE) == O_RDONLY)
-        fd = openRetrying(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = open(O_WRONLY);
     if (fd < 0)
         return -1;
     struct stat held;
     // Still under that name once locked: a save that has just renamed it
     // into place, or removed it, has let it go.
     if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()
-        || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(path.constData(), &named) != 0
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0
+        || ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
         || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+inline int takeUnheld(const QByteArray &path, int flags)
+{
+    return takeUnheldAt(AT_FDCWD, path, flags);
 }
 
 } // namespace host::posix

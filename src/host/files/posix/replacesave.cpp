@@ -63,25 +63,32 @@ QByteArray randomPart()
 // names it before it exists, so no moment leaves a temporary file that no
 // record names, and never names a file that is there already; a name taken
 // meanwhile is replaced in the record by the next. Without a record (none
-// can be made, or its folder is not trusted) the save goes on.
-int createTemp(const QByteArray &target, SaveGuard &guard, SaveRecord &record, QByteArray *temp)
+// can be made, or its folder is not trusted) the save goes on. It is made
+// in the folder held open, so only the length of its own name limits it.
+int createTemp(const WalkedPath &target, SaveGuard &guard, SaveRecord &record, QByteArray *temp)
 {
-    const QByteArray stem = folderOf(target) + '/' + tempStem(target) + QByteArray::number(::getpid()) + '-';
+    const int folder = target.folder.get();
+    const QByteArray stem = tempStem(target.name) + QByteArray::number(::getpid()) + '-';
     bool tried = false;
     bool named = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = stem + randomPart();
         struct stat st;
-        if (::lstat(candidate.constData(), &st) == 0)
+        if (::fstatat(folder, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
+        const QByteArray recorded = target.folderPath + '/' + candidate;
         if (!tried) {
             tried = true;
-            named = !record.create(kReplaceKind, target, candidate, false).failed();
+            named = !record.create(kReplaceKind, target.path(), recorded, false).failed();
         } else if (named) {
-            named = record.renameOther(candidate);
+            named = record.renameOther(recorded);
         }
-        guard.arm(TempFile, candidate);
-        const int fd = openRetrying(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        guard.arm(TempFile, folder, candidate);
+        int fd;
+        do
+            fd = ::openat(
+                folder, candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        while (fd < 0 && errno == EINTR);
         if (fd >= 0 && lockNew(fd)) {
             *temp = candidate;
             return fd;
@@ -112,7 +119,7 @@ bool isRefusal(int err)
 // old (the target's state) and keepExactly, a temporary file that cannot
 // take the old file's owner, group and mode gives NeedsInPlace, as does a
 // folder that refuses it.
-Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepExactly,
+Outcome replaceSave(const WalkedPath &target, const struct stat *old, bool keepExactly,
     std::initializer_list<QByteArrayView> chunks, HostError *error)
 {
     SaveGuard guard;
@@ -132,7 +139,7 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
     if (holder.fd < 0) {
         const int err = errno;
         ::close(fd);
-        ::unlink(temp.constData());
+        ::unlinkat(target.folder.get(), temp.constData(), 0);
         guard.disarm(TempFile);
         record.remove();
         *error = HostError::fromErrno(err);
@@ -143,7 +150,7 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
     const auto cleanUp = [&] {
         if (open)
             ::close(fd);
-        ::unlink(temp.constData());
+        ::unlinkat(target.folder.get(), temp.constData(), 0);
         guard.disarm(TempFile);
         record.remove();
     };
@@ -183,7 +190,8 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
     // After a successful fsync an interrupted close has still closed the file.
     if (::close(fd) != 0 && errno != EINTR)
         return fail();
-    if (::rename(temp.constData(), target.constData()) != 0) {
+    if (::renameat(target.folder.get(), temp.constData(), target.folder.get(), target.name.constData())
+        != 0) {
         const int err = errno;
         if (keepExactly && old && isRefusal(err)) {
             cleanUp();
@@ -196,8 +204,8 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
     record.remove();
     // The new file is in place now; making its name durable is best effort,
     // since failing here could not bring the old file back.
-    syncFolder(folderOf(target));
-    sweepLeftovers(target);
+    syncFolderAt(target.folder.get());
+    sweepLeftovers(target.path());
     return Outcome::Done;
 }
 

@@ -56,11 +56,14 @@ bool copyFile(int from, int to, off_t *copied)
 } // namespace
 
 // Writes the file itself, after copying its old text to a backup.
-HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArrayView> chunks)
+HostError saveInPlace(const WalkedPath &target, std::initializer_list<QByteArrayView> chunks)
 {
     // target has had its links followed: a link found here now was put
     // there since.
-    const int fd = openRetrying(target.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    int fd;
+    do
+        fd = ::openat(target.folder.get(), target.name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return HostError::fromErrno(errno == ELOOP ? EACCES : errno);
     FdCloser closer { fd };
@@ -74,15 +77,15 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
     const QByteArray folder = backupsFolder();
     if (HostError e = makeSaveFolder(folder))
         return e;
-    const QByteArray backup = folder + '/' + backupName(target);
+    const QByteArray backup = folder + '/' + backupName(target.name);
 
     SaveGuard guard;
     SaveRecord record(guard);
-    if (HostError e = record.create(kInPlaceKind, target, backup, true))
+    if (HostError e = record.create(kInPlaceKind, target.path(), backup, true))
         return e;
 
     // Until the file itself changes, an ending signal removes the backup.
-    guard.arm(TempFile, backup);
+    guard.arm(TempFile, AT_FDCWD, backup);
     off_t oldLength = 0;
     {
         const int copy = openRetrying(backup.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

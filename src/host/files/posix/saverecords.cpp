@@ -129,7 +129,7 @@ HostError SaveRecord::create(char kind, const QByteArray &target, const QByteArr
             = folder + '/' + QByteArray::number(::getpid()) + '-' + QByteArray::number(saveCounter++);
         partial = name + ".new";
         final = name + ".save";
-        guard_.arm(PartialRecord, partial);
+        guard_.arm(PartialRecord, AT_FDCWD, partial);
         fd_ = openRetrying(partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ >= 0 && !lockNew(fd_)) {
             ::close(fd_);
@@ -142,7 +142,7 @@ HostError SaveRecord::create(char kind, const QByteArray &target, const QByteArr
                 return backupError(folder, err);
         }
     }
-    guard_.arm(Record, final);
+    guard_.arm(Record, AT_FDCWD, final);
     const QByteArray head = kRecordHeader + QByteArray(1, kind) + '\0' + target + '\0';
     otherAt_ = off_t(head.size());
     otherSize_ = other.size();
@@ -300,14 +300,17 @@ bool isBackupOf(const QByteArray &name, const QByteArray &target)
 
 // --- What ended saves left behind ------------------------------------------
 
-// Removes folder/name when no running save holds it.
-void removeUnheld(const QByteArray &folder, const QByteArray &name)
+// Removes the file named name beside target when no running save holds it;
+// the way to it is walked as a save walks it.
+void removeUnheldBeside(const QByteArray &target, const QByteArray &name)
 {
-    const QByteArray path = folder + '/' + name;
-    const int fd = takeUnheld(path, O_RDONLY);
+    WalkedPath walked;
+    if (walkPath(target, 0, &walked) != 0)
+        return;
+    const int fd = takeUnheldAt(walked.folder.get(), name, O_RDONLY);
     if (fd < 0)
         return;
-    ::unlink(path.constData());
+    ::unlinkat(walked.folder.get(), name.constData(), 0);
     ::close(fd);
 }
 
@@ -403,7 +406,7 @@ void actOnRecords(const QByteArray &base, const QByteArray &movedTo, QList<Inter
             continue;
         }
         if (record.kind == kReplaceKind) {
-            removeUnheld(folderOf(record.target), nameOf(record.other));
+            removeUnheldBeside(record.target, nameOf(record.other));
         } else {
             QByteArray backup = backupsFolder(base) + '/' + nameOf(record.other);
             const bool kept = isOwnPlainFile(backup);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/base/errors.h"
+#include "host/files/posix/pathwalk.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,8 +33,9 @@ public:
     SaveGuard(const SaveGuard &) = delete;
     SaveGuard &operator=(const SaveGuard &) = delete;
 
-    // path is removed if the program is ended by a signal before disarm().
-    void arm(SlotFile which, const QByteArray &path);
+    // name in folder (a descriptor held until disarm(), or AT_FDCWD for a
+    // path) is removed if the program is ended by a signal before disarm().
+    void arm(SlotFile which, int folder, const QByteArray &name);
     void disarm(SlotFile which);
     // From here the file itself changes: ending signals wait for the save.
     void inPlace();
@@ -100,13 +102,13 @@ void sweepLeftovers(const QByteArray &target);
 
 enum class Outcome { Done, Failed, NeedsInPlace };
 
-Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepExactly,
+Outcome replaceSave(const WalkedPath &target, const struct stat *old, bool keepExactly,
     std::initializer_list<QByteArrayView> chunks, HostError *error);
 
 // --- saveinplace.cpp: saving in place ---------------------------------------
 
 HostError backupError(const QByteArray &folder, const QString &cause, int number);
 HostError backupError(const QByteArray &folder, int err);
-HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArrayView> chunks);
+HostError saveInPlace(const WalkedPath &target, std::initializer_list<QByteArrayView> chunks);
 
 } // namespace host::posix
