@@ -833,6 +833,15 @@ void TstSaveFile::untrustedCacheFolder_data()
                                                                     << "Scrivlet"
                                                                     << "other users may write to it" << older;
     }
+    // Another user's link to a folder of mine, which is not followed: the
+    // saves would make their folders in mine.
+    QTest::newRow("the state folder a link to my folder") << "link"
+                                                          << "Scrivlet"
+                                                          << "it is a symbolic link" << false;
+    QTest::newRow("a link to my folder above the state folder")
+        << "link above"
+        << "state/Scrivlet"
+        << "another user's symbolic link leads to it" << false;
 }
 
 void TstSaveFile::untrustedCacheFolder()
@@ -841,14 +850,20 @@ void TstSaveFile::untrustedCacheFolder()
     QFETCH(QString, distrusted);
     QFETCH(QString, reason);
     QFETCH(bool, older);
-    if (how == "nobody" && !haveNobody())
-        QSKIP("making a folder of another user needs root and user nobody");
+    const bool linked = how.startsWith("link");
+    if ((how == "nobody" || linked) && !haveNobody())
+        QSKIP("making a folder or link of another user needs root and user nobody");
 
     // As in an attack: the cache home is a folder others may write, and the
     // victim lies in the folder above it.
     SharedBase base;
     const QString cache = base.path() + "/cache";
     QVERIFY(makeFolder(cache, 0777));
+    const QString mine = base.path() + "/mine";
+    QVERIFY(makeFolder(mine, 0700));
+    writeBytes(mine + "/notes.txt", "my notes");
+    // Where the state folder's home is.
+    const QString stateHome = how == "link above" ? cache + "/state" : cache;
     const QString victim = base.path() + "/victim.txt";
     writeBytes(victim, "the victim");
     const QString plantedFrom = base.path() + "/planted";
@@ -856,8 +871,11 @@ void TstSaveFile::untrustedCacheFolder()
         = recordBytes("I", "/x", QFile::encodeName(cache + "/Scrivlet/backups/../../../victim.txt"));
     writeBytes(plantedFrom, planted);
     ::chmod(QFile::encodeName(plantedFrom).constData(), 0644);
-    const QString records = cache + "/Scrivlet/saves";
-    if (how == "nobody") {
+    const QString records = stateHome + "/Scrivlet/saves";
+    if (linked) {
+        QVERIFY(asNobody(
+            QStringLiteral("ln -s '%1' '%2'").arg(mine, how == "link" ? cache + "/Scrivlet" : stateHome)));
+    } else if (how == "nobody") {
         QVERIFY(asNobody(QStringLiteral("mkdir -p '%1' '%2/Scrivlet/backups' && cp '%3' '%1/99999-0.save'")
                              .arg(records, cache, plantedFrom)));
     } else {
@@ -868,7 +886,7 @@ void TstSaveFile::untrustedCacheFolder()
             ::chmod(QFile::encodeName(cache + '/' + parts[0]).constData(), parts[1].toUInt(nullptr, 8)) == 0);
         QVERIFY(QFile::copy(plantedFrom, records + "/99999-0.save"));
     }
-    const FolderHome home(older ? "XDG_CACHE_HOME" : "XDG_STATE_HOME", cache);
+    const FolderHome home(older ? "XDG_CACHE_HOME" : "XDG_STATE_HOME", stateHome);
     if (older) {
         QCOMPARE(recoverInterruptedSaves().size(), 0);
         QCOMPARE(TestEnv::readFile(victim), QByteArray("the victim"));
@@ -883,16 +901,18 @@ void TstSaveFile::untrustedCacheFolder()
     QCOMPARE(found.folder, cache + '/' + distrusted);
     QCOMPARE(found.reason, reason);
 
+    const QStringList recordsBefore = linked ? QStringList() : QStringList { "99999-0.save" };
     QCOMPARE(recoverInterruptedSaves().size(), 0);
     QCOMPARE(TestEnv::readFile(victim), QByteArray("the victim"));
-    QCOMPARE(entriesOf(records), QStringList { "99999-0.save" });
-    QVERIFY(TestEnv::readFile(records + "/99999-0.save") == planted);
+    QCOMPARE(entriesOf(records), recordsBefore);
+    if (!linked)
+        QVERIFY(TestEnv::readFile(records + "/99999-0.save") == planted);
 
     const QString doc = base.path() + "/doc.txt";
     writeBytes(doc, "old text");
     QVERIFY(!writeDocumentFile(doc, { QByteArrayView("new text") }).failed());
     QCOMPARE(TestEnv::readFile(doc), QByteArray("new text"));
-    QCOMPARE(entriesOf(records), QStringList { "99999-0.save" });
+    QCOMPARE(entriesOf(records), recordsBefore);
 
     // A hard link needs a save in place, which needs its backup.
     QVERIFY(::link(QFile::encodeName(doc).constData(), QFile::encodeName(base.path() + "/second").constData())
@@ -903,9 +923,12 @@ void TstSaveFile::untrustedCacheFolder()
         qPrintable(e.description));
     QCOMPARE(TestEnv::readFile(doc), QByteArray("new text"));
     QCOMPARE(stateOf(doc).links, nlink_t(2));
-    QCOMPARE(entriesOf(cache + "/Scrivlet/backups"), QStringList());
-    QCOMPARE(entriesOf(records), QStringList { "99999-0.save" });
-    QCOMPARE(entriesOf(base.path()), (QStringList { "cache", "doc.txt", "planted", "second", "victim.txt" }));
+    QCOMPARE(entriesOf(stateHome + "/Scrivlet/backups"), QStringList());
+    QCOMPARE(entriesOf(records), recordsBefore);
+    QCOMPARE(entriesOf(base.path()),
+        (QStringList { "cache", "doc.txt", "mine", "planted", "second", "victim.txt" }));
+    QCOMPARE(entriesOf(mine), QStringList { "notes.txt" });
+    QCOMPARE(TestEnv::readFile(mine + "/notes.txt"), QByteArray("my notes"));
 }
 
 // Links in a folder that anyone but the user and its owner may write (a

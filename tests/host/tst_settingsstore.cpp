@@ -743,6 +743,8 @@ void TstSettingsStore::untrustedFolder_data()
                                                 << "other users may write to it";
     QTest::newRow("sticky folder everyone may write") << "1777"
                                                       << "other users may write to it";
+    QTest::newRow("folder a link to a folder of mine") << "link"
+                                                       << "it is a symbolic link";
 }
 
 void TstSettingsStore::untrustedFolder()
@@ -756,11 +758,16 @@ void TstSettingsStore::untrustedFolder()
     TestEnv env;
     const QString victim = env.writeFile(QStringLiteral("victim.txt"), "[A]\nk=planted\n");
     const QString folder = env.scratch(QStringLiteral("cfg"));
-    QVERIFY(QDir().mkpath(folder));
+    const QString real = how == "link" ? env.scratch(QStringLiteral("real")) : folder;
+    QVERIFY(QDir().mkpath(real));
+    if (how == "link")
+        QVERIFY(::symlink("real", QFile::encodeName(folder).constData()) == 0);
     const QString path = folder + QStringLiteral("/s.ini");
     QVERIFY(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(path).constData()) == 0);
     const QByteArray native = QFile::encodeName(folder);
-    if (how == "nobody")
+    if (how == "link")
+        QVERIFY(::chmod(QFile::encodeName(real).constData(), 0700) == 0);
+    else if (how == "nobody")
         QVERIFY(::chown(native.constData(), nobody->pw_uid, gid_t(-1)) == 0);
     else
         QVERIFY(::chmod(native.constData(), how.toUInt(nullptr, 8)) == 0);

@@ -507,15 +507,18 @@ void TestStartup::untrustedFoldersNamedAtStart_data()
 {
     QTest::addColumn<bool>("cacheOfNobody");
     QTest::addColumn<bool>("settingsOpen");
-    QTest::newRow("cache folder of another user") << true << false;
-    QTest::newRow("settings folder others may write") << false << true;
-    QTest::newRow("both, in one message") << true << true;
+    QTest::addColumn<bool>("stateLink"); // the state folder a link to a folder of mine
+    QTest::newRow("cache folder of another user") << true << false << false;
+    QTest::newRow("settings folder others may write") << false << true << false;
+    QTest::newRow("both, in one message") << true << true << false;
+    QTest::newRow("state folder a link") << false << false << true;
 }
 
 void TestStartup::untrustedFoldersNamedAtStart()
 {
     QFETCH(bool, cacheOfNobody);
     QFETCH(bool, settingsOpen);
+    QFETCH(bool, stateLink);
     if (cacheOfNobody && ::geteuid() != 0)
         QSKIP("a folder of another user needs root");
     EditorFixture f;
@@ -547,6 +550,14 @@ void TestStartup::untrustedFoldersNamedAtStart()
         QVERIFY(::chown(QFile::encodeName(record.fileName()).constData(), nobody->pw_uid, gid_t(-1)) == 0);
         qputenv("XDG_STATE_HOME", QFile::encodeName(cache));
     }
+    const QString mine = base.path() + "/mine";
+    if (stateLink) {
+        QVERIFY(QDir().mkdir(mine));
+        QVERIFY(
+            ::symlink(QFile::encodeName(mine).constData(), QFile::encodeName(cache + "/Scrivlet").constData())
+            == 0);
+        qputenv("XDG_STATE_HOME", QFile::encodeName(cache));
+    }
     const QString settingsFolder = QFileInfo(f.env.settingsFile()).path();
     if (settingsOpen) {
         QVERIFY(QDir().mkpath(settingsFolder));
@@ -564,8 +575,13 @@ void TestStartup::untrustedFoldersNamedAtStart()
         = "Scrivlet does not use the folder " + cache + "/Scrivlet, because it belongs to another user.";
     const QString settingsNote
         = "Scrivlet does not use the folder " + settingsFolder + ", because other users may write to it.";
+    const QString linkNote
+        = "Scrivlet does not use the folder " + cache + "/Scrivlet, because it is a symbolic link.";
     QCOMPARE(m.prompt.contains(cacheNote), cacheOfNobody);
     QCOMPARE(m.prompt.contains(settingsNote), settingsOpen);
+    QCOMPARE(m.prompt.contains(linkNote), stateLink);
+    if (stateLink)
+        QCOMPARE(QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(TestEnv::readFile(victim), QByteArray("the victim"));
     if (settingsOpen)
         QCOMPARE(w.frameGeometry().width(), px(7000));

@@ -86,8 +86,9 @@ struct DistrustedFolder {
 };
 
 // Why folder may not hold the program's own files (it is not a folder of
-// this user's that nobody else may write), or the empty text when it may or
-// does not exist yet.
+// this user's that nobody else may write, it is a symbolic link, or a link
+// on the way to it is one a save would not follow), or the empty text when
+// it may or does not exist yet. Links in its place are never followed.
 QString folderDistrust(const QString &folder);
 
 // The first of the folders of records and backups that exists but may not

@@ -64,18 +64,14 @@ int readLink(int fd, const QByteArray &name, int folder, QByteArray *text)
     }
 }
 
-int openAt(int folder, const char *name, int flags)
+int openAt(int folder, const QByteArray &name, int flags)
 {
-    int fd;
-    do
-        fd = ::openat(folder, name, flags | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return openAtRetrying(folder, name, flags | O_CLOEXEC);
 }
 
 } // namespace
 
-int walkPath(const QByteArray &path, int flags, WalkedPath *out)
+int walkPath(const QByteArray &path, int flags, WalkedPath *out, bool *refused)
 {
     if (!path.startsWith('/'))
         return EINVAL;
@@ -101,18 +97,21 @@ int walkPath(const QByteArray &path, int flags, WalkedPath *out)
             herePath = folderOf(herePath);
             continue;
         }
-        Fd entry(openAt(here.get(), name.constData(), kPathOnly | O_NOFOLLOW));
+        Fd entry(openAt(here.get(), name, kPathOnly | O_NOFOLLOW));
         if (entry.get() < 0 && errno == ENOENT && !last && (flags & MakeFolders)) {
             if (::mkdirat(here.get(), name.constData(), 0700) != 0 && errno != EEXIST)
                 return errno;
-            entry.reset(openAt(here.get(), name.constData(), kPathOnly | O_NOFOLLOW));
+            entry.reset(openAt(here.get(), name, kPathOnly | O_NOFOLLOW));
         }
         struct stat st;
         if (entry.get() < 0) {
             if (errno != ENOENT || !last)
                 return errno;
-            if (lastThroughShared)
+            if (lastThroughShared) {
+                if (refused)
+                    *refused = true;
                 return EACCES;
+            }
             out->exists = false;
             out->st = {};
         } else if (::fstat(entry.get(), &st) != 0) {
@@ -124,8 +123,11 @@ int walkPath(const QByteArray &path, int flags, WalkedPath *out)
             if (::fstat(here.get(), &folder) != 0)
                 return errno;
             const bool shared = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-            if (shared && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid)
+            if (shared && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) {
+                if (refused)
+                    *refused = true;
                 return EACCES;
+            }
             lastThroughShared = lastThroughShared || (last && shared);
             QByteArray text;
             if (const int err = readLink(entry.get(), name, here.get(), &text))
@@ -158,15 +160,15 @@ int walkPath(const QByteArray &path, int flags, WalkedPath *out)
     return EISDIR;
 }
 
-int openFolder(const QByteArray &path, int flags, Fd *out, QByteArray *physical)
+int openFolder(const QByteArray &path, int flags, Fd *out, QByteArray *physical, bool *refused)
 {
     WalkedPath walked;
-    if (const int err = walkPath(path, flags & MakeFolders, &walked))
+    if (const int err = walkPath(path, flags & MakeFolders, &walked, refused))
         return err;
     if (!walked.exists && (flags & MakeFolders)
         && ::mkdirat(walked.folder.get(), walked.name.constData(), 0700) != 0 && errno != EEXIST)
         return errno;
-    Fd folder(openAt(walked.folder.get(), walked.name.constData(), kPathOnly | O_NOFOLLOW));
+    Fd folder(openAt(walked.folder.get(), walked.name, kPathOnly | O_NOFOLLOW));
     struct stat st;
     if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0)
         return errno;

@@ -38,11 +38,14 @@ QString folderFailure(const QByteArray &folder, const QString &cause)
 HostError makeRecoveryFolder()
 {
     for (const QByteArray &f : { stateFolderBytes(), recoveryFolderBytes() }) {
-        if (const int err = posix::makeFolders(f, 0700)) {
+        Fd held;
+        int err = 0;
+        const QString why = posix::distrustReason(posix::holdFolder(f, true, &held, &err));
+        if (err) {
             const HostError cause = HostError::fromErrno(err);
             return HostError::make(cause.number, folderFailure(f, cause.description));
         }
-        if (const QString why = posix::distrustReason(posix::folderTrust(f)); !why.isEmpty())
+        if (!why.isEmpty())
             return HostError::make(ErrPermissionDenied,
                 folderFailure(f, QStringLiteral("Scrivlet does not use that folder, because %1.").arg(why)));
     }

@@ -84,11 +84,8 @@ int createTemp(const WalkedPath &target, SaveGuard &guard, SaveRecord &record, Q
             named = record.renameOther(recorded);
         }
         guard.arm(TempFile, folder, candidate);
-        int fd;
-        do
-            fd = ::openat(
-                folder, candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        while (fd < 0 && errno == EINTR);
+        const int fd
+            = openAtRetrying(folder, candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 && lockNew(fd)) {
             *temp = candidate;
             return fd;

@@ -60,10 +60,7 @@ HostError saveInPlace(const WalkedPath &target, std::initializer_list<QByteArray
 {
     // target has had its links followed: a link found here now was put
     // there since.
-    int fd;
-    do
-        fd = ::openat(target.folder.get(), target.name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    while (fd < 0 && errno == EINTR);
+    const int fd = openAtRetrying(target.folder.get(), target.name, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return HostError::fromErrno(errno == ELOOP ? EACCES : errno);
     FdCloser closer { fd };
@@ -75,9 +72,12 @@ HostError saveInPlace(const WalkedPath &target, std::initializer_list<QByteArray
 
     // Nothing is written without its safety copy.
     const QByteArray folder = backupsFolder();
-    if (HostError e = makeSaveFolder(folder))
+    Fd backups;
+    if (HostError e = holdSaveFolder(folder, &backups))
         return e;
-    const QByteArray backup = folder + '/' + backupName(target.name);
+    const QByteArray name = backupName(target.name);
+    const QByteArray backup = folder + '/' + name;
+    const auto removeBackup = [&] { ::unlinkat(backups.get(), name.constData(), 0); };
 
     SaveGuard guard;
     SaveRecord record(guard);
@@ -85,10 +85,11 @@ HostError saveInPlace(const WalkedPath &target, std::initializer_list<QByteArray
         return e;
 
     // Until the file itself changes, an ending signal removes the backup.
-    guard.arm(TempFile, AT_FDCWD, backup);
+    guard.arm(TempFile, backups.get(), name);
     off_t oldLength = 0;
     {
-        const int copy = openRetrying(backup.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int copy
+            = openAtRetrying(backups.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (copy < 0) {
             const int err = errno;
             record.remove();
@@ -97,15 +98,15 @@ HostError saveInPlace(const WalkedPath &target, std::initializer_list<QByteArray
         FdCloser copyCloser { copy };
         if (!copyFile(fd, copy, &oldLength) || !syncRetrying(copy)) {
             const int err = errno;
-            ::unlink(backup.constData());
+            removeBackup();
             record.remove();
             return backupError(folder, err);
         }
     }
-    syncFolder(folder);
+    syncFolderAt(backups.get());
     if (!record.markWriting()) {
         const int err = errno;
-        ::unlink(backup.constData());
+        removeBackup();
         record.remove();
         return backupError(recordsFolder(), err);
     }
@@ -122,13 +123,13 @@ HostError saveInPlace(const WalkedPath &target, std::initializer_list<QByteArray
     }
     written = written && ::ftruncate(fd, length) == 0 && syncRetrying(fd);
     if (written) {
-        ::unlink(backup.constData());
+        removeBackup();
         record.remove();
         return HostError::ok();
     }
 
     const HostError failure = HostError::fromErrno(errno);
-    const int restore = openRetrying(backup.constData(), O_RDONLY | O_CLOEXEC);
+    const int restore = openAtRetrying(backups.get(), name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     off_t restored = -1;
     bool putBack = false;
     if (restore >= 0) {
@@ -137,7 +138,7 @@ HostError saveInPlace(const WalkedPath &target, std::initializer_list<QByteArray
         ::close(restore);
     }
     if (putBack) {
-        ::unlink(backup.constData());
+        removeBackup();
         record.remove();
         return failure;
     }

@@ -86,15 +86,17 @@ QByteArray distrustedSaveFolder(QString *why, const QByteArray &base = saveFolde
 } // namespace
 
 // Makes one of the save folders (and the state folder above it) private to
-// this user; one that exists but another user could plant files in is
-// refused rather than used.
-HostError makeSaveFolder(const QByteArray &folder)
+// this user, and holds it; one that exists but another user could plant
+// files in is refused rather than used.
+HostError holdSaveFolder(const QByteArray &folder, Fd *held)
 {
     // The state folder first: nothing is made inside one that is not trusted.
     for (const QByteArray &f : { saveFolder(), folder }) {
-        if (const int err = posix::makeFolders(f, 0700))
+        int err = 0;
+        const QString why = posix::distrustReason(posix::holdFolder(f, true, held, &err));
+        if (err)
             return backupError(f, err);
-        if (const QString why = posix::distrustReason(posix::folderTrust(f)); !why.isEmpty())
+        if (!why.isEmpty())
             return backupError(
                 f, QStringLiteral("Scrivlet does not use that folder: %1.").arg(why), ErrPermissionDenied);
     }
@@ -117,20 +119,20 @@ SaveRecord::~SaveRecord()
 
 HostError SaveRecord::create(char kind, const QByteArray &target, const QByteArray &other, bool durable)
 {
-    const QByteArray folder = recordsFolder();
-    if (HostError e = makeSaveFolder(folder))
+    const QByteArray folderPath = recordsFolder();
+    if (HostError e = holdSaveFolder(folderPath, &folder_))
         return e;
+    const int folder = folder_.get();
     // Written under a name that recovery only removes, then renamed: a
     // record is whole whenever it has its final name.
     QByteArray partial;
     QByteArray final;
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        const QByteArray name
-            = folder + '/' + QByteArray::number(::getpid()) + '-' + QByteArray::number(saveCounter++);
+        const QByteArray name = QByteArray::number(::getpid()) + '-' + QByteArray::number(saveCounter++);
         partial = name + ".new";
         final = name + ".save";
-        guard_.arm(PartialRecord, AT_FDCWD, partial);
-        fd_ = openRetrying(partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        guard_.arm(PartialRecord, folder, partial);
+        fd_ = openAtRetrying(folder, partial, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ >= 0 && !lockNew(fd_)) {
             ::close(fd_);
             fd_ = -1;
@@ -139,27 +141,27 @@ HostError SaveRecord::create(char kind, const QByteArray &target, const QByteArr
             const int err = errno;
             guard_.disarm(PartialRecord);
             if ((err != EAGAIN && err != EEXIST) || attempt == 100)
-                return backupError(folder, err);
+                return backupError(folderPath, err);
         }
     }
-    guard_.arm(Record, AT_FDCWD, final);
+    guard_.arm(Record, folder, final);
     const QByteArray head = kRecordHeader + QByteArray(1, kind) + '\0' + target + '\0';
     otherAt_ = off_t(head.size());
     otherSize_ = other.size();
     if (!write(head + other + '\0') || (durable && !syncRetrying(fd_))
-        || ::rename(partial.constData(), final.constData()) != 0) {
+        || ::renameat(folder, partial.constData(), folder, final.constData()) != 0) {
         const int err = errno ? errno : EIO;
-        ::unlink(partial.constData());
+        ::unlinkat(folder, partial.constData(), 0);
         guard_.disarm(PartialRecord);
         guard_.disarm(Record);
         ::close(fd_);
         fd_ = -1;
-        return backupError(folder, err);
+        return backupError(folderPath, err);
     }
     guard_.disarm(PartialRecord);
-    path_ = final;
+    name_ = final;
     if (durable)
-        syncFolder(folder);
+        syncFolderAt(folder);
     return HostError::ok();
 }
 
@@ -179,10 +181,10 @@ bool SaveRecord::markWriting()
 
 void SaveRecord::remove()
 {
-    if (!path_.isEmpty())
-        ::unlink(path_.constData());
+    if (!name_.isEmpty())
+        ::unlinkat(folder_.get(), name_.constData(), 0);
     guard_.disarm(Record);
-    path_.clear();
+    name_.clear();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -352,10 +354,11 @@ bool isSound(const ParsedRecord &record, const QByteArray &backups)
         && sameFolder(folderOf(record.other), backups);
 }
 
-bool isOwnPlainFile(const QByteArray &path)
+bool isOwnPlainFile(int folder, const QByteArray &name)
 {
     struct stat st;
-    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    return folder >= 0 && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 // Acts on the records under base of saves that have ended, whose backups
@@ -368,17 +371,20 @@ void actOnRecords(const QByteArray &base, const QByteArray &movedTo, QList<Inter
 {
     // Records in a folder others could write prove nothing.
     QString why;
-    if (!distrustedSaveFolder(&why, base).isEmpty())
+    Fd records;
+    if (!distrustedSaveFolder(&why, base).isEmpty()
+        || posix::holdFolder(recordsFolder(base), false, &records) != FolderTrust::Trusted)
         return;
-    const QByteArray folder = recordsFolder(base);
-    QList<QByteArray> names = posix::namesIn(
+    Fd backups;
+    posix::holdFolder(backupsFolder(base), false, &backups);
+    const int folder = records.get();
+    QList<QByteArray> names = posix::namesInFolder(
         folder, [](const QByteArray &name) { return name.endsWith(".save") || name.endsWith(".new"); });
     std::sort(names.begin(), names.end());
 
     for (const QByteArray &name : std::as_const(names)) {
-        const QByteArray path = folder + '/' + name;
         // Its lock taken: the save that made it has ended.
-        const int fd = takeUnheld(path, O_RDWR);
+        const int fd = takeUnheldAt(folder, name, O_RDWR);
         if (fd < 0)
             continue;
         FdCloser closer { fd };
@@ -386,7 +392,7 @@ void actOnRecords(const QByteArray &base, const QByteArray &movedTo, QList<Inter
         // that the save had touched.
         if (name.endsWith(".new")) {
             if (onlyTarget.isEmpty())
-                ::unlink(path.constData());
+                ::unlinkat(folder, name.constData(), 0);
             continue;
         }
         struct stat st;
@@ -402,29 +408,31 @@ void actOnRecords(const QByteArray &base, const QByteArray &movedTo, QList<Inter
             continue;
         if (!parsed || !isSound(record, backupsFolder(base))) {
             // Kept for whoever wants to look, and not taken again.
-            ::rename(path.constData(), (path + ".damaged").constData());
+            ::renameat(folder, name.constData(), folder, (name + ".damaged").constData());
             continue;
         }
         if (record.kind == kReplaceKind) {
             removeUnheldBeside(record.target, nameOf(record.other));
         } else {
-            QByteArray backup = backupsFolder(base) + '/' + nameOf(record.other);
-            const bool kept = isOwnPlainFile(backup);
-            if (record.writing && kept && !movedTo.isEmpty() && !makeSaveFolder(movedTo).failed()) {
-                const QByteArray moved = movedTo + '/' + nameOf(backup);
+            const QByteArray backupName = nameOf(record.other);
+            QByteArray backup = backupsFolder(base) + '/' + backupName;
+            const bool kept = isOwnPlainFile(backups.get(), backupName);
+            Fd moved;
+            if (record.writing && kept && !movedTo.isEmpty()
+                && !holdSaveFolder(movedTo, &moved).failed()
                 // Never over a file of that name: the backup stays put then.
-                if (::link(backup.constData(), moved.constData()) == 0) {
-                    syncFolder(movedTo);
-                    ::unlink(backup.constData());
-                    backup = moved;
-                }
+                && ::linkat(backups.get(), backupName.constData(), moved.get(), backupName.constData(), 0)
+                    == 0) {
+                syncFolderAt(moved.get());
+                ::unlinkat(backups.get(), backupName.constData(), 0);
+                backup = movedTo + '/' + backupName;
             }
             if (record.writing && kept)
                 interrupted.append({ decodeName(record.target), decodeName(backup) });
             else if (kept)
-                ::unlink(backup.constData()); // the file was never touched
+                ::unlinkat(backups.get(), backupName.constData(), 0); // the file was never touched
         }
-        ::unlink(path.constData());
+        ::unlinkat(folder, name.constData(), 0);
     }
 }
 

@@ -55,7 +55,7 @@ constexpr char kInPlaceKind = 'I';
 QByteArray saveFolder();
 QByteArray recordsFolder(const QByteArray &base = saveFolder());
 QByteArray backupsFolder(const QByteArray &base = saveFolder());
-HostError makeSaveFolder(const QByteArray &folder);
+HostError holdSaveFolder(const QByteArray &folder, Fd *held);
 
 // A record of one save, created and locked when the save starts, before
 // the file it names exists, and removed when it ends.
@@ -84,7 +84,8 @@ private:
     bool write(const QByteArray &bytes);
 
     SaveGuard &guard_;
-    QByteArray path_;
+    Fd folder_;
+    QByteArray name_;
     int fd_ = -1;
     off_t otherAt_ = 0;
     qsizetype otherSize_ = 0;

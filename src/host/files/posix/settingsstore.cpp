@@ -68,9 +68,12 @@ HostError distrustError(const QString &folder, const QString &why)
 // goes, so a folder that is not this user's alone is not used.
 HostError makeFolder(const QString &folder)
 {
-    if (const int err = posix::makeFolders(encodeName(folder), 0700))
+    posix::Fd held;
+    int err = 0;
+    const QString why = posix::distrustReason(posix::holdFolder(encodeName(folder), true, &held, &err));
+    if (err)
         return errnoError(err);
-    if (const QString why = folderDistrust(folder); !why.isEmpty())
+    if (!why.isEmpty())
         return distrustError(folder, why);
     return HostError::ok();
 }
