@@ -3,6 +3,7 @@
 // limit and a full disk. The saving process is save_tool, run as it is or,
 // for the rights, as user nobody.
 #include "host/files/documentfile.h"
+#include "host/files/textcodec.h"
 
 #include "testenv.h"
 
@@ -17,10 +18,13 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -259,6 +263,8 @@ private slots:
     void saveInOtherPidNamespace();
     void readOnlyFiles_data();
     void readOnlyFiles();
+    void longPaths_data();
+    void longPaths();
 
 private:
     TestEnv env_;
@@ -1246,6 +1252,97 @@ void TstSaveFile::readOnlyFiles()
     QCOMPARE(entriesOf(folder), names);
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
     QCOMPARE(TestEnv::readFile(path), QByteArray(refused ? "the old text" : "the new text"));
+    QCOMPARE(entriesOf(backupsFolder()), QStringList());
+}
+
+// Every path that opens also saves: the temporary file and the backup are
+// made relative to the folder held open, so only the length of their own
+// names limits them, and the document's part of the temporary's name is cut.
+void TstSaveFile::longPaths_data()
+{
+    QTest::addColumn<int>("length"); // of the whole path, in bytes
+    QTest::addColumn<int>("nameLength"); // of the document's own name
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("killed"); // as its temporary file is locked; the next start cleans up
+    QTest::newRow("a 4080-byte path, replaced") << 4080 << 20 << false << false;
+    QTest::newRow("a 4080-byte path, in place") << 4080 << 20 << true << false;
+    QTest::newRow("the longest path that opens, replaced") << PATH_MAX - 1 << 20 << false << false;
+    QTest::newRow("a 4080-byte path ending in the longest name") << 4080 << NAME_MAX << false << false;
+    QTest::newRow("the longest name, in place") << 4080 << NAME_MAX << true << false;
+    QTest::newRow("a 4080-byte path, killed mid-save") << 4080 << 20 << false << true;
+}
+
+void TstSaveFile::longPaths()
+{
+    QFETCH(int, length);
+    QFETCH(int, nameLength);
+    QFETCH(bool, inPlace);
+    QFETCH(bool, killed);
+    if (killed && QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("killing a save at a chosen system call needs strace");
+    QByteArray folder = QFile::encodeName(env_.scratch(
+        QStringLiteral("long-%1-%2-%3-%4").arg(length).arg(nameLength).arg(inPlace).arg(killed)));
+    // What the folders below it take, each "/" and up to 200 bytes; one byte
+    // alone would make no folder, so it goes to the first.
+    qsizetype left = length - folder.size() - 1 - nameLength;
+    if (left == 1) {
+        folder += 'x';
+        left = 0;
+    }
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const qsizetype count = (left + 200) / 201;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype part = (left - count) / count + (i < (left - count) % count ? 1 : 0);
+        folder += '/' + QByteArray(part, 'f');
+        QVERIFY2(::mkdir(folder.constData(), 0700) == 0, std::strerror(errno));
+    }
+    const QByteArray native = folder + '/' + QByteArray(nameLength - 4, 'n') + ".txt";
+    QCOMPARE(native.size(), qsizetype(length));
+    TestEnv::writeBytesAt(native, "the old text");
+    if (inPlace)
+        QVERIFY(::link(native.constData(), (folder + "/second").constData()) == 0);
+    const QString path = QFile::decodeName(native);
+
+    QByteArray text;
+    QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &text).failed());
+    QCOMPARE(text, QByteArray("the old text"));
+    if (killed) {
+        QProcess saver;
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.start(QStringLiteral("strace"),
+            { "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:signal=KILL:when=2",
+                saveTool(), "save", path, "b", "10" });
+        QVERIFY(saver.waitForFinished(60000));
+        if (saver.exitStatus() != QProcess::CrashExit)
+            QSKIP("strace cannot trace the saving process here");
+        QCOMPARE(leftovers(QFile::decodeName(folder)).size(), 1);
+        QCOMPARE(recoverInterruptedSaves().size(), 0);
+        QCOMPARE(leftovers(QFile::decodeName(folder)), QStringList());
+    }
+    const HostError e = writeDocumentFile(path, { QByteArrayView("the new text") });
+    QCOMPARE(e.description, QString());
+    QCOMPARE(e.number, int(ErrNone));
+    QCOMPARE(TestEnv::readBytesAt(native), QByteArray("the new text"));
+    if (inPlace)
+        QCOMPARE(TestEnv::readBytesAt(folder + "/second"), QByteArray("the new text"));
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folderFd >= 0);
+    const auto closeFolder = qScopeGuard([&] { ::close(folderFd); });
+    QStringList names;
+    DIR *dir = ::fdopendir(::dup(folderFd));
+    while (const dirent *entry = dir ? ::readdir(dir) : nullptr) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QFile::decodeName(entry->d_name);
+    }
+    if (dir)
+        ::closedir(dir);
+    names.sort();
+    QStringList expected { QFile::decodeName(native.mid(folder.size() + 1)) };
+    if (inPlace)
+        expected << "second";
+    expected.sort();
+    QCOMPARE(names, expected);
+    QCOMPARE(entriesOf(saveRecordsFolder()), QStringList());
     QCOMPARE(entriesOf(backupsFolder()), QStringList());
 }
 
