@@ -1190,7 +1190,8 @@ void TstSaveFile::saveInOtherPidNamespace()
     QProcess churn;
     churn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     churn.start(QStringLiteral("unshare"),
-        { "--pid", "--fork", "sh", "-c",
+        // --kill-child: the namespace, and the save in it, ends with unshare.
+        { "--pid", "--fork", "--kill-child", "sh", "-c",
             QStringLiteral("echo %1 > /proc/sys/kernel/ns_last_pid && \"$0\" churn \"$1\" %2")
                 .arg(unused - 1)
                 .arg(size),
@@ -1211,6 +1212,15 @@ void TstSaveFile::saveInOtherPidNamespace()
     churn.kill();
     churn.waitForFinished();
     QVERIFY(isWhole(TestEnv::readFile(path), size));
+    // What it left once killed its record names, here as anywhere; the
+    // killed process lets go of its locks a moment after unshare has ended.
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && !entriesOf(saveRecordsFolder()).isEmpty()) {
+        QCOMPARE(recoverInterruptedSaves().size(), 0);
+        QThread::msleep(10);
+    }
+    QCOMPARE(entriesOf(saveRecordsFolder()), QStringList());
+    QCOMPARE(leftovers(folder), QStringList());
 }
 
 // A file without any write bit is read-only for everyone, root too; a file
