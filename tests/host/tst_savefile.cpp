@@ -24,7 +24,6 @@
 #include <csignal>
 #include <cstring>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -265,6 +264,8 @@ private slots:
     void readOnlyFiles();
     void longPaths_data();
     void longPaths();
+    void relativeFoldersIgnored_data();
+    void relativeFoldersIgnored();
 
 private:
     TestEnv env_;
@@ -1335,25 +1336,52 @@ void TstSaveFile::longPaths()
     QCOMPARE(TestEnv::readBytesAt(native), QByteArray("the new text"));
     if (inPlace)
         QCOMPARE(TestEnv::readBytesAt(folder + "/second"), QByteArray("the new text"));
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QVERIFY(folderFd >= 0);
-    const auto closeFolder = qScopeGuard([&] { ::close(folderFd); });
-    QStringList names;
-    DIR *dir = ::fdopendir(::dup(folderFd));
-    while (const dirent *entry = dir ? ::readdir(dir) : nullptr) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names << QFile::decodeName(entry->d_name);
-    }
-    if (dir)
-        ::closedir(dir);
-    names.sort();
     QStringList expected { QFile::decodeName(native.mid(folder.size() + 1)) };
     if (inPlace)
         expected << "second";
     expected.sort();
-    QCOMPARE(names, expected);
+    QCOMPARE(entriesOf(QFile::decodeName(folder)), expected);
     QCOMPARE(entriesOf(saveRecordsFolder()), QStringList());
     QCOMPARE(entriesOf(backupsFolder()), QStringList());
+}
+
+// A relative XDG_STATE_HOME or XDG_CACHE_HOME is to be ignored: records
+// found relative to the current folder are not acted on, and the records
+// folder is under the home folder.
+void TstSaveFile::relativeFoldersIgnored_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::newRow("XDG_STATE_HOME=rels") << QByteArray("XDG_STATE_HOME");
+    QTest::newRow("XDG_CACHE_HOME=relcache") << QByteArray("XDG_CACHE_HOME");
+}
+
+void TstSaveFile::relativeFoldersIgnored()
+{
+    QFETCH(QByteArray, variable);
+    const QString here = env_.scratch(QString::fromLatin1(variable));
+    QTemporaryDir home;
+    const QByteArray value = variable == "XDG_STATE_HOME" ? "rels" : "relcache";
+    for (const char *f : { "", "/Scrivlet", "/Scrivlet/saves", "/Scrivlet/backups" })
+        QVERIFY(QDir().mkpath(here + '/' + value + f)
+            && ::chmod(QFile::encodeName(here + '/' + value + f).constData(), 0700) == 0);
+    const QString doc = here + "/doc.txt";
+    const QString temp = here + "/.doc.txt.scrivlet-1-abcdef";
+    writeBytes(doc, "the document");
+    writeBytes(temp, "looks like a temporary");
+    const QString record = here + '/' + value + "/Scrivlet/saves/99999-0.save";
+    writeBytes(record, recordBytes("R", QFile::encodeName(doc), QFile::encodeName(temp)));
+    const QString startedIn = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(startedIn); });
+    QVERIFY(QDir::setCurrent(here));
+    const FolderHome homeFolder("HOME", home.path());
+    const FolderHome relative(variable.constData(), QString::fromLatin1(value));
+    if (variable == "XDG_STATE_HOME")
+        QCOMPARE(saveRecordsFolder(), home.path() + "/.local/state/Scrivlet/saves");
+
+    QCOMPARE(recoverInterruptedSaves().size(), 0);
+    QCOMPARE(TestEnv::readFile(temp), QByteArray("looks like a temporary"));
+    QCOMPARE(entriesOf(here + '/' + value + "/Scrivlet/saves"), QStringList { "99999-0.save" });
+    QCOMPARE(TestEnv::readFile(doc), QByteArray("the document"));
 }
 
 QTEST_GUILESS_MAIN(TstSaveFile)

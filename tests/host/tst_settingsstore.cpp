@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -217,6 +218,8 @@ class TstSettingsStore : public QObject {
 
 private slots:
     void applicationStore();
+    void relativeFoldersIgnored_data();
+    void relativeFoldersIgnored();
     void emptySectionOrKeyIsInvalid();
     void defaults_data();
     void defaults();
@@ -273,6 +276,61 @@ void TstSettingsStore::applicationStore()
     host::setSettingsStore(nullptr);
     QCOMPARE(host::settings().filePath(), env.settingsFile());
     QCOMPARE(host::settings().GetSetting(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+}
+
+// A relative XDG_CONFIG_HOME is to be ignored, and the file is named by an
+// absolute path when the store is made, so a later change of the current
+// folder does not move it. A relative file given to atPath is taken from
+// the current folder at that moment.
+void TstSettingsStore::relativeFoldersIgnored_data()
+{
+    QTest::addColumn<QByteArray>("config"); // XDG_CONFIG_HOME
+    QTest::addColumn<bool>("relativeHome"); // HOME relative as well
+    QTest::addColumn<QString>("file"); // for atPath, or empty for the application's store
+    QTest::newRow("XDG_CONFIG_HOME=relc") << QByteArray("relc") << false << "";
+    QTest::newRow("XDG_CONFIG_HOME=./relc") << QByteArray("./relc") << false << "";
+    QTest::newRow("XDG_CONFIG_HOME empty") << QByteArray("") << false << "";
+    QTest::newRow("XDG_CONFIG_HOME=relc, HOME=relh") << QByteArray("relc") << true << "";
+    QTest::newRow("a relative file") << QByteArray("relc") << false << "rel/s.ini";
+}
+
+void TstSettingsStore::relativeFoldersIgnored()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, relativeHome);
+    QFETCH(QString, file);
+    TestEnv env;
+    QTemporaryDir home;
+    const QString startedIn = QDir::currentPath();
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        QDir::setCurrent(startedIn);
+    });
+    qputenv("HOME", relativeHome ? QByteArray("relh") : QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", config);
+    const QString first = env.scratch(QStringLiteral("first"));
+    const QString then = env.scratch(QStringLiteral("then"));
+    QVERIFY(QDir().mkpath(first) && QDir().mkpath(then));
+    QVERIFY(QDir::setCurrent(first));
+
+    SettingsStore store = file.isEmpty() ? SettingsStore() : SettingsStore::atPath(file);
+    QString expected = file.isEmpty() ? home.path() + QStringLiteral("/.config/Scrivlet/Scrivlet.ini")
+                                      : first + u'/' + file;
+    if (relativeHome) {
+        // The account's own home folder: nothing is saved there.
+        const passwd *account = ::getpwuid(::geteuid());
+        QVERIFY(account);
+        QCOMPARE(store.filePath(),
+            QFile::decodeName(account->pw_dir) + QStringLiteral("/.config/Scrivlet/Scrivlet.ini"));
+        return;
+    }
+    QCOMPARE(store.filePath(), expected);
+    QVERIFY(QDir::setCurrent(then));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v")).failed());
+    QCOMPARE(TestEnv::readFile(expected), QByteArray("[A]\nk=v\n"));
+    QCOMPARE(namesIn(then), QStringList());
+    QCOMPARE(namesIn(first), file.isEmpty() ? QStringList() : QStringList { "rel" });
 }
 
 void TstSettingsStore::emptySectionOrKeyIsInvalid()

@@ -8,11 +8,11 @@
 
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
+#include "host/files/posix/recoveryfolder.h"
 #include "host/files/posix/saving.h"
 #include "host/files/recoverycopy.h"
 
 #include <QDateTime>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <atomic>
@@ -53,8 +53,7 @@ namespace {
 // Where an older start kept them.
 QByteArray legacySaveFolder()
 {
-    return encodeName(
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1String("/Scrivlet"));
+    return xdgFolder("XDG_CACHE_HOME", "/.cache") + "/Scrivlet";
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "host/files/settingsstore.h"
 
 #include "host/files/documentfile.h"
+#include "host/files/drives.h"
 #include "host/files/iniformat.h"
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
+#include "host/files/posix/recoveryfolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
@@ -190,14 +191,15 @@ struct SettingsStore::Cache {
 };
 
 SettingsStore::SettingsStore(const QString &appName)
-    : path_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + appName + u'/'
-        + appName + QLatin1String(".ini"))
+    : path_(decodeName(posix::xdgFolder("XDG_CONFIG_HOME", "/.config")) + u'/' + appName + u'/' + appName
+        + QLatin1String(".ini"))
     , cache_(std::make_shared<Cache>())
 {
 }
 
+// Absolute from the start, so that a later change of folder does not move it.
 SettingsStore::SettingsStore(ExplicitPath, const QString &filePath)
-    : path_(filePath)
+    : path_(filePath.startsWith(u'/') ? filePath : currentFolder() + u'/' + filePath)
     , cache_(std::make_shared<Cache>())
 {
 }
