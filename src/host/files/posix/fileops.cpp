@@ -156,7 +156,7 @@ HostError FileCopy(const QString &source, const QString &destination)
     const int in = posix::openRetrying(from.constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
         return named(errno == EACCES || errno == EPERM ? ErrPermissionDenied : ErrFileNotFound, source);
-    const posix::FdCloser inCloser { in };
+    const posix::Fd inCloser(in);
     if (::fstat(in, &src) != 0 || S_ISDIR(src.st_mode))
         return named(ErrFileNotFound, source);
     QByteArray temp;

@@ -13,11 +13,12 @@ namespace host::posix {
 
 namespace {
 
-#ifdef O_PATH
-constexpr int kPathOnly = O_PATH;
-#else
-constexpr int kPathOnly = O_RDONLY;
+// A name opened only to be walked through or examined: a folder without
+// read rights, and a link itself.
+#ifndef O_PATH
+#error "The path walk needs O_PATH, and readlinkat of a descriptor (Linux)."
 #endif
+constexpr int kPathOnly = O_PATH;
 
 constexpr int kMostLinks = 40;
 
@@ -39,20 +40,13 @@ void pushNames(const QByteArray &path, QList<QByteArray> *names, bool *folder)
     names->append(parts);
 }
 
-// The text of the link that fd holds.
-int readLink(int fd, const QByteArray &name, int folder, QByteArray *text)
+// The text of the link that fd holds: the link that was examined, not
+// whatever has its name now.
+int readLink(int fd, QByteArray *text)
 {
     QByteArray buffer(256, Qt::Uninitialized);
     for (;;) {
-#ifdef __linux__
-        // The link that was examined, not whatever has that name now.
-        Q_UNUSED(name);
-        Q_UNUSED(folder);
         const ssize_t n = ::readlinkat(fd, "", buffer.data(), size_t(buffer.size()));
-#else
-        Q_UNUSED(fd);
-        const ssize_t n = ::readlinkat(folder, name.constData(), buffer.data(), size_t(buffer.size()));
-#endif
         if (n < 0)
             return errno;
         if (n < buffer.size()) {
@@ -130,7 +124,7 @@ int walkPath(const QByteArray &path, int flags, WalkedPath *out, bool *refused)
             }
             lastThroughShared = lastThroughShared || (last && shared);
             QByteArray text;
-            if (const int err = readLink(entry.get(), name, here.get(), &text))
+            if (const int err = readLink(entry.get(), &text))
                 return err;
             if (text.isEmpty())
                 return ENOENT;
@@ -160,7 +154,7 @@ int walkPath(const QByteArray &path, int flags, WalkedPath *out, bool *refused)
     return EISDIR;
 }
 
-int openFolder(const QByteArray &path, int flags, Fd *out, QByteArray *physical, bool *refused)
+int openFolder(const QByteArray &path, int flags, Fd *out, bool *refused)
 {
     WalkedPath walked;
     if (const int err = walkPath(path, flags & MakeFolders, &walked, refused))
@@ -176,8 +170,6 @@ int openFolder(const QByteArray &path, int flags, Fd *out, QByteArray *physical,
         return ELOOP;
     if (!S_ISDIR(st.st_mode))
         return ENOTDIR;
-    if (physical)
-        *physical = walked.path();
     *out = std::move(folder);
     return 0;
 }

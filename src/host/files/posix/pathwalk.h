@@ -59,7 +59,12 @@ struct WalkedPath {
     bool exists = false;
     struct stat st { }; // of name, when it exists
 
-    QByteArray path() const { return folderPath.endsWith('/') ? folderPath + name : folderPath + '/' + name; }
+    QByteArray path() const { return beside(name); }
+    // The path of another name in the same folder.
+    QByteArray beside(const QByteArray &other) const
+    {
+        return folderPath.endsWith('/') ? folderPath + other : folderPath + '/' + other;
+    }
 };
 
 enum WalkFlag : int {
@@ -72,17 +77,15 @@ enum WalkFlag : int {
 
 // Walks the absolute path to the folder of its last name; 0, or the errno
 // of the failure: EACCES for a link the rule does not follow (*refused then
-// set, when given), EISDIR for a
-// path that names a folder ("/", "x/..", "x/"), ENOENT and ENOTDIR for
-// folders on the way that are missing or are not folders.
+// set, when given), EISDIR for a path that names a folder ("/", "x/..",
+// "x/"), ENOENT and ENOTDIR for folders on the way that are missing or are
+// not folders.
 int walkPath(const QByteArray &path, int flags, WalkedPath *out, bool *refused = nullptr);
 
 // The folder that path names, held open: links on the way followed under the
 // rule, the folder itself never followed (ELOOP when it is a link). With
-// MakeFolders, missing folders are made, the last one too. *physical, when
-// given, is its absolute path without links.
-int openFolder(
-    const QByteArray &path, int flags, Fd *out, QByteArray *physical = nullptr, bool *refused = nullptr);
+// MakeFolders, missing folders are made, the last one too.
+int openFolder(const QByteArray &path, int flags, Fd *out, bool *refused = nullptr);
 
 // Makes a new or removed name in the folder held by fd durable; best effort.
 void syncFolderAt(int fd);

@@ -58,7 +58,7 @@ enum class FolderTrust {
 inline FolderTrust holdFolder(const QByteArray &folder, bool make, Fd *held, int *err = nullptr)
 {
     bool refused = false;
-    int failure = openFolder(folder, make ? MakeFolders : 0, held, nullptr, &refused);
+    int failure = openFolder(folder, make ? MakeFolders : 0, held, &refused);
     FolderTrust trust = FolderTrust::Trusted;
     struct stat st;
     if (refused) {
@@ -205,15 +205,6 @@ inline void syncFolder(const QByteArray &folder)
         ::close(fd);
     }
 }
-
-struct FdCloser {
-    int fd;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // --- Locks that prove a file's maker is running ----------------------------
 //

@@ -76,7 +76,7 @@ int createTemp(const WalkedPath &target, SaveGuard &guard, SaveRecord &record, Q
         struct stat st;
         if (::fstatat(folder, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
-        const QByteArray recorded = target.folderPath + '/' + candidate;
+        const QByteArray recorded = target.beside(candidate);
         if (!tried) {
             tried = true;
             named = !record.create(kReplaceKind, target.path(), recorded, false).failed();
@@ -132,8 +132,8 @@ Outcome replaceSave(const WalkedPath &target, const struct stat *old, bool keepE
     }
     // The lock stays held through this second descriptor until the
     // temporary file is renamed into place or removed, after fd is closed.
-    const FdCloser holder { ::fcntl(fd, F_DUPFD_CLOEXEC, 0) };
-    if (holder.fd < 0) {
+    const Fd holder(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (holder.get() < 0) {
         const int err = errno;
         ::close(fd);
         ::unlinkat(target.folder.get(), temp.constData(), 0);

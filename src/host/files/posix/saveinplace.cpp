@@ -63,7 +63,7 @@ HostError saveInPlace(const WalkedPath &target, std::initializer_list<QByteArray
     const int fd = openAtRetrying(target.folder.get(), target.name, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return HostError::fromErrno(errno == ELOOP ? EACCES : errno);
-    FdCloser closer { fd };
+    const Fd closer(fd);
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return HostError::fromErrno(errno);
@@ -95,7 +95,7 @@ HostError saveInPlace(const WalkedPath &target, std::initializer_list<QByteArray
             record.remove();
             return backupError(folder, err);
         }
-        FdCloser copyCloser { copy };
+        const Fd copyCloser(copy);
         if (!copyFile(fd, copy, &oldLength) || !syncRetrying(copy)) {
             const int err = errno;
             removeBackup();

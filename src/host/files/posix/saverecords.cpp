@@ -112,6 +112,10 @@ std::atomic<unsigned> saveCounter { 0 };
 
 SaveRecord::~SaveRecord()
 {
+    // A record kept for the next start stays; the guard no longer names it
+    // once its folder is closed.
+    guard_.disarm(PartialRecord);
+    guard_.disarm(Record);
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -386,7 +390,7 @@ void actOnRecords(const QByteArray &base, const QByteArray &movedTo, QList<Inter
         const int fd = takeUnheldAt(folder, name, O_RDWR);
         if (fd < 0)
             continue;
-        FdCloser closer { fd };
+        const Fd closer(fd);
         // A record still being written when its process ended names nothing
         // that the save had touched.
         if (name.endsWith(".new")) {
