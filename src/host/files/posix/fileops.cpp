@@ -9,8 +9,6 @@
 #include "host/files/posix/pathwalk.h"
 #include "host/files/posix/posixio.h"
 
-#include <QRandomGenerator>
-
 #include <cerrno>
 #include <memory>
 
@@ -72,12 +70,9 @@ HostError walkDestination(const QString &path, WalkedPath *walked)
 // A new file of ours beside the destination; -1 when none can be made.
 int createCopy(const WalkedPath &destination, QByteArray *name)
 {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const QByteArray stem = '.' + destination.name.left(200) + ".copy-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray candidate = stem;
-        for (int i = 0; i < 6; ++i)
-            candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        const QByteArray candidate = stem + posix::randomName(6);
         const int fd = posix::openAtRetrying(
             destination.folder.get(), candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {

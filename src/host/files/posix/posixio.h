@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <cerrno>
@@ -146,6 +147,16 @@ template <typename Keep> QList<QByteArray> namesInFolder(int fd, Keep keep)
     if (!dir && listed >= 0)
         ::close(listed);
     return namesListed(dir, keep);
+}
+
+// length letters and digits at random, for a new file's name.
+inline QByteArray randomName(int length)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name(length, Qt::Uninitialized);
+    for (char &c : name)
+        c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    return name;
 }
 
 inline int openRetrying(const char *path, int flags, mode_t mode = 0)

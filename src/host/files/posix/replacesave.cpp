@@ -11,8 +11,6 @@
 
 #include "host/files/posix/posixio.h"
 
-#include <QRandomGenerator>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -49,15 +47,6 @@ mode_t currentUmask()
     return mask;
 }
 
-QByteArray randomPart()
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray part(kRandomLength, Qt::Uninitialized);
-    for (char &c : part)
-        c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-    return part;
-}
-
 // Creates and locks a temporary file of ours beside target, armed in guard
 // before it exists; -1 with errno set when none can be made. The record
 // names it before it exists, so no moment leaves a temporary file that no
@@ -72,7 +61,7 @@ int createTemp(const WalkedPath &target, SaveGuard &guard, SaveRecord &record, Q
     bool tried = false;
     bool named = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = stem + randomPart();
+        const QByteArray candidate = stem + randomName(kRandomLength);
         struct stat st;
         if (::fstatat(folder, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
