@@ -3,8 +3,8 @@
 # kill -9, and a save under a file size limit: the file is always its whole
 # old or whole new text, and no copy of it is left beside it. As root also
 # a save folder of another user with a hostile record (also as the cache
-# folder of an older start), and a link planted in a sticky folder over the
-# open document.
+# folder of an older start), and links planted in a sticky folder over the
+# open document and over the folder it lies in.
 source "$(dirname "$0")/lib.sh"
 scrivlet=$1
 start_x
@@ -151,6 +151,28 @@ if [[ $(id -u) == 0 ]]; then
     box=$(wait_window '^Scrivlet$')
     [[ $(cat "$work/secret.txt") == "my secret" ]] || fail "the save wrote through another user's link"
     [[ -L "$notes" ]] || fail "the link was replaced"
+    focus "$box"
+    xdotool key Return
+    wait_window "^Scrivlet - $notes\$" >/dev/null
+    kill -0 "$pid" || fail "the editor ended after the refused save"
+    kill -TERM "$pid"
+    wait_exit "$pid"
+
+    # There another user swaps the folder the open document lies in for a
+    # link to a folder of ours: the save is refused as well.
+    mkdir -m 0700 "$work/secret"
+    printf 'my notes' >"$work/secret/notes.txt"
+    as_nobody "mkdir '$shared/st/work' && printf 'shared notes\r\n' >'$shared/st/work/notes.txt'"
+    notes="$shared/st/work/notes.txt"
+    start_program "$work/scrivlet.log" "^Scrivlet - $notes\$" "$scrivlet" "$notes"
+    as_nobody "mv '$shared/st/work' '$shared/st/old' && ln -s '$work/secret' '$shared/st/work'"
+    focus "$win"
+    xdotool type --delay 20 'x'
+    sleep 0.3
+    xdotool key ctrl+s
+    box=$(wait_window '^Scrivlet$')
+    [[ $(cat "$work/secret/notes.txt") == "my notes" ]] || fail "the save wrote through another user's folder link"
+    [[ $(ls -A "$work/secret") == notes.txt ]] || fail "the save left files in the linked folder: $(ls -A "$work/secret")"
     focus "$box"
     xdotool key Return
     wait_window "^Scrivlet - $notes\$" >/dev/null

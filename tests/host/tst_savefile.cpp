@@ -3,6 +3,7 @@
 // limit and a full disk. The saving process is save_tool, run as it is or,
 // for the rights, as user nobody.
 #include "host/files/documentfile.h"
+#include "host/files/textcodec.h"
 
 #include "testenv.h"
 
@@ -12,11 +13,14 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 
@@ -258,6 +262,10 @@ private slots:
     void saveInOtherPidNamespace();
     void readOnlyFiles_data();
     void readOnlyFiles();
+    void longPaths_data();
+    void longPaths();
+    void relativeFoldersIgnored_data();
+    void relativeFoldersIgnored();
 
 private:
     TestEnv env_;
@@ -373,23 +381,48 @@ void TstSaveFile::rights()
 
 // A saving process killed at random moments leaves the file whole, old or
 // new; what it left beside the file is gone after the next save into that
-// folder, or after the next start.
+// folder, or after the next start. So is what a save killed at a chosen
+// moment left: as the record is locked, before the temporary file exists,
+// or as the temporary file is locked, after its record names it.
 void TstSaveFile::killedSaves_data()
 {
     QTest::addColumn<bool>("cleanedBySave");
-    QTest::newRow("the next save cleans up") << true;
-    QTest::newRow("the next start cleans up") << false;
+    QTest::addColumn<int>("killedAtLock"); // 0: at random; n: at the save's nth lock
+    QTest::newRow("the next save cleans up") << true << 0;
+    QTest::newRow("the next start cleans up") << false << 0;
+    QTest::newRow("killed as its record is locked, the next start cleans up") << false << 1;
+    QTest::newRow("killed as its temporary file is locked, the next start cleans up") << false << 2;
+    QTest::newRow("killed as its temporary file is locked, the next save cleans up") << true << 2;
 }
 
 void TstSaveFile::killedSaves()
 {
     QFETCH(bool, cleanedBySave);
-    const QString folder = env_.scratch(cleanedBySave ? "killed-save" : "killed-start");
+    QFETCH(int, killedAtLock);
+    const QString name
+        = QStringLiteral("killed-%1-%2").arg(cleanedBySave ? "save" : "start").arg(killedAtLock);
+    const QString folder = env_.scratch(name);
     const qsizetype size = 10 * 1024 * 1024;
-    const QString path = env_.writeFile(QFileInfo(folder).fileName() + "/big.txt", QByteArray(size, 'a'));
+    const QString path = env_.writeFile(name + "/big.txt", QByteArray(size, 'a'));
+    if (killedAtLock) {
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("killing a save at a chosen system call needs strace");
+        QProcess saver;
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.start(QStringLiteral("strace"),
+            { "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e",
+                QStringLiteral("inject=flock:signal=KILL:when=%1").arg(killedAtLock), saveTool(), "save",
+                path, "b", QString::number(size) });
+        QVERIFY(saver.waitForFinished(60000));
+        if (saver.exitStatus() != QProcess::CrashExit)
+            QSKIP("strace cannot trace the saving process here");
+        QVERIFY2(isWhole(TestEnv::readFile(path), size), "the file is neither the old nor the new text");
+        QCOMPARE(leftovers(folder).size(), killedAtLock == 2 ? 1 : 0);
+        QCOMPARE(entriesOf(saveRecordsFolder()).size(), 1);
+    }
     auto *random = QRandomGenerator::global();
     int leftBehind = 0;
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < (killedAtLock ? 0 : 24); ++round) {
         Churn churn(path, size);
         QVERIFY(churn.started());
         QThread::usleep(random->bounded(1000, 60000));
@@ -397,7 +430,8 @@ void TstSaveFile::killedSaves()
         QVERIFY2(isWhole(TestEnv::readFile(path), size), "the file is neither the old nor the new text");
         leftBehind += leftovers(folder).isEmpty() ? 0 : 1;
     }
-    qInfo("%d of 24 kills left a temporary file behind", leftBehind);
+    if (!killedAtLock)
+        qInfo("%d of 24 kills left a temporary file behind", leftBehind);
 
     if (cleanedBySave) {
         QVERIFY(!writeDocumentFile(path, { QByteArrayView("clean") }).failed());
@@ -706,14 +740,15 @@ void TstSaveFile::records_data()
             << QStringList { "%b/doc.txt.20240101-120000.1-1.backup",
                    "%b/diary.txt.20240101-120000.1-2.backup" }
             << QStringList { "%b/doc.txt.20240101-120000.1-1.backup" } << false << older;
-        row("replacing, its own temporary, and only the document's")
+        // Files of a temporary's form that no record names may be the user's.
+        row("replacing, its own temporary, and nothing else of that form")
             << "R"
             << "%d/doc.txt"
             << "%d/.doc.txt.scrivlet-1-abcdef"
             << QStringList { "%d/.doc.txt.scrivlet-1-abcdef", "%d/.doc.txt.scrivlet-2-ghijkl",
+                   "%d/.doc.txt.scrivlet-99999-XXXXXX", "%d/.doc.txt.scrivlet-99999-backup",
                    "%d/.diary.txt.scrivlet-99999-backup" }
-            << QStringList { "%d/.doc.txt.scrivlet-1-abcdef", "%d/.doc.txt.scrivlet-2-ghijkl" } << false
-            << older;
+            << QStringList { "%d/.doc.txt.scrivlet-1-abcdef" } << false << older;
     }
 }
 
@@ -805,6 +840,15 @@ void TstSaveFile::untrustedCacheFolder_data()
                                                                     << "Scrivlet"
                                                                     << "other users may write to it" << older;
     }
+    // Another user's link to a folder of mine, which is not followed: the
+    // saves would make their folders in mine.
+    QTest::newRow("the state folder a link to my folder") << "link"
+                                                          << "Scrivlet"
+                                                          << "it is a symbolic link" << false;
+    QTest::newRow("a link to my folder above the state folder")
+        << "link above"
+        << "state/Scrivlet"
+        << "another user's symbolic link leads to it" << false;
 }
 
 void TstSaveFile::untrustedCacheFolder()
@@ -813,14 +857,20 @@ void TstSaveFile::untrustedCacheFolder()
     QFETCH(QString, distrusted);
     QFETCH(QString, reason);
     QFETCH(bool, older);
-    if (how == "nobody" && !haveNobody())
-        QSKIP("making a folder of another user needs root and user nobody");
+    const bool linked = how.startsWith("link");
+    if ((how == "nobody" || linked) && !haveNobody())
+        QSKIP("making a folder or link of another user needs root and user nobody");
 
     // As in an attack: the cache home is a folder others may write, and the
     // victim lies in the folder above it.
     SharedBase base;
     const QString cache = base.path() + "/cache";
     QVERIFY(makeFolder(cache, 0777));
+    const QString mine = base.path() + "/mine";
+    QVERIFY(makeFolder(mine, 0700));
+    writeBytes(mine + "/notes.txt", "my notes");
+    // Where the state folder's home is.
+    const QString stateHome = how == "link above" ? cache + "/state" : cache;
     const QString victim = base.path() + "/victim.txt";
     writeBytes(victim, "the victim");
     const QString plantedFrom = base.path() + "/planted";
@@ -828,8 +878,11 @@ void TstSaveFile::untrustedCacheFolder()
         = recordBytes("I", "/x", QFile::encodeName(cache + "/Scrivlet/backups/../../../victim.txt"));
     writeBytes(plantedFrom, planted);
     ::chmod(QFile::encodeName(plantedFrom).constData(), 0644);
-    const QString records = cache + "/Scrivlet/saves";
-    if (how == "nobody") {
+    const QString records = stateHome + "/Scrivlet/saves";
+    if (linked) {
+        QVERIFY(asNobody(
+            QStringLiteral("ln -s '%1' '%2'").arg(mine, how == "link" ? cache + "/Scrivlet" : stateHome)));
+    } else if (how == "nobody") {
         QVERIFY(asNobody(QStringLiteral("mkdir -p '%1' '%2/Scrivlet/backups' && cp '%3' '%1/99999-0.save'")
                              .arg(records, cache, plantedFrom)));
     } else {
@@ -840,7 +893,7 @@ void TstSaveFile::untrustedCacheFolder()
             ::chmod(QFile::encodeName(cache + '/' + parts[0]).constData(), parts[1].toUInt(nullptr, 8)) == 0);
         QVERIFY(QFile::copy(plantedFrom, records + "/99999-0.save"));
     }
-    const FolderHome home(older ? "XDG_CACHE_HOME" : "XDG_STATE_HOME", cache);
+    const FolderHome home(older ? "XDG_CACHE_HOME" : "XDG_STATE_HOME", stateHome);
     if (older) {
         QCOMPARE(recoverInterruptedSaves().size(), 0);
         QCOMPARE(TestEnv::readFile(victim), QByteArray("the victim"));
@@ -855,16 +908,18 @@ void TstSaveFile::untrustedCacheFolder()
     QCOMPARE(found.folder, cache + '/' + distrusted);
     QCOMPARE(found.reason, reason);
 
+    const QStringList recordsBefore = linked ? QStringList() : QStringList { "99999-0.save" };
     QCOMPARE(recoverInterruptedSaves().size(), 0);
     QCOMPARE(TestEnv::readFile(victim), QByteArray("the victim"));
-    QCOMPARE(entriesOf(records), QStringList { "99999-0.save" });
-    QVERIFY(TestEnv::readFile(records + "/99999-0.save") == planted);
+    QCOMPARE(entriesOf(records), recordsBefore);
+    if (!linked)
+        QVERIFY(TestEnv::readFile(records + "/99999-0.save") == planted);
 
     const QString doc = base.path() + "/doc.txt";
     writeBytes(doc, "old text");
     QVERIFY(!writeDocumentFile(doc, { QByteArrayView("new text") }).failed());
     QCOMPARE(TestEnv::readFile(doc), QByteArray("new text"));
-    QCOMPARE(entriesOf(records), QStringList { "99999-0.save" });
+    QCOMPARE(entriesOf(records), recordsBefore);
 
     // A hard link needs a save in place, which needs its backup.
     QVERIFY(::link(QFile::encodeName(doc).constData(), QFile::encodeName(base.path() + "/second").constData())
@@ -875,42 +930,90 @@ void TstSaveFile::untrustedCacheFolder()
         qPrintable(e.description));
     QCOMPARE(TestEnv::readFile(doc), QByteArray("new text"));
     QCOMPARE(stateOf(doc).links, nlink_t(2));
-    QCOMPARE(entriesOf(cache + "/Scrivlet/backups"), QStringList());
-    QCOMPARE(entriesOf(records), QStringList { "99999-0.save" });
-    QCOMPARE(entriesOf(base.path()), (QStringList { "cache", "doc.txt", "planted", "second", "victim.txt" }));
+    QCOMPARE(entriesOf(stateHome + "/Scrivlet/backups"), QStringList());
+    QCOMPARE(entriesOf(records), recordsBefore);
+    QCOMPARE(entriesOf(base.path()),
+        (QStringList { "cache", "doc.txt", "mine", "planted", "second", "victim.txt" }));
+    QCOMPARE(entriesOf(mine), QStringList { "notes.txt" });
+    QCOMPARE(TestEnv::readFile(mine + "/notes.txt"), QByteArray("my notes"));
 }
 
-// Links in a sticky folder that everyone may write: one planted by another
-// user is not followed, whatever the kernel's own rule is set to, and a
-// link there that leads nowhere never becomes a new file.
+// Links in a folder that anyone but the user and its owner may write (a
+// sticky folder everyone may write, one that is not sticky, one of a group):
+// one planted by another user is not followed, whatever the kernel's own
+// rule is set to, wherever it lies on the way to the file; and a link there
+// that leads nowhere never becomes a new file.
 void TstSaveFile::linksInSharedFolders_data()
 {
-    QTest::addColumn<QString>("folder"); // "sticky", "sticky of nobody's", "open" (0777)
+    // "sticky" (1777), "sticky of nobody's", "open" (0777), "group" (2770,
+    // of the group nobody is in)
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("linkOwner"); // "me" or "nobody"
-    QTest::addColumn<QString>("leadsTo"); // "secret", "missing", or "planted" (a chain)
+    QTest::addColumn<QString>("leadsTo"); // "secret", "missing", "planted" (a chain), "my folder"
+    QTest::addColumn<QString>("saved"); // below the shared folder; the link is its first name
     QTest::addColumn<bool>("refused");
 
     QTest::newRow("another user's link to my file") << "sticky"
                                                     << "nobody"
-                                                    << "secret" << true;
+                                                    << "secret"
+                                                    << "notes.txt" << true;
     QTest::newRow("another user's link to my missing file") << "sticky"
                                                             << "nobody"
-                                                            << "missing" << true;
+                                                            << "missing"
+                                                            << "notes.txt" << true;
     QTest::newRow("my link into another user's link") << "sticky"
                                                       << "me"
-                                                      << "planted" << true;
+                                                      << "planted"
+                                                      << "notes.txt" << true;
     QTest::newRow("my own link") << "sticky"
                                  << "me"
-                                 << "secret" << false;
+                                 << "secret"
+                                 << "notes.txt" << false;
     QTest::newRow("my own link to a missing file") << "sticky"
                                                    << "me"
-                                                   << "missing" << true;
+                                                   << "missing"
+                                                   << "notes.txt" << true;
     QTest::newRow("a link of the folder's owner") << "sticky of nobody's"
                                                   << "nobody"
-                                                  << "secret" << false;
+                                                  << "secret"
+                                                  << "notes.txt" << false;
     QTest::newRow("another user's link in a folder that is not sticky") << "open"
                                                                         << "nobody"
-                                                                        << "secret" << false;
+                                                                        << "secret"
+                                                                        << "notes.txt" << true;
+    QTest::newRow("another user's link to my folder, a file in it") << "sticky"
+                                                                    << "nobody"
+                                                                    << "my folder"
+                                                                    << "work/secret.txt" << true;
+    QTest::newRow("another user's link to my folder, a new file in it") << "sticky"
+                                                                        << "nobody"
+                                                                        << "my folder"
+                                                                        << "work/new.txt" << true;
+    QTest::newRow("my own link to my folder") << "sticky"
+                                              << "me"
+                                              << "my folder"
+                                              << "work/secret.txt" << false;
+    QTest::newRow("a link of the folder's owner to my folder") << "sticky of nobody's"
+                                                               << "nobody"
+                                                               << "my folder"
+                                                               << "work/secret.txt" << false;
+    QTest::newRow("another user's link to my folder, not sticky") << "open"
+                                                                  << "nobody"
+                                                                  << "my folder"
+                                                                  << "work/new.txt" << true;
+    QTest::newRow("another user's link to my file in a group's folder") << "group"
+                                                                        << "nobody"
+                                                                        << "secret"
+                                                                        << "notes.txt" << true;
+    QTest::newRow("another user's link to my folder in a group's folder") << "group"
+                                                                          << "nobody"
+                                                                          << "my folder"
+                                                                          << "work/secret.txt" << true;
+    QTest::newRow("another user's link to my folder in a group's folder, a new file")
+        << "group"
+        << "nobody"
+        << "my folder"
+        << "work/new.txt" << true;
 }
 
 void TstSaveFile::linksInSharedFolders()
@@ -918,24 +1021,29 @@ void TstSaveFile::linksInSharedFolders()
     QFETCH(QString, folder);
     QFETCH(QString, linkOwner);
     QFETCH(QString, leadsTo);
+    QFETCH(QString, saved);
     QFETCH(bool, refused);
     if (!haveNobody())
         QSKIP("links of another user need root and user nobody");
 
     SharedBase base;
     const QString shared = base.path() + "/st";
-    QVERIFY(makeFolder(shared, folder == "open" ? 0777 : 01777));
+    const mode_t mode = folder == "open" ? 0777 : folder == "group" ? 02770 : 01777;
+    QVERIFY(makeFolder(shared, mode));
+    const QByteArray sharedNative = QFile::encodeName(shared);
     if (folder == "sticky of nobody's")
-        QVERIFY(::chown(QFile::encodeName(shared).constData(), ::getpwnam("nobody")->pw_uid, uid_t(-1)) == 0);
+        QVERIFY(::chown(sharedNative.constData(), ::getpwnam("nobody")->pw_uid, uid_t(-1)) == 0);
+    if (folder == "group")
+        QVERIFY(::chown(sharedNative.constData(), 0, ::getgrnam("nogroup")->gr_gid) == 0
+            && ::chmod(sharedNative.constData(), mode) == 0);
     const QString home = base.path() + "/home";
     QVERIFY(makeFolder(home, 0700));
     const QString secret = home + "/secret.txt";
     writeBytes(secret, "my secret");
     const QString missing = home + "/.bash_login";
 
-    const QString notes = shared + "/notes.txt";
     const QString planted = shared + "/planted.txt";
-    QString saved = notes;
+    const QString linkPath = shared + '/' + saved.section('/', 0, 0);
     const auto link = [&](const QString &to, const QString &at, const QString &owner) {
         if (owner == "nobody")
             QVERIFY(asNobody(QStringLiteral("ln -s '%1' '%2'").arg(to, at)));
@@ -944,13 +1052,13 @@ void TstSaveFile::linksInSharedFolders()
     };
     if (leadsTo == "planted") {
         link(secret, planted, "nobody");
-        link(planted, notes, linkOwner);
+        link(planted, linkPath, linkOwner);
     } else {
-        link(leadsTo == "secret" ? secret : missing, notes, linkOwner);
+        link(leadsTo == "secret" ? secret : leadsTo == "missing" ? missing : home, linkPath, linkOwner);
     }
     const QStringList sharedBefore = entriesOf(shared);
 
-    const HostError e = writeDocumentFile(saved, { QByteArrayView("the document") });
+    const HostError e = writeDocumentFile(shared + '/' + saved, { QByteArrayView("the document") });
     if (refused) {
         QCOMPARE(e.number, int(ErrPermissionDenied));
         QCOMPARE(e.description, QString::fromLocal8Bit(std::strerror(EACCES)));
@@ -962,46 +1070,55 @@ void TstSaveFile::linksInSharedFolders()
     QVERIFY(!QFileInfo::exists(missing));
     QCOMPARE(entriesOf(home), QStringList { "secret.txt" });
     QCOMPARE(entriesOf(shared), sharedBefore);
-    QVERIFY(QFileInfo(notes).isSymLink());
+    QVERIFY(QFileInfo(linkPath).isSymLink());
 }
 
-// Only a temporary file of exactly the form a save of this document makes,
-// a plain file of the user's that no running save holds locked, is swept
-// by a save of the document.
+// Only a temporary file that the record of an ended save names, of exactly
+// the form a save of this document makes, a plain file of the user's that
+// no running save holds locked, is swept by a save of the document; a file
+// of that form that no record names may be the user's own and stays. A
+// record that names a file of another form is damaged.
 void TstSaveFile::sweptTemporaries_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shape"); // "file", "locked", "nobody's", "link", "folder"
+    QTest::addColumn<bool>("recorded"); // the record of an ended save names it
     QTest::addColumn<bool>("swept");
 
     const QString own = QStringLiteral(".doc.txt.scrivlet-99999-abc123");
-    QTest::newRow("one left by an ended save") << own << "file" << true;
+    QTest::newRow("one an ended save's record names") << own << "file" << true << true;
     QTest::newRow("a long process number") << ".doc.txt.scrivlet-4194304-abc123"
-                                           << "file" << true;
-    QTest::newRow("one a running save holds") << own << "locked" << false;
+                                           << "file" << true << true;
+    QTest::newRow("one a running save holds") << own << "locked" << true << false;
+    QTest::newRow("one of that form no record names") << own << "file" << false << false;
+    QTest::newRow("the user's look-alike .doc.txt.scrivlet-99999-XXXXXX") << ".doc.txt.scrivlet-99999-XXXXXX"
+                                                                          << "file" << false << false;
+    QTest::newRow("the user's look-alike .doc.txt.scrivlet-99999-backup") << ".doc.txt.scrivlet-99999-backup"
+                                                                          << "file" << false << false;
     QTest::newRow("another document's look-alike") << ".diary.scrivlet-99999-backup"
-                                                   << "file" << false;
+                                                   << "file" << false << false;
     QTest::newRow("another document's temporary") << ".doc.txt.old.scrivlet-99999-abc123"
-                                                  << "file" << false;
+                                                  << "file" << true << false;
     QTest::newRow("random part too short") << ".doc.txt.scrivlet-99999-abc12"
-                                           << "file" << false;
+                                           << "file" << true << false;
     QTest::newRow("random part too long") << ".doc.txt.scrivlet-99999-abc1234"
-                                          << "file" << false;
+                                          << "file" << true << false;
     QTest::newRow("random part not letters or digits") << ".doc.txt.scrivlet-99999-abc_12"
-                                                       << "file" << false;
+                                                       << "file" << true << false;
     QTest::newRow("no process number") << ".doc.txt.scrivlet--abc123"
-                                       << "file" << false;
+                                       << "file" << true << false;
     QTest::newRow("process number not digits") << ".doc.txt.scrivlet-9x999-abc123"
-                                               << "file" << false;
-    QTest::newRow("a link of that name") << own << "link" << false;
-    QTest::newRow("a folder of that name") << own << "folder" << false;
-    QTest::newRow("another user's file of that name") << own << "nobody's" << false;
+                                               << "file" << true << false;
+    QTest::newRow("a link of that name") << own << "link" << true << false;
+    QTest::newRow("a folder of that name") << own << "folder" << true << false;
+    QTest::newRow("another user's file of that name") << own << "nobody's" << true << false;
 }
 
 void TstSaveFile::sweptTemporaries()
 {
     QFETCH(QString, name);
     QFETCH(QString, shape);
+    QFETCH(bool, recorded);
     QFETCH(bool, swept);
     if (shape == "nobody's" && !haveNobody())
         QSKIP("a file of another user needs root and user nobody");
@@ -1032,6 +1149,13 @@ void TstSaveFile::sweptTemporaries()
             QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
         }
     }
+    makeSaveFolders();
+    const QString record = saveRecordsFolder() + "/99999-0.save";
+    if (recorded)
+        writeBytes(record, recordBytes("R", QFile::encodeName(doc), QFile::encodeName(path)));
+    // A plain file of the user's that its record does not get removed is of
+    // another form than a save gives: the record is damaged.
+    const bool damaged = recorded && !swept && shape == "file";
 
     QVERIFY(!writeDocumentFile(doc, { QByteArrayView("new") }).failed());
     QCOMPARE(TestEnv::readFile(doc), QByteArray("new"));
@@ -1044,6 +1168,9 @@ void TstSaveFile::sweptTemporaries()
         expected << name;
     expected.sort();
     QCOMPARE(entriesOf(folder), expected);
+    QCOMPARE(
+        entriesOf(saveRecordsFolder()), damaged ? QStringList { "99999-0.save.damaged" } : QStringList());
+    QFile::remove(record + ".damaged");
 }
 
 // A save running in another process namespace, whose process number means
@@ -1064,7 +1191,8 @@ void TstSaveFile::saveInOtherPidNamespace()
     QProcess churn;
     churn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     churn.start(QStringLiteral("unshare"),
-        { "--pid", "--fork", "sh", "-c",
+        // --kill-child: the namespace, and the save in it, ends with unshare.
+        { "--pid", "--fork", "--kill-child", "sh", "-c",
             QStringLiteral("echo %1 > /proc/sys/kernel/ns_last_pid && \"$0\" churn \"$1\" %2")
                 .arg(unused - 1)
                 .arg(size),
@@ -1085,6 +1213,15 @@ void TstSaveFile::saveInOtherPidNamespace()
     churn.kill();
     churn.waitForFinished();
     QVERIFY(isWhole(TestEnv::readFile(path), size));
+    // What it left once killed its record names, here as anywhere; the
+    // killed process lets go of its locks a moment after unshare has ended.
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && !entriesOf(saveRecordsFolder()).isEmpty()) {
+        QCOMPARE(recoverInterruptedSaves().size(), 0);
+        QThread::msleep(10);
+    }
+    QCOMPARE(entriesOf(saveRecordsFolder()), QStringList());
+    QCOMPARE(leftovers(folder), QStringList());
 }
 
 // A file without any write bit is read-only for everyone, root too; a file
@@ -1127,6 +1264,124 @@ void TstSaveFile::readOnlyFiles()
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
     QCOMPARE(TestEnv::readFile(path), QByteArray(refused ? "the old text" : "the new text"));
     QCOMPARE(entriesOf(backupsFolder()), QStringList());
+}
+
+// Every path that opens also saves: the temporary file and the backup are
+// made relative to the folder held open, so only the length of their own
+// names limits them, and the document's part of the temporary's name is cut.
+void TstSaveFile::longPaths_data()
+{
+    QTest::addColumn<int>("length"); // of the whole path, in bytes
+    QTest::addColumn<int>("nameLength"); // of the document's own name
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("killed"); // as its temporary file is locked; the next start cleans up
+    QTest::newRow("a 4080-byte path, replaced") << 4080 << 20 << false << false;
+    QTest::newRow("a 4080-byte path, in place") << 4080 << 20 << true << false;
+    QTest::newRow("the longest path that opens, replaced") << PATH_MAX - 1 << 20 << false << false;
+    QTest::newRow("a 4080-byte path ending in the longest name") << 4080 << NAME_MAX << false << false;
+    QTest::newRow("the longest name, in place") << 4080 << NAME_MAX << true << false;
+    QTest::newRow("a 4080-byte path, killed mid-save") << 4080 << 20 << false << true;
+}
+
+void TstSaveFile::longPaths()
+{
+    QFETCH(int, length);
+    QFETCH(int, nameLength);
+    QFETCH(bool, inPlace);
+    QFETCH(bool, killed);
+    if (killed && QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("killing a save at a chosen system call needs strace");
+    QByteArray folder = QFile::encodeName(env_.scratch(
+        QStringLiteral("long-%1-%2-%3-%4").arg(length).arg(nameLength).arg(inPlace).arg(killed)));
+    // What the folders below it take, each "/" and up to 200 bytes; one byte
+    // alone would make no folder, so it goes to the first.
+    qsizetype left = length - folder.size() - 1 - nameLength;
+    if (left == 1) {
+        folder += 'x';
+        left = 0;
+    }
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const qsizetype count = (left + 200) / 201;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype part = (left - count) / count + (i < (left - count) % count ? 1 : 0);
+        folder += '/' + QByteArray(part, 'f');
+        QVERIFY2(::mkdir(folder.constData(), 0700) == 0, std::strerror(errno));
+    }
+    const QByteArray native = folder + '/' + QByteArray(nameLength - 4, 'n') + ".txt";
+    QCOMPARE(native.size(), qsizetype(length));
+    TestEnv::writeBytesAt(native, "the old text");
+    if (inPlace)
+        QVERIFY(::link(native.constData(), (folder + "/second").constData()) == 0);
+    const QString path = QFile::decodeName(native);
+
+    QByteArray text;
+    QVERIFY(!readDocumentBytes(path, TextCodec(QStringConverter::Utf8), &text).failed());
+    QCOMPARE(text, QByteArray("the old text"));
+    if (killed) {
+        QProcess saver;
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.start(QStringLiteral("strace"),
+            { "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:signal=KILL:when=2",
+                saveTool(), "save", path, "b", "10" });
+        QVERIFY(saver.waitForFinished(60000));
+        if (saver.exitStatus() != QProcess::CrashExit)
+            QSKIP("strace cannot trace the saving process here");
+        QCOMPARE(leftovers(QFile::decodeName(folder)).size(), 1);
+        QCOMPARE(recoverInterruptedSaves().size(), 0);
+        QCOMPARE(leftovers(QFile::decodeName(folder)), QStringList());
+    }
+    const HostError e = writeDocumentFile(path, { QByteArrayView("the new text") });
+    QCOMPARE(e.description, QString());
+    QCOMPARE(e.number, int(ErrNone));
+    QCOMPARE(TestEnv::readBytesAt(native), QByteArray("the new text"));
+    if (inPlace)
+        QCOMPARE(TestEnv::readBytesAt(folder + "/second"), QByteArray("the new text"));
+    QStringList expected { QFile::decodeName(native.mid(folder.size() + 1)) };
+    if (inPlace)
+        expected << "second";
+    expected.sort();
+    QCOMPARE(entriesOf(QFile::decodeName(folder)), expected);
+    QCOMPARE(entriesOf(saveRecordsFolder()), QStringList());
+    QCOMPARE(entriesOf(backupsFolder()), QStringList());
+}
+
+// A relative XDG_STATE_HOME or XDG_CACHE_HOME is to be ignored: records
+// found relative to the current folder are not acted on, and the records
+// folder is under the home folder.
+void TstSaveFile::relativeFoldersIgnored_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::newRow("XDG_STATE_HOME=rels") << QByteArray("XDG_STATE_HOME");
+    QTest::newRow("XDG_CACHE_HOME=relcache") << QByteArray("XDG_CACHE_HOME");
+}
+
+void TstSaveFile::relativeFoldersIgnored()
+{
+    QFETCH(QByteArray, variable);
+    const QString here = env_.scratch(QString::fromLatin1(variable));
+    QTemporaryDir home;
+    const QByteArray value = variable == "XDG_STATE_HOME" ? "rels" : "relcache";
+    for (const char *f : { "", "/Scrivlet", "/Scrivlet/saves", "/Scrivlet/backups" })
+        QVERIFY(QDir().mkpath(here + '/' + value + f)
+            && ::chmod(QFile::encodeName(here + '/' + value + f).constData(), 0700) == 0);
+    const QString doc = here + "/doc.txt";
+    const QString temp = here + "/.doc.txt.scrivlet-1-abcdef";
+    writeBytes(doc, "the document");
+    writeBytes(temp, "looks like a temporary");
+    const QString record = here + '/' + value + "/Scrivlet/saves/99999-0.save";
+    writeBytes(record, recordBytes("R", QFile::encodeName(doc), QFile::encodeName(temp)));
+    const QString startedIn = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(startedIn); });
+    QVERIFY(QDir::setCurrent(here));
+    const FolderHome homeFolder("HOME", home.path());
+    const FolderHome relative(variable.constData(), QString::fromLatin1(value));
+    if (variable == "XDG_STATE_HOME")
+        QCOMPARE(saveRecordsFolder(), home.path() + "/.local/state/Scrivlet/saves");
+
+    QCOMPARE(recoverInterruptedSaves().size(), 0);
+    QCOMPARE(TestEnv::readFile(temp), QByteArray("looks like a temporary"));
+    QCOMPARE(entriesOf(here + '/' + value + "/Scrivlet/saves"), QStringList { "99999-0.save" });
+    QCOMPARE(TestEnv::readFile(doc), QByteArray("the document"));
 }
 
 QTEST_GUILESS_MAIN(TstSaveFile)

@@ -1,3 +1,4 @@
+#include "host/files/documentfile.h"
 #include "host/files/settingsstore.h"
 #include "testenv.h"
 
@@ -13,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -216,6 +218,8 @@ class TstSettingsStore : public QObject {
 
 private slots:
     void applicationStore();
+    void relativeFoldersIgnored_data();
+    void relativeFoldersIgnored();
     void emptySectionOrKeyIsInvalid();
     void defaults_data();
     void defaults();
@@ -272,6 +276,61 @@ void TstSettingsStore::applicationStore()
     host::setSettingsStore(nullptr);
     QCOMPARE(host::settings().filePath(), env.settingsFile());
     QCOMPARE(host::settings().GetSetting(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+}
+
+// A relative XDG_CONFIG_HOME is to be ignored, and the file is named by an
+// absolute path when the store is made, so a later change of the current
+// folder does not move it. A relative file given to atPath is taken from
+// the current folder at that moment.
+void TstSettingsStore::relativeFoldersIgnored_data()
+{
+    QTest::addColumn<QByteArray>("config"); // XDG_CONFIG_HOME
+    QTest::addColumn<bool>("relativeHome"); // HOME relative as well
+    QTest::addColumn<QString>("file"); // for atPath, or empty for the application's store
+    QTest::newRow("XDG_CONFIG_HOME=relc") << QByteArray("relc") << false << "";
+    QTest::newRow("XDG_CONFIG_HOME=./relc") << QByteArray("./relc") << false << "";
+    QTest::newRow("XDG_CONFIG_HOME empty") << QByteArray("") << false << "";
+    QTest::newRow("XDG_CONFIG_HOME=relc, HOME=relh") << QByteArray("relc") << true << "";
+    QTest::newRow("a relative file") << QByteArray("relc") << false << "rel/s.ini";
+}
+
+void TstSettingsStore::relativeFoldersIgnored()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, relativeHome);
+    QFETCH(QString, file);
+    TestEnv env;
+    QTemporaryDir home;
+    const QString startedIn = QDir::currentPath();
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        QDir::setCurrent(startedIn);
+    });
+    qputenv("HOME", relativeHome ? QByteArray("relh") : QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", config);
+    const QString first = env.scratch(QStringLiteral("first"));
+    const QString then = env.scratch(QStringLiteral("then"));
+    QVERIFY(QDir().mkpath(first) && QDir().mkpath(then));
+    QVERIFY(QDir::setCurrent(first));
+
+    SettingsStore store = file.isEmpty() ? SettingsStore() : SettingsStore::atPath(file);
+    QString expected = file.isEmpty() ? home.path() + QStringLiteral("/.config/Scrivlet/Scrivlet.ini")
+                                      : first + u'/' + file;
+    if (relativeHome) {
+        // The account's own home folder: nothing is saved there.
+        const passwd *account = ::getpwuid(::geteuid());
+        QVERIFY(account);
+        QCOMPARE(store.filePath(),
+            QFile::decodeName(account->pw_dir) + QStringLiteral("/.config/Scrivlet/Scrivlet.ini"));
+        return;
+    }
+    QCOMPARE(store.filePath(), expected);
+    QVERIFY(QDir::setCurrent(then));
+    QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v")).failed());
+    QCOMPARE(TestEnv::readFile(expected), QByteArray("[A]\nk=v\n"));
+    QCOMPARE(namesIn(then), QStringList());
+    QCOMPARE(namesIn(first), file.isEmpty() ? QStringList() : QStringList { "rel" });
 }
 
 void TstSettingsStore::emptySectionOrKeyIsInvalid()
@@ -742,6 +801,8 @@ void TstSettingsStore::untrustedFolder_data()
                                                 << "other users may write to it";
     QTest::newRow("sticky folder everyone may write") << "1777"
                                                       << "other users may write to it";
+    QTest::newRow("folder a link to a folder of mine") << "link"
+                                                       << "it is a symbolic link";
 }
 
 void TstSettingsStore::untrustedFolder()
@@ -755,11 +816,16 @@ void TstSettingsStore::untrustedFolder()
     TestEnv env;
     const QString victim = env.writeFile(QStringLiteral("victim.txt"), "[A]\nk=planted\n");
     const QString folder = env.scratch(QStringLiteral("cfg"));
-    QVERIFY(QDir().mkpath(folder));
+    const QString real = how == "link" ? env.scratch(QStringLiteral("real")) : folder;
+    QVERIFY(QDir().mkpath(real));
+    if (how == "link")
+        QVERIFY(::symlink("real", QFile::encodeName(folder).constData()) == 0);
     const QString path = folder + QStringLiteral("/s.ini");
     QVERIFY(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(path).constData()) == 0);
     const QByteArray native = QFile::encodeName(folder);
-    if (how == "nobody")
+    if (how == "link")
+        QVERIFY(::chmod(QFile::encodeName(real).constData(), 0700) == 0);
+    else if (how == "nobody")
         QVERIFY(::chown(native.constData(), nobody->pw_uid, gid_t(-1)) == 0);
     else
         QVERIFY(::chmod(native.constData(), how.toUInt(nullptr, 8)) == 0);
@@ -778,25 +844,38 @@ void TstSettingsStore::untrustedFolder()
     QCOMPARE(TestEnv::readFile(victim), QByteArray("[A]\nk=planted\n"));
 }
 
-// Beside the settings file a save removes only what an ended save of it
-// left, of the form a save makes now; no installed copy ever made other
-// names, so a file of any other name is the user's.
+// Beside the settings file a save removes only what the record of an ended
+// save of it names, of the form a save makes now; a file of any other name,
+// or of that form that no record names, is the user's.
 void TstSettingsStore::leftoversBesideTheFile_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("recorded");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("an ended save's temporary file") << ".s.ini.scrivlet-99999-abc123" << true;
-    QTest::newRow("a name of six characters after the file's") << ".s.ini.abcdef" << false;
-    QTest::newRow("another file's temporary") << ".t.ini.scrivlet-99999-abc123" << false;
+    QTest::newRow("an ended save's temporary file") << ".s.ini.scrivlet-99999-abc123" << true << true;
+    QTest::newRow("a file of that form no record names") << ".s.ini.scrivlet-99999-abc123" << false << false;
+    QTest::newRow("a name of six characters after the file's") << ".s.ini.abcdef" << false << false;
+    QTest::newRow("another file's temporary") << ".t.ini.scrivlet-99999-abc123" << false << false;
 }
 
 void TstSettingsStore::leftoversBesideTheFile()
 {
     QFETCH(QString, name);
+    QFETCH(bool, recorded);
     QFETCH(bool, removed);
     TestEnv env;
     const QString path = env.writeFile(QStringLiteral("cfg/s.ini"), "[A]\nk=1\n");
     env.writeFile(QStringLiteral("cfg/") + name, "mine");
+    if (recorded) {
+        const QString records = host::saveRecordsFolder();
+        for (const QString &folder : { QFileInfo(records).path(), records })
+            QVERIFY(QDir().mkdir(folder)
+                && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile record(records + QStringLiteral("/99999-0.save"));
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(bytesOf("scrivlet save 1\nR\0") + QFile::encodeName(path) + '\0'
+            + QFile::encodeName(env.scratch(QStringLiteral("cfg/") + name)) + '\0');
+    }
     SettingsStore store = SettingsStore::atPath(path);
     QVERIFY(!store.SaveSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")).failed());
     QCOMPARE(store.GetSetting(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("2"));
@@ -804,6 +883,8 @@ void TstSettingsStore::leftoversBesideTheFile()
     QCOMPARE(namesIn(env.scratch(QStringLiteral("cfg"))), expected);
     if (!removed)
         QCOMPARE(TestEnv::readFile(env.scratch(QStringLiteral("cfg/") + name)), QByteArray("mine"));
+    if (recorded)
+        QCOMPARE(namesIn(host::saveRecordsFolder()), QStringList());
 }
 
 void TstSettingsStore::interruptedWrite_data()

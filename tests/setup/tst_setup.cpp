@@ -5,6 +5,7 @@
 #include "scriptedui.h"
 #include "testenv.h"
 
+#include "host/files/names.h"
 #include "setup/form1.h"
 #include "setup/runsetup.h"
 
@@ -18,6 +19,9 @@
 
 #include <algorithm>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using host::AnswerNo;
 using host::AnswerOK;
@@ -93,6 +97,8 @@ private slots:
     void questionsWordForWord();
     void secondRunFindsCopiedControls();
     void defaultMapStopsAtTheProgramFolder();
+    void kitFolderNotUtf8BesideItsTwin_data();
+    void kitFolderNotUtf8BesideItsTwin();
     void backdrop();
 
 private:
@@ -467,6 +473,66 @@ void TestSetup::defaultMapStopsAtTheProgramFolder()
     QCOMPARE(ui.messages[1].icon, host::MsgIcon::Exclamation);
     QCOMPARE(ui.messages[1].title, "Scrivlet Setup");
     QVERIFY(!QFileInfo::exists("/program files"));
+}
+
+// A kit, or a Windows folder, whose folder's name is not UTF-8 is that
+// folder, also beside its twin: the folder whose name is the UTF-8 spelling
+// of the text that stands for those bytes (U+F7E9 for the byte E9). Every
+// listing, folder and copy of the run is the real folder's.
+void TestSetup::kitFolderNotUtf8BesideItsTwin_data()
+{
+    QTest::addColumn<QString>("folder"); // "kit" or "windows", the one named "<folder>\xe9"
+    QTest::newRow("the kit folder") << "kit";
+    QTest::newRow("the Windows folder, typed") << "windows";
+}
+
+void TestSetup::kitFolderNotUtf8BesideItsTwin()
+{
+    QFETCH(QString, folder);
+    Case c = standard();
+    if (folder == "windows") {
+        c = movedWindows(c, "c/os");
+        c.input = "%s/c/os";
+        c.asksFolder = true;
+    }
+    prepare(c);
+    // The real folder's name ends in the byte E9, its twin's in EF 9F A9.
+    const QByteArray moved = QFile::encodeName(folder == "kit" ? kit_ : at("c/os"));
+    const QByteArray real = moved + "\xe9";
+    const QByteArray twin = moved + "\xef\x9f\xa9";
+    QVERIFY(::rename(moved.constData(), real.constData()) == 0);
+    QVERIFY(::mkdir(twin.constData(), 0755) == 0);
+    const QList<QByteArray> twinFiles = folder == "kit"
+        ? QList<QByteArray> { "scrivlet", "readme.txt", "Softbttn.ocx", "Richtx32.ocx", "comdlg32.ocx",
+              "comctl32.ocx", "scrivlet.lnk" }
+        : QList<QByteArray> { "system/Softbttn.ocx", "Start Menu/Programs/Scrivlet.lnk" };
+    for (const QByteArray &name : twinFiles)
+        TestEnv::writeBytesAt(twin + '/' + name, "twin " + name);
+
+    ScriptedUi ui;
+    ui.messageAnswers.append(c.answers);
+    if (c.asksFolder)
+        ui.inputAnswers.enqueue(host::decodeName(real));
+    QVERIFY(::chdir(folder == "kit" ? real.constData() : QFile::encodeName(kit_).constData()) == 0);
+    setup::Form1 form;
+    const int status = setup::SetupMain(form);
+    QDir::setCurrent(QDir::rootPath());
+    QStringList prompts;
+    for (const AskedMessage &m : ui.messages)
+        prompts << m.prompt;
+    QVERIFY2(status == 0, qPrintable(prompts.join('|')));
+
+    for (const QString &f : c.expectFiles) {
+        const qsizetype eq = f.indexOf('=');
+        QByteArray path = QFile::encodeName(at(f.left(eq)));
+        if (folder == "windows")
+            path.replace(moved + '/', real + '/');
+        if (!path.endsWith("/regsvr32"))
+            QCOMPARE(TestEnv::readBytesAt(path), f.mid(eq + 1).toUtf8());
+    }
+    for (const QByteArray &name : twinFiles)
+        QCOMPARE(TestEnv::readBytesAt(twin + '/' + name), "twin " + name);
+    QCOMPARE(TestEnv::readBytesAt(twin + "/system/Richtx32.ocx"), QByteArray("<missing>"));
 }
 
 void TestSetup::backdrop()

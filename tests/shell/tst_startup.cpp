@@ -2,6 +2,7 @@
 
 #include "host/controls/units.h"
 #include "host/files/documentfile.h"
+#include "host/system/process.h"
 #include "shell/document.h"
 #include "shell/layout.h"
 
@@ -49,6 +50,8 @@ private slots:
     void interruptedSaveNamedAtStart();
     void untrustedFoldersNamedAtStart_data();
     void untrustedFoldersNamedAtStart();
+    void relativeConfigFolderIgnored_data();
+    void relativeConfigFolderIgnored();
 };
 
 static int px(double twips)
@@ -507,15 +510,18 @@ void TestStartup::untrustedFoldersNamedAtStart_data()
 {
     QTest::addColumn<bool>("cacheOfNobody");
     QTest::addColumn<bool>("settingsOpen");
-    QTest::newRow("cache folder of another user") << true << false;
-    QTest::newRow("settings folder others may write") << false << true;
-    QTest::newRow("both, in one message") << true << true;
+    QTest::addColumn<bool>("stateLink"); // the state folder a link to a folder of mine
+    QTest::newRow("cache folder of another user") << true << false << false;
+    QTest::newRow("settings folder others may write") << false << true << false;
+    QTest::newRow("both, in one message") << true << true << false;
+    QTest::newRow("state folder a link") << false << false << true;
 }
 
 void TestStartup::untrustedFoldersNamedAtStart()
 {
     QFETCH(bool, cacheOfNobody);
     QFETCH(bool, settingsOpen);
+    QFETCH(bool, stateLink);
     if (cacheOfNobody && ::geteuid() != 0)
         QSKIP("a folder of another user needs root");
     EditorFixture f;
@@ -547,6 +553,14 @@ void TestStartup::untrustedFoldersNamedAtStart()
         QVERIFY(::chown(QFile::encodeName(record.fileName()).constData(), nobody->pw_uid, gid_t(-1)) == 0);
         qputenv("XDG_STATE_HOME", QFile::encodeName(cache));
     }
+    const QString mine = base.path() + "/mine";
+    if (stateLink) {
+        QVERIFY(QDir().mkdir(mine));
+        QVERIFY(
+            ::symlink(QFile::encodeName(mine).constData(), QFile::encodeName(cache + "/Scrivlet").constData())
+            == 0);
+        qputenv("XDG_STATE_HOME", QFile::encodeName(cache));
+    }
     const QString settingsFolder = QFileInfo(f.env.settingsFile()).path();
     if (settingsOpen) {
         QVERIFY(QDir().mkpath(settingsFolder));
@@ -564,8 +578,13 @@ void TestStartup::untrustedFoldersNamedAtStart()
         = "Scrivlet does not use the folder " + cache + "/Scrivlet, because it belongs to another user.";
     const QString settingsNote
         = "Scrivlet does not use the folder " + settingsFolder + ", because other users may write to it.";
+    const QString linkNote
+        = "Scrivlet does not use the folder " + cache + "/Scrivlet, because it is a symbolic link.";
     QCOMPARE(m.prompt.contains(cacheNote), cacheOfNobody);
     QCOMPARE(m.prompt.contains(settingsNote), settingsOpen);
+    QCOMPARE(m.prompt.contains(linkNote), stateLink);
+    if (stateLink)
+        QCOMPARE(QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(TestEnv::readFile(victim), QByteArray("the victim"));
     if (settingsOpen)
         QCOMPARE(w.frameGeometry().width(), px(7000));
@@ -639,6 +658,57 @@ void TestStartup::interruptedSaveNamedAtStart()
     f.start();
     QCOMPARE(f.ui.messages.size(), 1);
     QVERIFY(QFile::exists(backup));
+}
+
+// A relative XDG_CONFIG_HOME is ignored: the settings are read from and
+// stored in ~/.config, not beside the folder the program was started in nor
+// in the program's folder, which the start changes to.
+void TestStartup::relativeConfigFolderIgnored_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("XDG_CONFIG_HOME=relc") << QByteArray("relc");
+    QTest::newRow("XDG_CONFIG_HOME=./relc") << QByteArray("./relc");
+}
+
+void TestStartup::relativeConfigFolderIgnored()
+{
+    QFETCH(QByteArray, value);
+    EditorFixture f;
+    QTemporaryDir home;
+    QTemporaryDir started;
+    const QString program = host::programFolder();
+    const QString startedIn = QDir::currentPath();
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        host::setSettingsStore(&f.store);
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        QDir::setCurrent(startedIn);
+        QDir(program + "/relc").removeRecursively();
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", value);
+    const QByteArray planted = "[Settings]\nWidth=5000\n";
+    QVERIFY(QDir().mkpath(started.path() + "/relc/Scrivlet"));
+    {
+        QFile ini(started.path() + "/relc/Scrivlet/Scrivlet.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly) && ini.write(planted) == planted.size());
+    }
+    QVERIFY(QDir::setCurrent(started.path()));
+
+    // The store as the program makes it, before the start changes folder.
+    host::SettingsStore store;
+    host::setSettingsStore(&store);
+    const QString expected = home.path() + "/.config/Scrivlet/Scrivlet.ini";
+    QCOMPARE(store.filePath(), expected);
+    FrmSdi &w = f.start();
+    QCOMPARE(QDir::currentPath(), program);
+    QCOMPARE(w.frameGeometry().width(), px(7000));
+    QVERIFY(w.close());
+    QVERIFY(TestEnv::readFile(expected).startsWith("[Settings]\nTop="));
+    QVERIFY(!QFileInfo::exists(program + "/relc"));
+    QCOMPARE(TestEnv::readFile(started.path() + "/relc/Scrivlet/Scrivlet.ini"), planted);
 }
 
 QTEST_MAIN(TestStartup)

@@ -39,16 +39,18 @@ HostError readDocument(const QString &path, const TextCodec &codec, TextSink &si
 // Writes the chunks, one after another, to a temporary file beside path and
 // renames it over path only when everything reached the disk. A symbolic
 // link keeps pointing where it pointed and its target is replaced (links in
-// shared sticky folders as for writeDocumentFile); the old file's
+// folders others may write as for writeDocumentFile); the old file's
 // permission bits are kept. On failure the old file is untouched.
 // For files of the program's own, such as its settings.
 HostError writeFileAtomically(const QString &path, std::initializer_list<QByteArrayView> chunks);
 
 // Saves a document. A file the user may not write is refused and left as it
-// is, as is one without any write bit, for root too. In a sticky folder
-// that everyone may write, a symbolic link is followed only when it belongs
-// to the user or to the folder's owner, and a link there that leads nowhere
-// is not made a new file: both are refused as "Permission denied". Where
+// is, as is one without any write bit, for root too. A symbolic link
+// anywhere on the path that lies in a folder anyone but the user and the
+// folder's owner may write (sticky or not) is followed only when it belongs
+// to the user or to the folder's owner, and a link there at the end of the
+// path that leads nowhere is not made a new file: both are refused as
+// "Permission denied". Where
 // the rename of writeFileAtomically would keep the file as it is (owner,
 // group, mode, hard links, symbolic links), that is how it is saved;
 // otherwise, or when the folder refuses a new file, the file is written in
@@ -66,9 +68,9 @@ struct InterruptedSave {
     QString backup;
 };
 
-// Cleans up after saves that are no longer running: removes their temporary
-// files, and returns the saves in place that did not finish, whose backups
-// it keeps. Records an older start kept in the cache folder are taken up
+// Cleans up after saves that are no longer running: removes the temporary
+// files their records name, and returns the saves in place that did not
+// finish, whose backups it keeps. Records an older start kept in the cache folder are taken up
 // the same way, their kept backups moved to the backups folder. Each is
 // returned once. A record that names anything but the files its save makes
 // is damaged: it is renamed NAME.damaged and nothing it names is touched.
@@ -84,8 +86,9 @@ struct DistrustedFolder {
 };
 
 // Why folder may not hold the program's own files (it is not a folder of
-// this user's that nobody else may write), or the empty text when it may or
-// does not exist yet.
+// this user's that nobody else may write, it is a symbolic link, or a link
+// on the way to it is one a save would not follow), or the empty text when
+// it may or does not exist yet. Links in its place are never followed.
 QString folderDistrust(const QString &folder);
 
 // The first of the folders of records and backups that exists but may not

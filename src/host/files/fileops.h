@@ -1,7 +1,9 @@
 // The runtime's file services that the installer uses: a listing of one
 // path, making a folder, and copying a file. Paths may be drive paths
 // ("c:\program files"); drives.h maps them onto the host, names matched
-// without regard to case.
+// without regard to case. Names are the host's bytes (names.h), also where
+// they are not UTF-8; a folder or copy is made only through links that a
+// save would follow (documentfile.h).
 #pragma once
 
 #include "host/base/errors.h"

@@ -27,10 +27,12 @@ using SettingEntry = QPair<QString, QString>;
 
 class SettingsStore {
 public:
-    // The store of application appName under $XDG_CONFIG_HOME (or ~/.config):
-    // <config>/<appName>/<appName>.ini
+    // The store of application appName under $XDG_CONFIG_HOME (or ~/.config,
+    // also when the variable is relative): <config>/<appName>/<appName>.ini,
+    // an absolute path.
     explicit SettingsStore(const QString &appName = QStringLiteral("Scrivlet"));
-    // A store kept in the given file.
+    // A store kept in the given file, a relative one taken from the current
+    // folder now.
     static SettingsStore atPath(const QString &filePath);
 
     QString filePath() const { return path_; }

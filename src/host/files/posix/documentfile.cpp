@@ -226,7 +226,7 @@ HostError readDocument(const QString &path, const TextCodec &codec, TextSink &si
             e.number = ErrFileNotFound;
         return e;
     }
-    const posix::FdCloser closer { fd };
+    const posix::Fd closer(fd);
 
     struct stat st;
     if (::fstat(fd, &st) != 0)

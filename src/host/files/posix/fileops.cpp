@@ -1,22 +1,24 @@
+// The installer's file services on the bytes of the names, through the
+// same calls as the saves: a name that is not UTF-8 is the file it names,
+// never the one its UTF-8 spelling would name, and the destination's path
+// is walked under the link rule of pathwalk.h.
 #include "host/files/fileops.h"
 
 #include "host/files/drives.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include "host/files/names.h"
+#include "host/files/posix/pathwalk.h"
+#include "host/files/posix/posixio.h"
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
+#include <memory>
 
-#ifdef Q_OS_UNIX
-#include "host/files/names.h"
-#include "host/files/posix/posixio.h"
-#endif
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host {
+
+using posix::WalkedPath;
 
 namespace {
 
@@ -26,11 +28,61 @@ HostError named(int number, const QString &path)
     return HostError::make(number, HostError::standardText(number) + QStringLiteral(": ") + path);
 }
 
-HostError fromCode(const std::error_code &ec, const QString &path)
+HostError fromErrno(int err, const QString &path)
 {
-    HostError e = HostError::fromErrno(ec.value());
+    HostError e = HostError::fromErrno(err);
     e.description += QStringLiteral(": ") + path;
     return e;
+}
+
+// The bytes of the host path that path maps to, made absolute.
+HostError hostBytes(const QString &path, QByteArray *bytes)
+{
+    QString hostPath;
+    if (const HostError e = toHostPath(path, &hostPath))
+        return e;
+    *bytes = encodeName(hostPath);
+    if (!bytes->startsWith('/'))
+        *bytes = encodeName(currentFolder()) + '/' + *bytes;
+    return HostError::ok();
+}
+
+// The destination's folder, walked, with its last name not followed: a
+// link there is replaced, never written through.
+HostError walkDestination(const QString &path, WalkedPath *walked)
+{
+    QByteArray bytes;
+    if (const HostError e = hostBytes(path, &bytes))
+        return e;
+    switch (const int err = posix::walkPath(bytes, 0, walked)) {
+    case 0:
+        return HostError::ok();
+    case EISDIR:
+        return named(ErrPathFileAccess, path);
+    case ENOENT:
+    case ENOTDIR:
+        return named(ErrPathNotFound, path);
+    default:
+        return fromErrno(err, path);
+    }
+}
+
+// A new file of ours beside the destination; -1 when none can be made.
+int createCopy(const WalkedPath &destination, QByteArray *name)
+{
+    const QByteArray stem = '.' + destination.name.left(200) + ".copy-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = stem + posix::randomName(6);
+        const int fd = posix::openAtRetrying(
+            destination.folder.get(), candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            *name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
 }
 
 } // namespace
@@ -41,90 +93,103 @@ HostError Dir(const QString &path, int attributes, QString *name)
     QString hostPath;
     if (const HostError e = toHostPath(path, &hostPath))
         return e;
-    const QFileInfo entry(hostPath);
-    if (!entry.exists())
+    const QByteArray bytes = encodeName(hostPath);
+    struct stat st;
+    // A link counts as what it leads to; one that leads nowhere is nothing.
+    if (::stat(bytes.constData(), &st) != 0)
         return HostError::ok();
-    if ((isHiddenName(entry.fileName()) || entry.isHidden()) && !(attributes & AttrHidden))
+    const QString entry = decodeName(posix::nameOf(bytes));
+    if (isHiddenName(entry) && !(attributes & AttrHidden))
         return HostError::ok();
-    if (entry.isDir() && !(attributes & AttrDirectory))
+    if (S_ISDIR(st.st_mode) && !(attributes & AttrDirectory))
         return HostError::ok();
-    *name = entry.fileName();
+    *name = entry;
     return HostError::ok();
 }
 
 HostError MkDir(const QString &path)
 {
-    QString hostPath;
-    if (const HostError e = toHostPath(path, &hostPath))
+    WalkedPath walked;
+    if (const HostError e = walkDestination(path, &walked))
         return e;
-    const QFileInfo entry(hostPath);
-    if (entry.exists() || entry.isSymLink())
+    if (walked.exists)
         return named(ErrPathFileAccess, path);
-    std::error_code ec;
-    if (!std::filesystem::create_directory(encodeName(hostPath).toStdString(), ec) || ec) {
+    if (::mkdirat(walked.folder.get(), walked.name.constData(), 0777) != 0) {
         // Made meanwhile by someone else.
-        if (!ec)
+        if (errno == EEXIST)
             return named(ErrPathFileAccess, path);
-        if (ec.value() == ENOENT || ec.value() == ENOTDIR)
+        if (errno == ENOENT || errno == ENOTDIR)
             return named(ErrPathNotFound, path);
-        return fromCode(ec, path);
+        return fromErrno(errno, path);
     }
     return HostError::ok();
 }
 
 HostError FileCopy(const QString &source, const QString &destination)
 {
-    QString from;
-    QString to;
-    if (const HostError e = toHostPath(source, &from))
+    QByteArray from;
+    if (const HostError e = hostBytes(source, &from))
         return e;
-    if (const HostError e = toHostPath(destination, &to))
-        return e;
-    const QFileInfo src(from);
-    if (!src.exists() || src.isDir())
+    struct stat src;
+    if (::stat(from.constData(), &src) != 0 || S_ISDIR(src.st_mode))
         return named(ErrFileNotFound, source);
-    const QFileInfo dst(to);
-    if (dst.isDir())
+    WalkedPath to;
+    if (const HostError e = walkDestination(destination, &to))
+        return e;
+    const int folder = to.folder.get();
+    const QByteArray name = to.name;
+    struct stat target;
+    const bool exists = ::fstatat(folder, name.constData(), &target, 0) == 0;
+    if (exists && S_ISDIR(target.st_mode))
         return named(ErrPathFileAccess, destination);
-    if (!QFileInfo(dst.absolutePath()).isDir())
-        return named(ErrPathNotFound, destination);
     // A file without any write bit is read-only for everyone, root too.
-    const QFileDevice::Permissions anyWrite
-        = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (dst.exists() && (!dst.isWritable() || !(dst.permissions() & anyWrite)))
+    if (exists
+        && ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+            || ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) != 0))
         return named(ErrPermissionDenied, destination);
 
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return named(
-            in.error() == QFileDevice::PermissionsError ? ErrPermissionDenied : ErrFileNotFound, source);
-    QTemporaryFile out(
-        dst.absolutePath() + QStringLiteral("/.") + dst.fileName() + QStringLiteral(".copy-XXXXXX"));
-    if (!out.open())
+    const int in = posix::openRetrying(from.constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        return named(errno == EACCES || errno == EPERM ? ErrPermissionDenied : ErrFileNotFound, source);
+    const posix::Fd inCloser(in);
+    if (::fstat(in, &src) != 0 || S_ISDIR(src.st_mode))
+        return named(ErrFileNotFound, source);
+    QByteArray temp;
+    int out = createCopy(to, &temp);
+    if (out < 0)
         return named(ErrPermissionDenied, destination);
-    constexpr qint64 kChunk = 1 << 16;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return named(ErrDeviceIo, source);
-        if (out.write(chunk) != chunk.size())
-            return out.error() == QFileDevice::ResourceError ? named(ErrDiskFull, destination)
-                                                             : named(ErrDeviceIo, destination);
+    const auto fail = [&](int number, const QString &path) {
+        if (out >= 0)
+            ::close(out);
+        ::unlinkat(folder, temp.constData(), 0);
+        return named(number, path);
+    };
+
+    constexpr size_t kChunk = 1 << 16;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.get(), kChunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(ErrDeviceIo, source);
+        if (n == 0)
+            break;
+        if (!posix::writeAll(out, QByteArrayView(buffer.get(), n)))
+            return fail(errno == ENOSPC || errno == EDQUOT ? ErrDiskFull : ErrDeviceIo, destination);
     }
-    if (!out.flush())
-        return named(ErrDiskFull, destination);
-#ifdef Q_OS_UNIX
     // On disk before it takes the old file's name, so a crash leaves one of the two whole.
-    if (!posix::syncRetrying(int(out.handle())))
-        return named(ErrDeviceIo, destination);
-#endif
-    out.setPermissions(src.permissions());
-    out.close();
-    std::error_code ec;
-    std::filesystem::rename(encodeName(out.fileName()).toStdString(), encodeName(to).toStdString(), ec);
-    if (ec)
-        return fromCode(ec, destination);
-    out.setAutoRemove(false);
+    if (!posix::syncRetrying(out) || ::fchmod(out, src.st_mode & 0777) != 0)
+        return fail(ErrDeviceIo, destination);
+    const int closed = ::close(out);
+    out = -1;
+    if (closed != 0 && errno != EINTR)
+        return fail(ErrDeviceIo, destination);
+    if (::renameat(folder, temp.constData(), folder, name.constData()) != 0) {
+        const int err = errno;
+        ::unlinkat(folder, temp.constData(), 0);
+        return fromErrno(err, destination);
+    }
     return HostError::ok();
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +16,36 @@ namespace host {
 
 namespace posix {
 
+namespace {
+
+QByteArray homeFolder()
+{
+    QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return home;
+    // The account's own, so that a path made from it never depends on the
+    // folder the program runs in.
+    passwd entry;
+    passwd *found = nullptr;
+    QByteArray buffer(16384, Qt::Uninitialized);
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found
+        && found->pw_dir && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return "/";
+}
+
+} // namespace
+
+QByteArray xdgFolder(const char *variable, const char *underHome)
+{
+    const QByteArray base = qgetenv(variable);
+    // Relative values are to be ignored.
+    return base.startsWith('/') ? base : homeFolder() + underHome;
+}
+
 QByteArray stateFolderBytes()
 {
-    QByteArray base = qgetenv("XDG_STATE_HOME");
-    // Relative values are to be ignored.
-    if (!base.startsWith('/'))
-        base = qgetenv("HOME") + "/.local/state";
-    return base + "/Scrivlet";
+    return xdgFolder("XDG_STATE_HOME", "/.local/state") + "/Scrivlet";
 }
 
 QByteArray recoveryFolderBytes()
@@ -38,11 +62,14 @@ QString folderFailure(const QByteArray &folder, const QString &cause)
 HostError makeRecoveryFolder()
 {
     for (const QByteArray &f : { stateFolderBytes(), recoveryFolderBytes() }) {
-        if (const int err = posix::makeFolders(f, 0700)) {
+        Fd held;
+        int err = 0;
+        const QString why = posix::distrustReason(posix::holdFolder(f, true, &held, &err));
+        if (err) {
             const HostError cause = HostError::fromErrno(err);
             return HostError::make(cause.number, folderFailure(f, cause.description));
         }
-        if (const QString why = posix::distrustReason(posix::folderTrust(f)); !why.isEmpty())
+        if (!why.isEmpty())
             return HostError::make(ErrPermissionDenied,
                 folderFailure(f, QStringLiteral("Scrivlet does not use that folder, because %1.").arg(why)));
     }

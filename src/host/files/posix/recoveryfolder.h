@@ -15,6 +15,10 @@ namespace host::posix {
 inline constexpr char kSuffix[] = ".recovery";
 inline constexpr char kPartialSuffix[] = ".new";
 
+// The folder an XDG base directory variable names, or when it is unset or
+// relative (such a value is to be ignored) the given folder under the home
+// folder; always absolute.
+QByteArray xdgFolder(const char *variable, const char *underHome);
 // The bytes of programStateFolder() and recoveryFolder().
 QByteArray stateFolderBytes();
 QByteArray recoveryFolderBytes();

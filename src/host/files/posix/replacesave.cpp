@@ -1,15 +1,15 @@
 // Saving by replacing: the new text goes to a temporary file beside the
 // document, which is renamed over it once all of the text is on disk.
 //
-// The saving process holds a lock on its temporary file, named
+// The temporary file is named
 //     .NAME.scrivlet-PID-XXXXXX
-// so that a later save of the same document can tell one left behind from
-// one still being written, whatever process namespace it runs in.
+// by a record of the save made before it, and the saving process holds a
+// lock on both, so that a later save of the same document or a later start
+// can tell one left behind from one still being written, whatever process
+// namespace it runs in.
 #include "host/files/posix/saving.h"
 
 #include "host/files/posix/posixio.h"
-
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -48,17 +48,33 @@ mode_t currentUmask()
 }
 
 // Creates and locks a temporary file of ours beside target, armed in guard
-// before it exists; -1 with errno set when none can be made.
-int createTemp(const QByteArray &target, SaveGuard &guard, QByteArray *temp)
+// before it exists; -1 with errno set when none can be made. The record
+// names it before it exists, so no moment leaves a temporary file that no
+// record names, and never names a file that is there already; a name taken
+// meanwhile is replaced in the record by the next. Without a record (none
+// can be made, or its folder is not trusted) the save goes on. It is made
+// in the folder held open, so only the length of its own name limits it.
+int createTemp(const WalkedPath &target, SaveGuard &guard, SaveRecord &record, QByteArray *temp)
 {
-    const QByteArray stem = folderOf(target) + '/' + tempStem(target) + QByteArray::number(::getpid()) + '-';
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const int folder = target.folder.get();
+    const QByteArray stem = tempStem(target.name) + QByteArray::number(::getpid()) + '-';
+    bool tried = false;
+    bool named = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray candidate = stem;
-        for (int i = 0; i < kRandomLength; ++i)
-            candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-        guard.arm(TempFile, candidate);
-        const int fd = openRetrying(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const QByteArray candidate = stem + randomName(kRandomLength);
+        struct stat st;
+        if (::fstatat(folder, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        const QByteArray recorded = target.beside(candidate);
+        if (!tried) {
+            tried = true;
+            named = !record.create(kReplaceKind, target.path(), recorded, false).failed();
+        } else if (named) {
+            named = record.renameOther(recorded);
+        }
+        guard.arm(TempFile, folder, candidate);
+        const int fd
+            = openAtRetrying(folder, candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 && lockNew(fd)) {
             *temp = candidate;
             return fd;
@@ -68,10 +84,12 @@ int createTemp(const QByteArray &target, SaveGuard &guard, QByteArray *temp)
             ::close(fd);
         guard.disarm(TempFile);
         if (err != EEXIST && err != EAGAIN) {
+            record.remove();
             errno = err;
             return -1;
         }
     }
+    record.remove();
     errno = EEXIST;
     return -1;
 }
@@ -87,12 +105,13 @@ bool isRefusal(int err)
 // old (the target's state) and keepExactly, a temporary file that cannot
 // take the old file's owner, group and mode gives NeedsInPlace, as does a
 // folder that refuses it.
-Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepExactly,
+Outcome replaceSave(const WalkedPath &target, const struct stat *old, bool keepExactly,
     std::initializer_list<QByteArrayView> chunks, HostError *error)
 {
     SaveGuard guard;
+    SaveRecord record(guard);
     QByteArray temp;
-    const int fd = createTemp(target, guard, &temp);
+    const int fd = createTemp(target, guard, record, &temp);
     if (fd < 0) {
         const int err = errno;
         if (keepExactly && old && isRefusal(err))
@@ -102,25 +121,22 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
     }
     // The lock stays held through this second descriptor until the
     // temporary file is renamed into place or removed, after fd is closed.
-    const FdCloser holder { ::fcntl(fd, F_DUPFD_CLOEXEC, 0) };
-    if (holder.fd < 0) {
+    const Fd holder(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (holder.get() < 0) {
         const int err = errno;
         ::close(fd);
-        ::unlink(temp.constData());
+        ::unlinkat(target.folder.get(), temp.constData(), 0);
         guard.disarm(TempFile);
+        record.remove();
         *error = HostError::fromErrno(err);
         return Outcome::Failed;
     }
-    // Without a record (none can be made, or its folder is not trusted) the
-    // temporary file is still found by the next save of its document.
-    SaveRecord record(guard);
-    record.create(kReplaceKind, target, temp, false);
 
     bool open = true;
     const auto cleanUp = [&] {
         if (open)
             ::close(fd);
-        ::unlink(temp.constData());
+        ::unlinkat(target.folder.get(), temp.constData(), 0);
         guard.disarm(TempFile);
         record.remove();
     };
@@ -160,7 +176,8 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
     // After a successful fsync an interrupted close has still closed the file.
     if (::close(fd) != 0 && errno != EINTR)
         return fail();
-    if (::rename(temp.constData(), target.constData()) != 0) {
+    if (::renameat(target.folder.get(), temp.constData(), target.folder.get(), target.name.constData())
+        != 0) {
         const int err = errno;
         if (keepExactly && old && isRefusal(err)) {
             cleanUp();
@@ -173,8 +190,8 @@ Outcome replaceSave(const QByteArray &target, const struct stat *old, bool keepE
     record.remove();
     // The new file is in place now; making its name durable is best effort,
     // since failing here could not bring the old file back.
-    syncFolder(folderOf(target));
-    sweepLeftovers(target);
+    syncFolderAt(target.folder.get());
+    sweepLeftovers(target.path());
     return Outcome::Done;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace host::posix {
@@ -21,6 +22,7 @@ enum SlotKind : int { SlotFree = 0, SlotClaimed = 1, SlotInPlace = 2 };
 
 struct GuardedPath {
     std::atomic<bool> armed { false };
+    int folder = AT_FDCWD;
     char text[PATH_MAX];
 };
 
@@ -51,7 +53,7 @@ void onEndingSignal(int sig)
     for (const GuardSlot &slot : guardSlots) {
         for (const GuardedPath &file : slot.files) {
             if (file.armed.load())
-                ::unlink(file.text);
+                ::unlinkat(file.folder, file.text, 0);
         }
     }
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
@@ -99,13 +101,14 @@ SaveGuard::~SaveGuard()
         ::raise(deferred);
 }
 
-void SaveGuard::arm(SlotFile which, const QByteArray &path)
+void SaveGuard::arm(SlotFile which, int folder, const QByteArray &name)
 {
-    if (!slot_ || path.size() >= PATH_MAX)
+    if (!slot_ || name.size() >= PATH_MAX)
         return;
     GuardedPath &file = slot_->files[which];
     file.armed.store(false);
-    std::memcpy(file.text, path.constData(), size_t(path.size()) + 1);
+    file.folder = folder;
+    std::memcpy(file.text, name.constData(), size_t(name.size()) + 1);
     file.armed.store(true);
 }
 

@@ -56,14 +56,14 @@ bool copyFile(int from, int to, off_t *copied)
 } // namespace
 
 // Writes the file itself, after copying its old text to a backup.
-HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArrayView> chunks)
+HostError saveInPlace(const WalkedPath &target, std::initializer_list<QByteArrayView> chunks)
 {
     // target has had its links followed: a link found here now was put
     // there since.
-    const int fd = openRetrying(target.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = openAtRetrying(target.folder.get(), target.name, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return HostError::fromErrno(errno == ELOOP ? EACCES : errno);
-    FdCloser closer { fd };
+    const Fd closer(fd);
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return HostError::fromErrno(errno);
@@ -72,37 +72,41 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
 
     // Nothing is written without its safety copy.
     const QByteArray folder = backupsFolder();
-    if (HostError e = makeSaveFolder(folder))
+    Fd backups;
+    if (HostError e = holdSaveFolder(folder, &backups))
         return e;
-    const QByteArray backup = folder + '/' + backupName(target);
+    const QByteArray name = backupName(target.name);
+    const QByteArray backup = folder + '/' + name;
+    const auto removeBackup = [&] { ::unlinkat(backups.get(), name.constData(), 0); };
 
     SaveGuard guard;
     SaveRecord record(guard);
-    if (HostError e = record.create(kInPlaceKind, target, backup, true))
+    if (HostError e = record.create(kInPlaceKind, target.path(), backup, true))
         return e;
 
     // Until the file itself changes, an ending signal removes the backup.
-    guard.arm(TempFile, backup);
+    guard.arm(TempFile, backups.get(), name);
     off_t oldLength = 0;
     {
-        const int copy = openRetrying(backup.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int copy
+            = openAtRetrying(backups.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (copy < 0) {
             const int err = errno;
             record.remove();
             return backupError(folder, err);
         }
-        FdCloser copyCloser { copy };
+        const Fd copyCloser(copy);
         if (!copyFile(fd, copy, &oldLength) || !syncRetrying(copy)) {
             const int err = errno;
-            ::unlink(backup.constData());
+            removeBackup();
             record.remove();
             return backupError(folder, err);
         }
     }
-    syncFolder(folder);
+    syncFolderAt(backups.get());
     if (!record.markWriting()) {
         const int err = errno;
-        ::unlink(backup.constData());
+        removeBackup();
         record.remove();
         return backupError(recordsFolder(), err);
     }
@@ -119,13 +123,13 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
     }
     written = written && ::ftruncate(fd, length) == 0 && syncRetrying(fd);
     if (written) {
-        ::unlink(backup.constData());
+        removeBackup();
         record.remove();
         return HostError::ok();
     }
 
     const HostError failure = HostError::fromErrno(errno);
-    const int restore = openRetrying(backup.constData(), O_RDONLY | O_CLOEXEC);
+    const int restore = openAtRetrying(backups.get(), name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     off_t restored = -1;
     bool putBack = false;
     if (restore >= 0) {
@@ -134,7 +138,7 @@ HostError saveInPlace(const QByteArray &target, std::initializer_list<QByteArray
         ::close(restore);
     }
     if (putBack) {
-        ::unlink(backup.constData());
+        removeBackup();
         record.remove();
         return failure;
     }

@@ -8,11 +8,11 @@
 
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
+#include "host/files/posix/recoveryfolder.h"
 #include "host/files/posix/saving.h"
 #include "host/files/recoverycopy.h"
 
 #include <QDateTime>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <atomic>
@@ -53,8 +53,7 @@ namespace {
 // Where an older start kept them.
 QByteArray legacySaveFolder()
 {
-    return encodeName(
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1String("/Scrivlet"));
+    return xdgFolder("XDG_CACHE_HOME", "/.cache") + "/Scrivlet";
 }
 
 } // namespace
@@ -86,15 +85,17 @@ QByteArray distrustedSaveFolder(QString *why, const QByteArray &base = saveFolde
 } // namespace
 
 // Makes one of the save folders (and the state folder above it) private to
-// this user; one that exists but another user could plant files in is
-// refused rather than used.
-HostError makeSaveFolder(const QByteArray &folder)
+// this user, and holds it; one that exists but another user could plant
+// files in is refused rather than used.
+HostError holdSaveFolder(const QByteArray &folder, Fd *held)
 {
     // The state folder first: nothing is made inside one that is not trusted.
     for (const QByteArray &f : { saveFolder(), folder }) {
-        if (const int err = posix::makeFolders(f, 0700))
+        int err = 0;
+        const QString why = posix::distrustReason(posix::holdFolder(f, true, held, &err));
+        if (err)
             return backupError(f, err);
-        if (const QString why = posix::distrustReason(posix::folderTrust(f)); !why.isEmpty())
+        if (!why.isEmpty())
             return backupError(
                 f, QStringLiteral("Scrivlet does not use that folder: %1.").arg(why), ErrPermissionDenied);
     }
@@ -111,26 +112,30 @@ std::atomic<unsigned> saveCounter { 0 };
 
 SaveRecord::~SaveRecord()
 {
+    // A record kept for the next start stays; the guard no longer names it
+    // once its folder is closed.
+    guard_.disarm(PartialRecord);
+    guard_.disarm(Record);
     if (fd_ >= 0)
         ::close(fd_);
 }
 
 HostError SaveRecord::create(char kind, const QByteArray &target, const QByteArray &other, bool durable)
 {
-    const QByteArray folder = recordsFolder();
-    if (HostError e = makeSaveFolder(folder))
+    const QByteArray folderPath = recordsFolder();
+    if (HostError e = holdSaveFolder(folderPath, &folder_))
         return e;
+    const int folder = folder_.get();
     // Written under a name that recovery only removes, then renamed: a
     // record is whole whenever it has its final name.
     QByteArray partial;
     QByteArray final;
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        const QByteArray name
-            = folder + '/' + QByteArray::number(::getpid()) + '-' + QByteArray::number(saveCounter++);
+        const QByteArray name = QByteArray::number(::getpid()) + '-' + QByteArray::number(saveCounter++);
         partial = name + ".new";
         final = name + ".save";
-        guard_.arm(PartialRecord, partial);
-        fd_ = openRetrying(partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        guard_.arm(PartialRecord, folder, partial);
+        fd_ = openAtRetrying(folder, partial, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ >= 0 && !lockNew(fd_)) {
             ::close(fd_);
             fd_ = -1;
@@ -139,25 +144,37 @@ HostError SaveRecord::create(char kind, const QByteArray &target, const QByteArr
             const int err = errno;
             guard_.disarm(PartialRecord);
             if ((err != EAGAIN && err != EEXIST) || attempt == 100)
-                return backupError(folder, err);
+                return backupError(folderPath, err);
         }
     }
-    guard_.arm(Record, final);
-    if (!write(kRecordHeader + QByteArray(1, kind) + '\0' + target + '\0' + other + '\0')
-        || (durable && !syncRetrying(fd_)) || ::rename(partial.constData(), final.constData()) != 0) {
+    guard_.arm(Record, folder, final);
+    const QByteArray head = kRecordHeader + QByteArray(1, kind) + '\0' + target + '\0';
+    otherAt_ = off_t(head.size());
+    otherSize_ = other.size();
+    if (!write(head + other + '\0') || (durable && !syncRetrying(fd_))
+        || ::renameat(folder, partial.constData(), folder, final.constData()) != 0) {
         const int err = errno ? errno : EIO;
-        ::unlink(partial.constData());
+        ::unlinkat(folder, partial.constData(), 0);
         guard_.disarm(PartialRecord);
         guard_.disarm(Record);
         ::close(fd_);
         fd_ = -1;
-        return backupError(folder, err);
+        return backupError(folderPath, err);
     }
     guard_.disarm(PartialRecord);
-    path_ = final;
+    name_ = final;
     if (durable)
-        syncFolder(folder);
+        syncFolderAt(folder);
     return HostError::ok();
+}
+
+bool SaveRecord::renameOther(const QByteArray &other)
+{
+    // One write of a few bytes in place: the record is whole before and after.
+    if (fd_ >= 0 && other.size() == otherSize_ && writeAll(fd_, other, otherAt_))
+        return true;
+    remove();
+    return false;
 }
 
 bool SaveRecord::markWriting()
@@ -167,10 +184,10 @@ bool SaveRecord::markWriting()
 
 void SaveRecord::remove()
 {
-    if (!path_.isEmpty())
-        ::unlink(path_.constData());
+    if (!name_.isEmpty())
+        ::unlinkat(folder_.get(), name_.constData(), 0);
     guard_.disarm(Record);
-    path_.clear();
+    name_.clear();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -288,28 +305,31 @@ bool isBackupOf(const QByteArray &name, const QByteArray &target)
 
 // --- What ended saves left behind ------------------------------------------
 
-// Removes folder/name when no running save holds it.
-void removeUnheld(const QByteArray &folder, const QByteArray &name)
+// Removes the file named name beside target when no running save holds it;
+// the way to it is walked as a save walks it.
+void removeUnheldBeside(const QByteArray &target, const QByteArray &name)
 {
-    const QByteArray path = folder + '/' + name;
-    const int fd = takeUnheld(path, O_RDONLY);
+    WalkedPath walked;
+    if (walkPath(target, 0, &walked) != 0)
+        return;
+    const int fd = takeUnheldAt(walked.folder.get(), name, O_RDONLY);
     if (fd < 0)
         return;
-    ::unlink(path.constData());
+    ::unlinkat(walked.folder.get(), name.constData(), 0);
     ::close(fd);
 }
 
+void actOnRecords(const QByteArray &base, const QByteArray &movedTo, QList<InterruptedSave> &interrupted,
+    const QByteArray &onlyTarget);
+
 } // namespace
 
-// Removes the temporary files of target's that ended saves left beside it.
+// A file of the temporary's form that no record names may be the user's
+// own, so only what a record names is removed.
 void sweepLeftovers(const QByteArray &target)
 {
-    const QByteArray folder = folderOf(target);
-    const QByteArray stem = tempStem(target);
-    const QList<QByteArray> names
-        = posix::namesIn(folder, [&](const QByteArray &name) { return isTempOf(name, stem); });
-    for (const QByteArray &name : names)
-        removeUnheld(folder, name);
+    QList<InterruptedSave> none;
+    actOnRecords(saveFolder(), {}, none, target);
 }
 
 namespace {
@@ -337,37 +357,45 @@ bool isSound(const ParsedRecord &record, const QByteArray &backups)
         && sameFolder(folderOf(record.other), backups);
 }
 
-bool isOwnPlainFile(const QByteArray &path)
+bool isOwnPlainFile(int folder, const QByteArray &name)
 {
     struct stat st;
-    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    return folder >= 0 && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-// Acts on the records under base, whose backups are in base's backups
-// folder; the backups of saves that did not finish end up in movedTo when
-// given (and it can take them), else stay where they are.
-void recoverFrom(const QByteArray &base, const QByteArray &movedTo, QList<InterruptedSave> &interrupted)
+// Acts on the records under base of saves that have ended, whose backups
+// are in base's backups folder; the backups of saves that did not finish
+// end up in movedTo when given (and it can take them), else stay where they
+// are. With onlyTarget, only the records of replacing saves of that file
+// are acted on, and the others left for the start.
+void actOnRecords(const QByteArray &base, const QByteArray &movedTo, QList<InterruptedSave> &interrupted,
+    const QByteArray &onlyTarget)
 {
     // Records in a folder others could write prove nothing.
     QString why;
-    if (!distrustedSaveFolder(&why, base).isEmpty())
+    Fd records;
+    if (!distrustedSaveFolder(&why, base).isEmpty()
+        || posix::holdFolder(recordsFolder(base), false, &records) != FolderTrust::Trusted)
         return;
-    const QByteArray folder = recordsFolder(base);
-    QList<QByteArray> names = posix::namesIn(
+    Fd backups;
+    posix::holdFolder(backupsFolder(base), false, &backups);
+    const int folder = records.get();
+    QList<QByteArray> names = posix::namesInFolder(
         folder, [](const QByteArray &name) { return name.endsWith(".save") || name.endsWith(".new"); });
     std::sort(names.begin(), names.end());
 
     for (const QByteArray &name : std::as_const(names)) {
-        const QByteArray path = folder + '/' + name;
         // Its lock taken: the save that made it has ended.
-        const int fd = takeUnheld(path, O_RDWR);
+        const int fd = takeUnheldAt(folder, name, O_RDWR);
         if (fd < 0)
             continue;
-        FdCloser closer { fd };
+        const Fd closer(fd);
         // A record still being written when its process ended names nothing
         // that the save had touched.
         if (name.endsWith(".new")) {
-            ::unlink(path.constData());
+            if (onlyTarget.isEmpty())
+                ::unlinkat(folder, name.constData(), 0);
             continue;
         }
         struct stat st;
@@ -378,32 +406,36 @@ void recoverFrom(const QByteArray &base, const QByteArray &movedTo, QList<Interr
             if (::pread(fd, bytes.data(), size_t(bytes.size()), 0) != ssize_t(bytes.size()))
                 bytes.clear();
         }
-        if (!parseRecord(bytes, &record) || !isSound(record, backupsFolder(base))) {
+        const bool parsed = parseRecord(bytes, &record);
+        if (!onlyTarget.isEmpty() && (!parsed || record.kind != kReplaceKind || record.target != onlyTarget))
+            continue;
+        if (!parsed || !isSound(record, backupsFolder(base))) {
             // Kept for whoever wants to look, and not taken again.
-            ::rename(path.constData(), (path + ".damaged").constData());
+            ::renameat(folder, name.constData(), folder, (name + ".damaged").constData());
             continue;
         }
         if (record.kind == kReplaceKind) {
-            removeUnheld(folderOf(record.target), nameOf(record.other));
-            sweepLeftovers(record.target);
+            removeUnheldBeside(record.target, nameOf(record.other));
         } else {
-            QByteArray backup = backupsFolder(base) + '/' + nameOf(record.other);
-            const bool kept = isOwnPlainFile(backup);
-            if (record.writing && kept && !movedTo.isEmpty() && !makeSaveFolder(movedTo).failed()) {
-                const QByteArray moved = movedTo + '/' + nameOf(backup);
+            const QByteArray backupName = nameOf(record.other);
+            QByteArray backup = backupsFolder(base) + '/' + backupName;
+            const bool kept = isOwnPlainFile(backups.get(), backupName);
+            Fd moved;
+            if (record.writing && kept && !movedTo.isEmpty()
+                && !holdSaveFolder(movedTo, &moved).failed()
                 // Never over a file of that name: the backup stays put then.
-                if (::link(backup.constData(), moved.constData()) == 0) {
-                    syncFolder(movedTo);
-                    ::unlink(backup.constData());
-                    backup = moved;
-                }
+                && ::linkat(backups.get(), backupName.constData(), moved.get(), backupName.constData(), 0)
+                    == 0) {
+                syncFolderAt(moved.get());
+                ::unlinkat(backups.get(), backupName.constData(), 0);
+                backup = movedTo + '/' + backupName;
             }
             if (record.writing && kept)
                 interrupted.append({ decodeName(record.target), decodeName(backup) });
             else if (kept)
-                ::unlink(backup.constData()); // the file was never touched
+                ::unlinkat(backups.get(), backupName.constData(), 0); // the file was never touched
         }
-        ::unlink(path.constData());
+        ::unlinkat(folder, name.constData(), 0);
     }
 }
 
@@ -413,11 +445,11 @@ void recoverFrom(const QByteArray &base, const QByteArray &movedTo, QList<Interr
 
 namespace host {
 
+using posix::actOnRecords;
 using posix::backupsFolder;
 using posix::distrustedSaveFolder;
 using posix::legacySaveFolder;
 using posix::recordsFolder;
-using posix::recoverFrom;
 using posix::saveFolder;
 
 QString saveRecordsFolder()
@@ -440,11 +472,11 @@ DistrustedFolder distrustedSaveFolder()
 QList<InterruptedSave> recoverInterruptedSaves()
 {
     QList<InterruptedSave> interrupted;
-    recoverFrom(saveFolder(), {}, interrupted);
+    actOnRecords(saveFolder(), {}, interrupted, {});
     // What an older start left in the cache folder, under the same checks;
     // the backups that are kept move to where a cache cleaner cannot reach them.
     if (const QByteArray legacy = legacySaveFolder(); legacy != saveFolder())
-        recoverFrom(legacy, backupsFolder(), interrupted);
+        actOnRecords(legacy, backupsFolder(), interrupted, {});
     return interrupted;
 }
 

@@ -1,9 +1,11 @@
 #include "host/files/settingsstore.h"
 
 #include "host/files/documentfile.h"
+#include "host/files/drives.h"
 #include "host/files/iniformat.h"
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
+#include "host/files/posix/recoveryfolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
@@ -68,9 +69,12 @@ HostError distrustError(const QString &folder, const QString &why)
 // goes, so a folder that is not this user's alone is not used.
 HostError makeFolder(const QString &folder)
 {
-    if (const int err = posix::makeFolders(encodeName(folder), 0700))
+    posix::Fd held;
+    int err = 0;
+    const QString why = posix::distrustReason(posix::holdFolder(encodeName(folder), true, &held, &err));
+    if (err)
         return errnoError(err);
-    if (const QString why = folderDistrust(folder); !why.isEmpty())
+    if (!why.isEmpty())
         return distrustError(folder, why);
     return HostError::ok();
 }
@@ -187,14 +191,15 @@ struct SettingsStore::Cache {
 };
 
 SettingsStore::SettingsStore(const QString &appName)
-    : path_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + appName + u'/'
-        + appName + QLatin1String(".ini"))
+    : path_(decodeName(posix::xdgFolder("XDG_CONFIG_HOME", "/.config")) + u'/' + appName + u'/' + appName
+        + QLatin1String(".ini"))
     , cache_(std::make_shared<Cache>())
 {
 }
 
+// Absolute from the start, so that a later change of folder does not move it.
 SettingsStore::SettingsStore(ExplicitPath, const QString &filePath)
-    : path_(filePath)
+    : path_(filePath.startsWith(u'/') ? filePath : currentFolder() + u'/' + filePath)
     , cache_(std::make_shared<Cache>())
 {
 }
