@@ -293,7 +293,9 @@ HostError readDocument(const QString &path, const TextCodec &codec, TextSink &si
         sample.truncate(std::max<ssize_t>(got, 0));
         other = &TextCodec::fallbackFor(sample);
     }
-    const HostError again = readIn(file, *other, sink, size + size / 8, 0);
+    // Sized as the file: Western text grows little in UTF-8, and the
+    // document is made with room to spare.
+    const HostError again = readIn(file, *other, sink, size, 0);
     if (again)
         return again.number == ErrNotText ? notTextIn(codec, other, again) : again;
     if (used)
