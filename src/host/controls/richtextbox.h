@@ -2,9 +2,9 @@
 // colours per range and a background colour, over QScintilla.
 //
 // Positions and lengths count UTF-16 code units, with each CR LF line break
-// counting two, as the callers expect. The document is kept as UTF-8 with
-// CR LF line breaks; the UTF-16 line index keeps every position conversion
-// local to one line.
+// counting two and a lone CR or LF one, as the callers expect. The document
+// is kept as UTF-8 with the line breaks and stray bytes its file had; the
+// UTF-16 line index keeps every position conversion local to one line.
 //
 // The members are defined by job: richtextbox.cpp the widget (setup, keys,
 // the public API, QScintilla's overrides), surfacepositions.cpp the UTF-16

@@ -19,12 +19,14 @@ constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
 
 // Opens and reads the whole file. Failures to open (missing file, folder,
 // refused permission) come back with their own numbers; a file that opens
-// but is not text in the code page gives ErrNotText, one too large to hold
-// ErrTooLarge. On success *utf8 holds the text as UTF-8 with CR LF breaks.
-// A file that starts with a UTF-16 byte order mark and reads as UTF-16 text
-// (utf16ToEditor) is taken as that, whatever codec is. A file that is not
-// text in codec is tried in fallback, where given, and taken when it reads
-// there as text without control characters. *used tells which codec read it.
+// but is not text (a NUL) gives ErrNotText, naming what was tried, one too
+// large to hold ErrTooLarge. On success *utf8 holds the text as UTF-8, its
+// line breaks and stray bytes as the file has them. A file that starts with
+// a UTF-16 byte order mark and reads as UTF-16 text (utf16ToEditor) is taken
+// as that, whatever codec is; a UTF-8 one is read from after its mark. A
+// file that is not text in codec is read again in fallback, where given
+// (for TextCodec::legacy(), in the code page guessed for the file).
+// *used tells which codec read it, with its mark.
 HostError readDocumentBytes(const QString &path, const TextCodec &codec, QByteArray *utf8,
     const TextCodec *fallback = nullptr, const TextCodec **used = nullptr);
 
