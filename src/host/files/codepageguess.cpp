@@ -326,10 +326,10 @@ bool isAsciiTextByte(uchar b)
 
 } // namespace
 
-bool plausibleUtf16(QByteArrayView afterMark, bool littleEndian)
+Utf16Reading readUtf16(QByteArrayView afterMark, bool littleEndian)
 {
     if (afterMark.size() % 2 != 0)
-        return false;
+        return {};
     const qsizetype units = afterMark.size() / 2;
     const auto unitAt = [&](qsizetype i, uchar *low, uchar *high) {
         *low = uchar(afterMark[2 * i + (littleEndian ? 0 : 1)]);
@@ -344,21 +344,21 @@ bool plausibleUtf16(QByteArrayView afterMark, bool littleEndian)
         uchar low, high;
         char32_t c = unitAt(i, &low, &high);
         if (QChar::isLowSurrogate(c))
-            return false;
+            return {};
         if (QChar::isHighSurrogate(c)) {
             uchar nextLow, nextHigh;
             if (i + 1 == units)
-                return false;
+                return {};
             const char16_t next = unitAt(++i, &nextLow, &nextHigh);
             if (!QChar::isLowSurrogate(next))
-                return false;
+                return {};
             c = QChar::surrogateToUcs4(char16_t(c), next);
         }
         if (isStrayControl(c))
-            return false;
+            return {};
         const QChar::Category category = QChar::category(c);
         if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
-            return false;
+            return {};
         latin1 += c < 0x100;
         asciiPairs += c < 0x10000 && isAsciiTextByte(low) && isAsciiTextByte(high);
         if (c >= 0x80) {
@@ -373,13 +373,19 @@ bool plausibleUtf16(QByteArrayView afterMark, bool littleEndian)
     // units below U+0100; windows-1252 text read two bytes at a time has none,
     // as it holds no NUL.
     if (latin1 * 4 >= units)
-        return true;
+        return { true, true };
     // Other text keeps to one script; windows-1252 text read two bytes at a
     // time keeps to Han too, but with both bytes of almost every unit ASCII.
     qsizetype top = 0;
     for (const qsizetype n : perScript)
         top = std::max(top, n);
-    return inScripts > 0 && top * 4 >= inScripts * 3 && asciiPairs * 4 < units * 3;
+    return { true, inScripts > 0 && top * 4 >= inScripts * 3 && asciiPairs * 4 < units * 3 };
+}
+
+bool plausibleUtf16(QByteArrayView afterMark, bool littleEndian)
+{
+    const Utf16Reading reading = readUtf16(afterMark, littleEndian);
+    return reading.text && reading.plausible;
 }
 
 } // namespace host

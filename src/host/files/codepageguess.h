@@ -23,4 +23,13 @@ QByteArray guessCodePage(QByteArrayView bytes);
 // and code units that look like text rather than 8-bit bytes paired up.
 bool plausibleUtf16(QByteArrayView afterMark, bool littleEndian);
 
+// The two halves of that test, from one pass over the bytes: text, the
+// strict checks alone; plausible, the look of UTF-16 rather than 8-bit text
+// (which matters only where a code page could read the bytes too).
+struct Utf16Reading {
+    bool text = false;
+    bool plausible = false;
+};
+Utf16Reading readUtf16(QByteArrayView afterMark, bool littleEndian);
+
 } // namespace host

@@ -28,14 +28,6 @@ bool systemIsUtf8()
 
 const TextCodec *systemOverride = nullptr;
 
-// The controls that UTF-16 text does not hold: all but TAB, CR, LF and FF,
-// the C1 ones and DEL included. A file that only starts like UTF-16 holds
-// them where its bytes pair up into characters at random.
-bool isStrayControl(char16_t u)
-{
-    return (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != u'\f') || (u >= 0x7F && u <= 0x9F);
-}
-
 constexpr char kUtf16LeMark[] = "\xFF\xFE";
 constexpr char kUtf16BeMark[] = "\xFE\xFF";
 
@@ -233,33 +225,16 @@ HostError utf16ToEditor(QByteArrayView bytes, QByteArray *utf8, const TextCodec 
     if (!marked || bytes.size() % 2 != 0)
         return notUtf16();
     const bool little = marked == &TextCodec::utf16Le();
+    // Bytes without a NUL read in a code page too: there they must also
+    // look like UTF-16 text rather than 8-bit text paired up.
+    const Utf16Reading reading = readUtf16(bytes.sliced(2), little);
+    if (!reading.text || (!reading.plausible && !bytes.contains('\0')))
+        return notUtf16();
     const auto *p = reinterpret_cast<const uchar *>(bytes.data()) + 2;
     QString text((bytes.size() - 2) / 2, Qt::Uninitialized);
     QChar *const units = text.data();
     for (qsizetype i = 0; i < text.size(); ++i, p += 2)
         units[i] = QChar(little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = units[i].unicode();
-        if (QChar::isHighSurrogate(u)) {
-            if (i + 1 == text.size() || !units[i + 1].isLowSurrogate())
-                return notUtf16();
-            ++i;
-        } else if (QChar::isLowSurrogate(u) || isStrayControl(u)) {
-            return notUtf16();
-        }
-    }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar::Category category = QChar::category(units[i].isHighSurrogate() && i + 1 < text.size()
-                ? QChar::surrogateToUcs4(units[i], units[i + 1])
-                : char32_t(units[i].unicode()));
-        if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
-            return notUtf16();
-        i += units[i].isHighSurrogate();
-    }
-    // Bytes without a NUL read in a code page too: there they must also
-    // look like UTF-16 text rather than 8-bit text paired up.
-    if (!bytes.contains('\0') && !plausibleUtf16(bytes.sliced(2), little))
-        return notUtf16();
     *utf8 = text.toUtf8();
     *codec = marked;
     return HostError::ok();
