@@ -98,6 +98,29 @@ std::unique_ptr<PendingText> RichTextBox::NewPendingText()
     return std::make_unique<PendingText>(*this);
 }
 
+// A new text is no undo step and is where the document was saved; the
+// engine's notices come back once it is in.
+void RichTextBox::startHistory(bool readOnly)
+{
+    sci(SCI_EMPTYUNDOBUFFER);
+    sci(SCI_SETUNDOCOLLECTION, 1);
+    sci(SCI_SETSAVEPOINT);
+    sci(SCI_SETMODEVENTMASK, kModEvents);
+    if (readOnly)
+        sci(SCI_SETREADONLY, 1);
+}
+
+// What typing and Ctrl+Z go on from once a whole text has replaced the old.
+void RichTextBox::textReplaced(std::uint32_t colour, bool same)
+{
+    loading_ = false;
+    typingColor_ = colour;
+    hasExplicitColor_ = false;
+    lastWasUndo_ = false;
+    if (!same)
+        changePending_ = true;
+}
+
 HostError RichTextBox::ShowPendingText(PendingText &text)
 {
     if (!text.document_) {
@@ -123,12 +146,7 @@ HostError RichTextBox::ShowPendingText(PendingText &text)
     sci(SCI_SETCODEPAGE, SC_CP_UTF8);
     SetLineBreakStyle(text.lineBreak_.value_or(LineBreak::CrLf));
     utf16Index_ = text.ascii_ ? Utf16Index::Ascii : Utf16Index::None;
-    sci(SCI_EMPTYUNDOBUFFER);
-    sci(SCI_SETUNDOCOLLECTION, 1);
-    sci(SCI_SETSAVEPOINT);
-    sci(SCI_SETMODEVENTMASK, kModEvents);
-    if (readOnly)
-        sci(SCI_SETREADONLY, 1);
+    startHistory(readOnly);
     if (isSignalConnected(QMetaMethod::fromSignal(&RichTextBox::BytesLoaded))) {
         // The engine's own bytes, not a second copy of a text that may be large.
         const QByteArrayView loaded = TextBytes();
@@ -144,12 +162,7 @@ HostError RichTextBox::ShowPendingText(PendingText &text)
     }
     sci(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(old));
     text.letGo();
-    loading_ = false;
-    typingColor_ = colour;
-    hasExplicitColor_ = false;
-    lastWasUndo_ = false;
-    if (!same)
-        changePending_ = true;
+    textReplaced(colour, same);
     return HostError::ok();
 }
 
@@ -181,21 +194,11 @@ void RichTextBox::loadBytes(const QByteArray &utf8)
         sci(SCI_ALLOCATE, withSlack(utf8.size()));
         sci(SCI_APPENDTEXT, std::uintptr_t(utf8.size()), reinterpret_cast<std::intptr_t>(utf8.constData()));
     }
-    sci(SCI_EMPTYUNDOBUFFER);
-    sci(SCI_SETUNDOCOLLECTION, 1);
-    sci(SCI_SETSAVEPOINT);
-    sci(SCI_SETMODEVENTMASK, kModEvents);
-    if (readOnly)
-        sci(SCI_SETREADONLY, 1);
+    startHistory(readOnly);
     emit BytesLoaded(utf8);
     paintRange(0, utf8.size(), colour);
     sci(SCI_SETEMPTYSELECTION, 0);
-    loading_ = false;
-    typingColor_ = colour;
-    hasExplicitColor_ = false;
-    lastWasUndo_ = false;
-    if (!same)
-        changePending_ = true;
+    textReplaced(colour, same);
     if (tell)
         tellWholeText(TextBytes(), true);
 }

@@ -196,6 +196,8 @@ private:
     std::uint32_t colourNextTo(std::int64_t pos, std::int64_t after) const;
     std::uint32_t typingColour() const;
     void loadBytes(const QByteArray &utf8);
+    void startHistory(bool readOnly);
+    void textReplaced(std::uint32_t colour, bool same);
 
     Placement place_;
     ControlFont font_;
