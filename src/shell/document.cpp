@@ -7,14 +7,11 @@
 #include "host/dialogs/hostui.h"
 #include "host/files/documentfile.h"
 #include "host/files/linebreaks.h"
-#include "host/files/names.h"
 #include "host/files/settingsstore.h"
 #include "host/files/textcodec.h"
 #include "host/system/busypointer.h"
 
 #include <QLineEdit>
-#include <QMimeData>
-#include <QUrl>
 
 namespace shell {
 
@@ -267,20 +264,6 @@ void ReportInterruptedSaves()
                    "The text from before that save is kept in '%2'.")
                    .arg(s.file, s.backup),
             MsgButtons::OkOnly, MsgIcon::Exclamation);
-}
-
-QString DroppedFile(const QMimeData *mime)
-{
-    if (!mime || !mime->hasUrls())
-        return {};
-    for (const QUrl &url : mime->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        // The path's own bytes, as the command line takes them, also where
-        // they are not UTF-8.
-        return host::decodeName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-    }
-    return {};
 }
 
 void OpenDroppedFile(FrmSdi &w, const QString &path)

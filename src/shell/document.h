@@ -4,8 +4,6 @@
 
 #include <QString>
 
-class QMimeData;
-
 namespace host {
 class TextCodec;
 }
@@ -49,9 +47,6 @@ bool MayReplaceText(FrmSdi &w);
 // it was answered Cancel.
 void NewCommand(FrmSdi &w);
 void OpenCommand(FrmSdi &w);
-// The first local file a drop names, its path made from the URL's own
-// bytes; empty when it names none.
-QString DroppedFile(const QMimeData *mime);
 // A dropped file: the save question, then it is read and noted as a recent
 // file, as Open does; Cancel, or a Yes whose save did not happen, changes
 // nothing.

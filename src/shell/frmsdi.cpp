@@ -10,6 +10,7 @@
 #include "host/controls/units.h"
 #include "host/dialogs/hostui.h"
 #include "host/files/names.h"
+#include "host/system/droppedfile.h"
 #include "host/system/screenfonts.h"
 
 #include <QCloseEvent>
@@ -259,19 +260,19 @@ void FrmSdi::changeEvent(QEvent *event)
 // of anything else is the editor's (text) or nothing.
 void FrmSdi::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!DroppedFile(event->mimeData()).isEmpty())
+    if (!host::DroppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void FrmSdi::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!DroppedFile(event->mimeData()).isEmpty())
+    if (!host::DroppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void FrmSdi::dropEvent(QDropEvent *event)
 {
-    const QString path = DroppedFile(event->mimeData());
+    const QString path = host::DroppedFile(event->mimeData());
     if (path.isEmpty())
         return;
     event->acceptProposedAction();

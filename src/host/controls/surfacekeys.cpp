@@ -2,6 +2,7 @@
 // itself, and its context menu.
 #include "host/controls/richtextbox.h"
 #include "host/controls/surfaceinternals.h"
+#include "host/system/droppedfile.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -10,10 +11,6 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
-#include <QUrl>
-
-#include <algorithm>
 
 namespace host {
 
@@ -181,19 +178,9 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
     tellCaret();
 }
 
-namespace {
-bool namesLocalFiles(const QMimeData *mime)
-{
-    if (!mime || !mime->hasUrls())
-        return false;
-    const QList<QUrl> urls = mime->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
-}
-} // namespace
-
 void RichTextBox::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (namesLocalFiles(event->mimeData()))
+    if (!DroppedFile(event->mimeData()).isEmpty())
         event->ignore();
     else
         QsciScintilla::dragEnterEvent(event);
@@ -201,7 +188,7 @@ void RichTextBox::dragEnterEvent(QDragEnterEvent *event)
 
 void RichTextBox::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (namesLocalFiles(event->mimeData()))
+    if (!DroppedFile(event->mimeData()).isEmpty())
         event->ignore();
     else
         QsciScintilla::dragMoveEvent(event);
@@ -209,7 +196,7 @@ void RichTextBox::dragMoveEvent(QDragMoveEvent *event)
 
 void RichTextBox::dropEvent(QDropEvent *event)
 {
-    if (namesLocalFiles(event->mimeData()))
+    if (!DroppedFile(event->mimeData()).isEmpty())
         event->ignore();
     else
         QsciScintilla::dropEvent(event);
