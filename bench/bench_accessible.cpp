@@ -8,10 +8,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QKeyEvent>
-
-#include <algorithm>
-#include <vector>
 
 using namespace bench;
 
@@ -29,34 +25,16 @@ void bridge(QAccessibleEvent *event)
         Q_UNUSED(iface->role());
 }
 
-// One typed character at the end of the text, shown: the median of keys.
-// With `reader`, what a screen reader asks after each key as well.
-double typeAtEnd(host::RichTextBox &box, bool reader, int keys = 21)
+// What a screen reader asks after each key: the caret's line and the
+// character before it; the count of what it heard, so none of it is idle.
+qsizetype heard = 0;
+void askAsAReader(host::RichTextBox &box)
 {
-    box.SetSelStart(box.TextLength());
-    show(box);
     QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(&box)->textInterface();
-    std::vector<double> times;
-    qsizetype heard = 0;
-    for (int i = 0; i < keys; ++i) {
-        times.push_back(bestOf(1, [&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QCoreApplication::sendEvent(&box, &press);
-            QCoreApplication::sendEvent(&box, &release);
-            show(box);
-            if (reader) {
-                int start = 0, end = 0;
-                const int caret = text->cursorPosition();
-                heard += text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end).size();
-                heard += text->textBeforeOffset(caret, QAccessible::CharBoundary, &start, &end).size();
-            }
-        }));
-    }
-    if (reader && heard == 0)
-        std::exit(1);
-    std::nth_element(times.begin(), times.begin() + keys / 2, times.end());
-    return times[keys / 2];
+    int start = 0, end = 0;
+    const int caret = text->cursorPosition();
+    heard += text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end).size();
+    heard += text->textBeforeOffset(caret, QAccessible::CharBoundary, &start, &end).size();
 }
 
 } // namespace
@@ -73,10 +51,12 @@ int main(int argc, char **argv)
     box.SetTextBytes(documentText(50 * kMB));
     show(box);
 
-    const double plain = typeAtEnd(box, false);
+    const double plain = typeAtEnd(box);
     QAccessible::installUpdateHandler(bridge);
     QAccessible::setActive(true);
-    const double listened = typeAtEnd(box, true);
+    const double listened = typeAtEnd(box, 21, [&box] { askAsAReader(box); });
+    if (heard == 0)
+        return 1;
     QAccessible::setActive(false);
     QAccessible::installUpdateHandler(nullptr);
     report("type_at_end_50MB_accessible", listened, "ms", "type_at_end_50MB", plain);

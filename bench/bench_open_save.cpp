@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -212,25 +211,6 @@ int peakChild(const QString &path)
     return 0;
 }
 
-// One typed character at the end of the text, shown: the median of keys.
-double typeAtEnd(host::RichTextBox &box, int keys = 21)
-{
-    box.SetSelStart(box.TextLength());
-    show(box);
-    std::vector<double> times;
-    for (int i = 0; i < keys; ++i) {
-        times.push_back(bestOf(1, [&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QCoreApplication::sendEvent(&box, &press);
-            QCoreApplication::sendEvent(&box, &release);
-            show(box);
-        }));
-    }
-    std::nth_element(times.begin(), times.begin() + keys / 2, times.end());
-    return times[keys / 2];
-}
-
 void openAndSave(
     const QString &folder, const QByteArray &label, qint64 size, host::RichTextBox &box, double openLimit = 0)
 {
@@ -268,7 +248,7 @@ void openAndSave(
         ::unlink(linked.constData());
         report("save_in_place_" + label, inPlace, "ms", "raw_write", rawSave);
     }
-    report("type_at_end_" + label, typeAtEnd(box), "ms", "raw_read", raw);
+    report("type_at_end_" + label, bench::typeAtEnd(box), "ms", "raw_read", raw);
 }
 
 } // namespace
@@ -384,7 +364,7 @@ int main(int argc, char **argv)
         }
         report("open_10MB_line", open, "ms", "raw_read", raw);
         report("first_paint_10MB_line", paint, "ms", "raw_read", raw);
-        report("type_at_end_10MB_line", typeAtEnd(box, 1), "ms", "raw_read", raw);
+        report("type_at_end_10MB_line", bench::typeAtEnd(box, 1), "ms", "raw_read", raw);
     }
     return 0;
 }

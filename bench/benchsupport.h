@@ -8,11 +8,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 namespace bench {
 
@@ -77,6 +79,28 @@ inline void show(host::RichTextBox &box)
 {
     box.repaint();
     QCoreApplication::processEvents();
+}
+
+// One typed character at the end of the text, shown, then afterEachKey
+// (what a screen reader asks, say): the median of keys, in ms.
+inline double typeAtEnd(host::RichTextBox &box, int keys = 21, const std::function<void()> &afterEachKey = {})
+{
+    box.SetSelStart(box.TextLength());
+    show(box);
+    std::vector<double> times;
+    for (int i = 0; i < keys; ++i) {
+        times.push_back(bestOf(1, [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QCoreApplication::sendEvent(&box, &press);
+            QCoreApplication::sendEvent(&box, &release);
+            show(box);
+            if (afterEachKey)
+                afterEachKey();
+        }));
+    }
+    std::nth_element(times.begin(), times.begin() + keys / 2, times.end());
+    return times[keys / 2];
 }
 
 inline void report(
