@@ -48,6 +48,10 @@ RichTextBox::RichTextBox(QWidget *parent, double verticalUnit)
     setAutoIndent(false);
     setCaretLineVisible(false);
     setIndentationGuides(false);
+    // QScintilla shows annotations by default, and the engine then measures
+    // every line's annotation whenever a document is attached: a few ms on a
+    // large file, for a feature the surface never uses.
+    sci(SCI_ANNOTATIONSETVISIBLE, ANNOTATION_HIDDEN);
     for (int m = 0; m < 5; ++m)
         setMarginWidth(m, 0);
     sci(SCI_SETMARGINLEFT, 0, 2);
