@@ -1,5 +1,6 @@
-// Opening and saving documents through the editing surface, against plain
-// reads and writes of the same bytes. Run with QT_QPA_PLATFORM=offscreen.
+// Opening and saving documents in the real window, as File Open and Save do
+// it, against plain reads and writes of the same bytes. Run with
+// QT_QPA_PLATFORM=offscreen.
 //
 //   bench_open_save              all figures
 //   bench_open_save --peak PATH  (internal) opens PATH, prints VmHWM before and after
@@ -9,6 +10,8 @@
 #include "host/files/documentfile.h"
 #include "host/files/linebreaks.h"
 #include "host/files/textcodec.h"
+#include "shell/document.h"
+#include "shell/frmsdi.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -147,83 +150,56 @@ double bareOpen(const QString &path)
     });
 }
 
-// What opening a document does: read and convert it into the engine beside
-// the shown text, then show it.
-const host::TextCodec &openInto(host::RichTextBox &box, const QString &path)
+// What File Open does once a name is chosen: the window reads the file
+// beside the shown text, then shows it. The code page it was read in.
+const host::TextCodec &openInto(shell::FrmSdi &w, const QString &path)
 {
-    const std::unique_ptr<host::PendingText> text = box.NewPendingText();
-    const host::TextCodec *used = &host::TextCodec::system();
-    const host::HostError e
-        = host::readDocument(path, host::TextCodec::system(), *text, host::TextCodec::fallback(), &used);
-    if (e.failed()) {
-        std::fprintf(stderr, "open failed: %s\n", qPrintable(e.description));
+    shell::ReadDocumentFile(w, path);
+    if (w.Caption() != shell::TitlePrefix + path) {
+        std::fprintf(stderr, "the window did not open %s\n", qPrintable(path));
         std::exit(1);
     }
-    if (box.ShowPendingText(*text).failed()) {
-        std::fprintf(stderr, "cannot show %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    return *used;
+    return w.state.DocumentCodec ? *w.state.DocumentCodec : host::TextCodec::system();
 }
 
-// Opening a file against reading it, best of three each.
-void openFigure(host::RichTextBox &box, const QString &path, const QByteArray &name, double limit)
+// Opening a file and painting it against reading it, best of three each.
+double openTime(shell::FrmSdi &w, const QString &path)
+{
+    return bestOf(3, [&] {
+        openInto(w, path);
+        show(*w.txtNote);
+    });
+}
+
+void openFigure(shell::FrmSdi &w, const QString &path, const QByteArray &name, double limit)
 {
     const double raw = bestOf(3, [&] { rawRead(path); });
-    const double open = bestOf(3, [&] {
-        openInto(box, path);
-        show(box);
-    });
-    reportAgainst(name, open, "ms", "raw_read", raw, limit);
+    reportAgainst(name, openTime(w, path), "ms", "raw_read", raw, limit);
 }
 
-// A save without edits as the window makes it (WriteDocumentFile): the mark
-// of the codec the file was read in, the text in it, and a line break only
-// where the text ends without one.
-host::HostError saveUnedited(const host::RichTextBox &box, const host::TextCodec &codec, const QString &path)
-{
-    QByteArrayView body = box.TextBytes();
-    QByteArray converted;
-    if (!codec.isUtf8()) {
-        bool lossy = false;
-        converted = codec.fromEditor(body, &lossy);
-        body = converted;
-    }
-    QByteArray lineBreak;
-    if (!body.isEmpty() && !host::endsWithLineBreak(box.TextBytes())) {
-        bool lossy = false;
-        lineBreak = codec.fromEditor(host::lineBreakBytes(box.LineBreakStyle()), &lossy);
-    }
-    return host::writeDocumentFile(path, { codec.byteOrderMark(), body, lineBreak });
-}
-
-// The child process: open one file as the editor does, report the peak.
+// The child process: open one file in the window, report the peak.
 int peakChild(const QString &path)
 {
-    host::RichTextBox box;
-    box.resize(kWindowWidth, kWindowHeight);
-    box.show();
-    show(box);
+    shell::FrmSdi w;
+    w.show();
+    show(*w.txtNote);
     const qint64 before = statusBytes("VmHWM");
-    openInto(box, path);
-    show(box);
+    openInto(w, path);
+    show(*w.txtNote);
     std::printf("%lld %lld\n", before, statusBytes("VmHWM"));
     return 0;
 }
 
+// Opening a document and saving it: a small one against showing it in a
+// bare widget, a large one against reading it.
 void openAndSave(
-    const QString &folder, const QByteArray &label, qint64 size, host::RichTextBox &box, double openLimit = 0)
+    const QString &folder, const QByteArray &label, qint64 size, shell::FrmSdi &w, double openLimit = 0)
 {
     const QString path = folder + QStringLiteral("/doc_%1.txt").arg(QLatin1String(label));
     writeFile(path, documentText(size));
 
     const double raw = bestOf(3, [&] { rawRead(path); });
-    const double open = bestOf(3, [&] {
-        openInto(box, path);
-        show(box);
-    });
-    // A small file is measured against showing it at all, a large one
-    // against reading it.
+    const double open = openTime(w, path);
     if (size <= kMB)
         report("open_" + label, open, "ms", "bare_qscintilla_open", bareOpen(path));
     else if (openLimit > 0)
@@ -231,6 +207,8 @@ void openAndSave(
     else
         report("open_" + label, open, "ms", "raw_read", raw);
 
+    // The writes underneath a save, with the old CR LF tail.
+    const host::RichTextBox &box = *w.txtNote;
     const QString out = folder + QStringLiteral("/saved_%1.txt").arg(QLatin1String(label));
     const double rawSave = bestOf(3, [&] { rawWrite(out, box.TextBytes()); });
     const double save = bestOf(3, [&] {
@@ -248,7 +226,9 @@ void openAndSave(
         ::unlink(linked.constData());
         report("save_in_place_" + label, inPlace, "ms", "raw_write", rawSave);
     }
-    report("type_at_end_" + label, bench::typeAtEnd(box), "ms", "raw_read", raw);
+    report("type_at_end_" + label, bench::typeAtEnd(*w.txtNote), "ms", "raw_read", raw);
+    // Typed keys are edits: the next open must not ask about them.
+    w.state.Modified = false;
 }
 
 } // namespace
@@ -265,31 +245,31 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    // Save records and the backups of saves in place go to folders of the
-    // run's own, not the user's.
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.path() + QStringLiteral("/cache")));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(folder.path() + QStringLiteral("/state")));
+    // Settings, save records, backups of saves in place and recovery
+    // copies go to folders of the run's own, not the user's.
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+        qputenv(name, QFile::encodeName(folder.path() + QLatin1Char('/') + QLatin1String(name)));
 
-    host::RichTextBox box;
-    box.resize(kWindowWidth, kWindowHeight);
-    box.show();
-    show(box);
+    shell::FrmSdi w;
+    w.show();
+    show(*w.txtNote);
+    const host::RichTextBox &box = *w.txtNote;
 
-    openAndSave(folder.path(), "1MB", 1 * kMB, box);
-    openAndSave(folder.path(), "50MB", 50 * kMB, box, 3.0);
+    openAndSave(folder.path(), "1MB", 1 * kMB, w);
+    openAndSave(folder.path(), "50MB", 50 * kMB, w, 3.0);
     const auto doc50 = [&folder](QLatin1StringView kind) {
         return folder.path() + QStringLiteral("/doc_50MB") + kind + QStringLiteral(".txt");
     };
     // The same text with LF breaks, which the read keeps as they are.
     writeFile(doc50(QLatin1StringView("_lf")), lfText(50 * kMB));
-    openFigure(box, doc50(QLatin1StringView("_lf")), "open_50MB_lf", 3.0);
+    openFigure(w, doc50(QLatin1StringView("_lf")), "open_50MB_lf", 3.0);
     // UTF-8 but for a few stray bytes: it must open as UTF-8 and keep them.
     {
         const QString path = doc50(QLatin1StringView("_stray"));
         const QByteArray bytes = strayText(50 * kMB, 100);
         writeFile(path, bytes);
-        openFigure(box, path, "open_50MB_stray", 3.5);
-        if (!openInto(box, path).isUtf8() || box.TextBytes() != bytes) {
+        openFigure(w, path, "open_50MB_stray", 3.5);
+        if (!openInto(w, path).isUtf8() || box.TextBytes() != bytes) {
             std::fprintf(
                 stderr, "%s did not open as UTF-8 with its stray bytes as they are\n", qPrintable(path));
             return 1;
@@ -300,25 +280,23 @@ int main(int argc, char **argv)
     // second time in the code page guessed for it.
     writeFile(doc50(QLatin1StringView("_cp1252")),
         documentText(50 * kMB).replace(QStringLiteral("\u00e9\u6f22 ").toUtf8(), "caf\xe9 5\x80 "));
-    openFigure(box, doc50(QLatin1StringView("_cp1252")), "open_50MB_cp1252", 5.0);
+    openFigure(w, doc50(QLatin1StringView("_cp1252")), "open_50MB_cp1252", 5.0);
 
-    // Saving the 50 MB document unedited over its own file, as the window
-    // does, against writing the same bytes to a file beside it, syncing it
-    // and renaming it over the file.
+    // Saving the 50 MB document unedited over its own file, as Save does,
+    // against writing the same bytes to a file beside it, syncing it and
+    // renaming it over the file.
     {
         const QString path = doc50({});
         const QByteArray original = rawRead(path);
-        const host::TextCodec &codec = openInto(box, path);
-        show(box);
+        openInto(w, path);
+        show(*w.txtNote);
         double raw = 1e300, save = 1e300;
         // In turns, so that a busy spell of the disk weighs on both alike.
         for (int i = 0; i < 3; ++i) {
             raw = std::min(raw, bestOf(1, [&] { rawWrite(path, box.TextBytes()); }));
             save = std::min(save, bestOf(1, [&] {
-                if (const host::HostError e = saveUnedited(box, codec, path); e.failed()) {
-                    std::fprintf(stderr, "save failed: %s\n", qPrintable(e.description));
+                if (!shell::WriteDocumentFile(w, path))
                     std::exit(1);
-                }
             }));
         }
         reportAgainst("save_unedited_50MB", save, "ms", "raw_write_fsync_rename", raw, 2.0);
@@ -327,7 +305,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    box.SetText(QString());
+    w.txtNote->SetText(QString());
+    w.state.Modified = false;
 
     // Peak memory of opening the 50 MB files, each in a fresh process.
     for (const char *kind : { "", "_lf", "_stray", "_cp1252" }) {
@@ -356,15 +335,16 @@ int main(int argc, char **argv)
         for (int i = 0; i < 3; ++i) {
             QElapsedTimer t;
             t.start();
-            openInto(box, path);
+            openInto(w, path);
             open = std::min(open, double(t.nsecsElapsed()) / 1e6);
             t.restart();
-            show(box);
+            show(*w.txtNote);
             paint = std::min(paint, double(t.nsecsElapsed()) / 1e6);
         }
         report("open_10MB_line", open, "ms", "raw_read", raw);
         report("first_paint_10MB_line", paint, "ms", "raw_read", raw);
-        report("type_at_end_10MB_line", bench::typeAtEnd(box, 1), "ms", "raw_read", raw);
+        report("type_at_end_10MB_line", bench::typeAtEnd(*w.txtNote, 1), "ms", "raw_read", raw);
+        w.state.Modified = false;
     }
     return 0;
 }
