@@ -1,5 +1,6 @@
 #include "host/files/documentfile.h"
 #include "host/files/linebreaks.h"
+#include "host/files/readahead.h"
 
 #include "testenv.h"
 
@@ -222,7 +223,7 @@ void TstDocumentFile::readUtf16BeforeTheCodePage()
 
 namespace {
 
-constexpr qsizetype kPieceBytes = qsizetype(4) << 20; // the reader's piece
+constexpr qsizetype kPieceBytes = qsizetype(1) << 20; // the reader's piece
 
 // Records what a reader hands on, and how often it starts over.
 struct RecordingSink : TextSink {
@@ -325,18 +326,22 @@ void TstDocumentFile::readInPieces()
 }
 
 // A file that grows or shrinks while it is read is taken as far as it
-// reads, whole characters and line breaks included.
+// reads, whole characters and line breaks included. The change comes at
+// the first piece the sink takes, beyond what is read ahead of it.
 void TstDocumentFile::fileChangesWhileRead_data()
 {
     QTest::addColumn<qint64>("newSize");
-    QTest::newRow("grows") << qint64(3 * kPieceBytes);
-    QTest::newRow("shrinks") << qint64(kPieceBytes + 1000);
+    QTest::newRow("grows") << qint64(10 * kPieceBytes);
+    QTest::newRow("shrinks") << qint64(6 * kPieceBytes + 1000);
 }
 
 void TstDocumentFile::fileChangesWhileRead()
 {
     QFETCH(qint64, newSize);
-    const QByteArray start = at(2 * kPieceBytes, "end\r\n");
+    // The reader is at most the pieces it may hold ahead, one it decodes
+    // and one it reads beyond the sink.
+    QVERIFY(6 * kPieceBytes > (kPiecesAhead + 2) * kPieceBytes);
+    const QByteArray start = at(8 * kPieceBytes, "end\r\n");
     const QString path = env_.writeFile("changing.txt", start);
     RecordingSink sink;
     bool changed = false;

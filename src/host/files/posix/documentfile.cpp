@@ -4,6 +4,7 @@
 #include "host/files/drives.h"
 #include "host/files/names.h"
 #include "host/files/posix/posixio.h"
+#include "host/files/readahead.h"
 
 #include <QFile>
 
@@ -32,8 +33,9 @@ bool isFolder(const QByteArray &path)
 
 namespace {
 
-// Pieces of a few MB: the file never sits in memory beside its text.
-constexpr qsizetype kPiece = qsizetype(4) << 20;
+// Pieces of a MB: the file never sits in memory beside its text, and the
+// few pieces read ahead (readAhead) add little to what an open needs.
+constexpr qsizetype kPiece = qsizetype(1) << 20;
 // How much of a file that is not UTF-8 its code page is guessed from.
 constexpr qint64 kGuessSample = qint64(4) << 20;
 
@@ -139,14 +141,22 @@ HostError readInPieces(
     if (HostError e = file.rewind(offset))
         return e;
     StartedOnFirstPiece started(sink, sizeHint);
-    QByteArray piece;
-    piece.reserve(kPiece + 8);
-    for (bool end = false; !end;) {
-        if (HostError e = file.next(piece, &end))
-            return e;
-        if (HostError e = decoder.decode(piece, end, started))
-            return e;
-    }
+    const auto decodeAll = [&file, &decoder](TextSink &to) {
+        QByteArray piece;
+        piece.reserve(kPiece + 8);
+        for (bool end = false; !end;) {
+            if (HostError e = file.next(piece, &end))
+                return e;
+            if (HostError e = decoder.decode(piece, end, to))
+                return e;
+        }
+        return HostError::ok();
+    };
+    // A file of a few pieces is read where it is asked for; a larger one
+    // is read and checked ahead while the sink takes what came before.
+    const HostError e = sizeHint > kPiecesAhead * kPiece ? readAhead(decodeAll, started) : decodeAll(started);
+    if (e)
+        return e;
     return started.finish();
 }
 
