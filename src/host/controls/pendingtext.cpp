@@ -3,6 +3,7 @@
 #include "host/controls/richtextbox.h"
 #include "host/controls/surfaceaccessible.h"
 #include "host/controls/surfaceinternals.h"
+#include "host/system/prefault.h"
 
 #include <QAccessible>
 #include <QMetaMethod>
@@ -54,9 +55,13 @@ HostError PendingText::restart(qint64 sizeHint)
     letGo();
     loader_ = std::make_unique<QsciScintillaBase>();
     loader_->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0ul);
-    // Made with the options of the shown documents: no style bytes.
-    document_ = reinterpret_cast<void *>(loader_->SendScintilla(Sci::SCI_CREATEDOCUMENT,
-        withSlack(std::max<qint64>(sizeHint, 0)), long(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
+    // Made with the options of the shown documents: no style bytes. The
+    // engine zero-fills the buffer it makes, so it is mapped up front.
+    {
+        const PrefaultedBlocks mapped;
+        document_ = reinterpret_cast<void *>(loader_->SendScintilla(Sci::SCI_CREATEDOCUMENT,
+            withSlack(std::max<qint64>(sizeHint, 0)), long(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
+    }
     if (!document_)
         return HostError::standard(ErrOutOfMemory);
     loader_->SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, document_);
@@ -191,7 +196,10 @@ void RichTextBox::loadBytes(const QByteArray &utf8)
         sci(SCI_RELEASELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     utf16Index_ = isAscii(utf8) ? Utf16Index::Ascii : Utf16Index::None;
     if (!utf8.isEmpty()) {
-        sci(SCI_ALLOCATE, withSlack(utf8.size()));
+        {
+            const PrefaultedBlocks mapped;
+            sci(SCI_ALLOCATE, withSlack(utf8.size()));
+        }
         sci(SCI_APPENDTEXT, std::uintptr_t(utf8.size()), reinterpret_cast<std::intptr_t>(utf8.constData()));
     }
     startHistory(readOnly);
