@@ -25,9 +25,11 @@ public:
 
     HostError decode(QByteArray &piece, bool last, TextSink &sink) override
     {
-        // A file with thousands of stray bytes and few sequences is in a
-        // code page: found out early, it is not read to its end twice.
-        constexpr qsizetype kStrayBeforeDeciding = 4096;
+        // A file with a thousand stray bytes and few sequences is in a
+        // code page: found out early (in its first MB, for most Western
+        // text), it is neither read to its end twice nor given a document
+        // of its size for the first read.
+        constexpr qsizetype kStrayBeforeDeciding = 1024;
         const qsizetype cut = last ? piece.size() : bytescan::utf8Cut(piece);
         const bytescan::Utf8Counts counts = bytescan::scanUtf8(QByteArrayView(piece).first(cut));
         if (counts.nul)
