@@ -3,12 +3,20 @@
 # with --bench, benchmarking) Scrivlet needs, leaving alone those already present.
 set -euo pipefail
 
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+# What building needs is the Build-Depends of debian/control, one list for
+# the package and for this script, less debhelper (only the packaging test
+# builds the .deb), with build-essential, which a package build always has.
+mapfile -t build_depends < <(awk '
+    /^Build-Depends:/ { field = 1; sub(/^Build-Depends:/, ""); print; next }
+    field && /^[ \t]/ { print; next }
+    { field = 0 }' "$root/debian/control" | tr ',' '\n' | sed 's/([^)]*)//; s/^[[:space:]]*//; s/[[:space:]]*$//' |
+    grep -v -e '^$' -e '^debhelper')
+[[ ${#build_depends[@]} -gt 0 ]] || { echo "deps.sh: no Build-Depends in debian/control" >&2; exit 1; }
 # fonts-symbola has the control pictures that printing shows for control
 # characters, which the Liberation faces lack.
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libqscintilla2-qt6-dev libxcb1-dev qt6-svg-dev fonts-liberation fonts-symbola)
-# libuchardet-dev names the code page of files that are not UTF-8.
-packages+=(libuchardet-dev)
+packages=(build-essential "${build_depends[@]}" fonts-liberation fonts-symbola)
 # The idle-window benchmark runs the program under a private X server.
 if [[ "${1:-}" == "--test" || "${1:-}" == "--bench" ]]; then
     packages+=(xvfb xauth xdotool x11-utils openbox)
