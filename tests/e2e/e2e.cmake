@@ -17,6 +17,11 @@ if(XVFB AND XDOTOOL)
                      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/${t}.sh" "$<TARGET_FILE:scrivlet>")
             set_tests_properties(e2e_${t} PROPERTIES TIMEOUT 180 LABELS e2e)
         endforeach()
+        # A drop from another program, through the X server's drag protocol.
+        add_test(NAME e2e_drop_file
+                 COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/drop_file.sh" "$<TARGET_FILE:scrivlet>"
+                         "$<TARGET_FILE:drag_source>")
+        set_tests_properties(e2e_drop_file PROPERTIES TIMEOUT 180 LABELS e2e)
         # The About box's frame, under openbox and under IceWM.
         find_program(ICEWM icewm)
         if(ICEWM)
