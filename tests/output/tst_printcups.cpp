@@ -47,6 +47,7 @@ private slots:
     void printsInTheChosenColour();
     void printsEveryCharacter_data();
     void printsEveryCharacter();
+    void wordWiderThanThePaper();
     void printerThatHasGone_data();
     void printerThatHasGone();
 };
@@ -103,6 +104,8 @@ void TestPrintCups::printsEveryCharacter_data()
     QTest::newRow("a line that starts with a TAB")
         << QStringLiteral("first\r\n\tsecond") << QStringLiteral("first second");
     QTest::newRow("two TABs in a row") << QStringLiteral("x\t\ty") << QStringLiteral("x y");
+    // "delta" ends a hair before a stop: the TAB goes on to the next one.
+    QTest::newRow("a TAB just before a stop") << QStringLiteral("delta\tend") << QStringLiteral("delta end");
     QTest::newRow("control characters") << QStringLiteral("a\x01"
                                                           "b\x7f"
                                                           "c")
@@ -120,6 +123,22 @@ void TestPrintCups::printsEveryCharacter()
     QCOMPARE(pdfText(waitSpooledJob(before)), printed);
     QVERIFY(ui.messages.isEmpty());
     // The queue is done with the job before the next test counts its output.
+    QVERIFY(!waitPdf(kDefaultQueue, pdfsBefore).isEmpty());
+}
+
+// A word wider than the paper reaches the page whole, over several lines.
+void TestPrintCups::wordWiderThanThePaper()
+{
+    TestEnv env;
+    ScriptedUi ui;
+    const QString word = QStringLiteral("Start") + QString(200, QLatin1Char('x'));
+    const QStringList before = spooledJobs(), pdfsBefore = pdfs(kDefaultQueue);
+    output::PrintText(host::printer(), editorFont(10), word + QStringLiteral(" next"));
+    const QString printed = pdfText(waitSpooledJob(before));
+    QVERIFY2(printed.count(QLatin1Char(' ')) >= 2, qPrintable(printed));
+    QCOMPARE(QString(printed).remove(QLatin1Char(' ')), word + QStringLiteral("next"));
+    QVERIFY(printed.endsWith(QStringLiteral(" next")));
+    QVERIFY(ui.messages.isEmpty());
     QVERIFY(!waitPdf(kDefaultQueue, pdfsBefore).isEmpty());
 }
 
