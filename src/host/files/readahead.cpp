@@ -1,11 +1,13 @@
 #include "host/files/readahead.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -104,20 +106,27 @@ private:
 HostError readAhead(const std::function<HostError(TextSink &)> &produce, TextSink &sink)
 {
     PieceQueue queue;
-    std::thread producer([&] { queue.finish(produce(queue)); });
-    HostError consumed;
+    std::thread producer([&] {
+        try {
+            queue.finish(produce(queue));
+        } catch (const std::bad_alloc &) {
+            queue.finish(HostError::standard(ErrOutOfMemory));
+        }
+    });
+    // However this returns: the producer is stopped, its last append is not
+    // left waiting for room, and it has ended.
+    const auto ended = qScopeGuard([&] {
+        queue.stop();
+        QByteArray rest;
+        while (queue.take(rest)) { }
+        producer.join();
+    });
     QByteArray piece;
     while (queue.take(piece)) {
-        consumed = sink.append(piece);
-        if (consumed.failed()) {
-            queue.stop();
-            // Drain, so the producer's last append is not left waiting.
-            while (queue.take(piece)) { }
-            break;
-        }
+        if (HostError e = sink.append(piece))
+            return e;
     }
-    producer.join();
-    return consumed.failed() ? consumed : queue.produced();
+    return queue.produced();
 }
 
 } // namespace host
