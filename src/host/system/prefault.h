@@ -21,7 +21,8 @@ public:
     PrefaultedBlocks &operator=(const PrefaultedBlocks &) = delete;
 };
 
-// Maps the pages of [block, block + size) now, on up to threads threads;
+// Maps the pages of [block, block + size) now, on up to threads threads
+// (four at most);
 // false where the system cannot (the pages then fault in as they are used).
 bool prefault(void *block, std::size_t size, unsigned threads);
 

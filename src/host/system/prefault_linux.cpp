@@ -4,12 +4,12 @@
 #include "host/system/prefault.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <system_error>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -39,7 +39,7 @@ void *allocate(std::size_t size)
 {
     void *const block = std::malloc(size ? size : 1);
     if (block && size >= kPrefaultFrom && prefaulting > 0)
-        prefault(block, size, std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency())));
+        prefault(block, size, std::thread::hardware_concurrency());
     return block;
 }
 
@@ -64,30 +64,31 @@ bool prefault(void *block, std::size_t size, unsigned threads)
     const std::uintptr_t to = (start + size) / page * page;
     if (from >= to)
         return true;
-    threads = std::max(1u, threads);
+    threads = std::clamp(threads, 1u, kMostThreads);
+    // A share each, in whole pages; the last may be short or empty.
     const std::uintptr_t share = ((to - from) / threads + page - 1) / page * page;
-    std::vector<std::thread> helpers;
-    bool helped = true;
-    try {
-        helpers.reserve(threads - 1);
-    } catch (const std::bad_alloc &) {
-        threads = 1;
-    }
-    for (unsigned i = 1; i < threads; ++i) {
-        const std::uintptr_t a = std::min(to, from + i * share);
-        const std::uintptr_t b = i + 1 == threads ? to : std::min(to, a + share);
+    const auto shareOf = [&](unsigned i) {
+        return std::pair { std::min(to, from + i * share), std::min(to, from + (i + 1) * share) };
+    };
+    std::array<std::thread, kMostThreads> helpers;
+    std::array<bool, kMostThreads> mapped {};
+    unsigned started = 1;
+    for (; started < threads; ++started) {
+        const auto [a, b] = shareOf(started);
         try {
-            helpers.emplace_back([a, b] { populate(a, b); });
-        } catch (const std::system_error &) {
-            // No thread to be had: this one maps the rest.
-            helped = populate(a, to);
-            break;
+            helpers[started] = std::thread([&mapped, started, a, b] { mapped[started] = populate(a, b); });
+        } catch (...) {
+            break; // no thread to be had: this one maps the rest
         }
     }
-    const bool mapped = populate(from, std::min(to, from + share));
-    for (std::thread &helper : helpers)
-        helper.join();
-    return mapped && helped;
+    const auto [a, b] = shareOf(0);
+    const bool own = populate(a, b);
+    bool all = populate(std::min(to, from + started * share), to) && own;
+    for (unsigned i = 1; i < started; ++i) {
+        helpers[i].join();
+        all = all && mapped[i];
+    }
+    return all;
 }
 
 } // namespace host
