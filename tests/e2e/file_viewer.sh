@@ -70,8 +70,11 @@ dismiss() {
     done
     fail "the message box stays open"
 }
+# Two presses on one node within the double-click interval (400 ms) would
+# toggle it: a quick box and dismissal must not collapse My Computer.
 click_node() {
     dismiss
+    sleep 0.5
     xdotool mousemove "$1" "$2" click 1
     for _ in $(seq 30); do
         [[ -n "$(box)" ]] && break
