@@ -18,12 +18,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# A failure shows the end of what the programs printed, which is often the
+# cause (an abort, a warning from Qt).
+fail() {
+    echo "FAIL: $*" >&2
+    local f
+    for f in "$work"/*.log; do
+        [[ -s "$f" ]] || continue
+        echo "--- the end of ${f##*/}:" >&2
+        tail -n 20 "$f" >&2
+    done
+    exit 1
+}
 
 start_x() {
     # Xvfb picks a free display itself, so suites running side by side never
-    # share one.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    # share one. Without -noreset the server resets when its last client
+    # leaves (the readiness check below), and a program connecting during
+    # that reset is refused.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [[ -s "$work/display" ]] && break
