@@ -4,11 +4,15 @@
 find_program(XVFB Xvfb)
 find_program(XDOTOOL xdotool)
 if(XVFB AND XDOTOOL)
-    foreach(t save_and_close new_window save_faults font_dialog legacy_codepage)
+    foreach(t save_and_close new_window font_dialog legacy_codepage)
         add_test(NAME e2e_${t}
                  COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/${t}.sh" "$<TARGET_FILE:scrivlet>")
         set_tests_properties(e2e_${t} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
+    add_test(NAME e2e_save_faults
+             COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/save_faults.sh" "$<TARGET_FILE:scrivlet>"
+                     "$<TARGET_FILE:kill_on_create>")
+    set_tests_properties(e2e_save_faults PROPERTIES TIMEOUT 180 LABELS e2e)
     find_program(OPENBOX openbox)
     if(OPENBOX)
         foreach(t geometry_with_wm file_viewer search_find menus_after_dialogs restore_defaults_with_wm command_line
@@ -42,9 +46,6 @@ if(XVFB AND XDOTOOL)
     if(TEST e2e_recovery)
         set_property(TEST e2e_recovery APPEND PROPERTY LABELS slow)
     endif()
-    # It has to catch a save while its temporary file is being written: the
-    # machine's whole disk and processors, or the save is done first.
-    set_tests_properties(e2e_save_faults PROPERTIES RUN_SERIAL TRUE)
 else()
     message(WARNING "Xvfb or xdotool missing: the end-to-end tests are left out")
 endif()

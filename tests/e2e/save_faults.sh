@@ -7,6 +7,7 @@
 # open document and over the folder it lies in.
 source "$(dirname "$0")/lib.sh"
 scrivlet=$1
+kill_on_create=$2
 start_x
 
 folder="$work/docs"
@@ -17,29 +18,37 @@ awk 'BEGIN { for (i = 1; i <= 800000; i++) printf "line %d of a long document, t
 temps() { find "$folder" -maxdepth 1 -name '.big.txt.scrivlet-*' | wc -l; }
 size() { stat -c %s "$1"; }
 
-# Starts the editor on FILE, types a character and presses Ctrl+S; prints the pid.
+# Starts the editor on FILE and types a character; prints the pid.
 # The recovery copies that killed windows leave are offered at the next
 # start; they are not this test's concern (recovery.sh), so none are kept.
-start_save() {
+start_edit() {
     local pid win
     rm -rf "$XDG_STATE_HOME/Scrivlet/recovery"
     start_program "$work/scrivlet.log" "^Scrivlet - $1\$" "$scrivlet" "$1"
     focus "$win"
     xdotool type --delay 20 'x'
     sleep 0.3
-    xdotool key ctrl+s
     echo "$pid"
 }
+# The same, then Ctrl+S.
+start_save() {
+    start_edit "$1"
+    xdotool key ctrl+s
+}
 
-# SIGTERM while the temporary file is being written: it is removed.
+# SIGTERM while the temporary file is being written: it is removed. The
+# signal goes the moment the file is made, however busy the machine.
 before=$(size "$big")
-pid=$(start_save "$big")
-for _ in $(seq 2000); do
-    [[ $(temps) -gt 0 ]] && break
-    sleep 0.005
+pid=$(start_edit "$big")
+"$kill_on_create" "$folder" .big.txt.scrivlet- "$pid" >"$work/seen" &
+watcher=$!
+for _ in $(seq 100); do
+    [[ -s "$work/seen" ]] && break
+    sleep 0.05
 done
-[[ $(temps) -gt 0 ]] || fail "no temporary file seen during the save (file $(size "$big") bytes, was $before)"
-kill -TERM "$pid"
+[[ $(head -n 1 "$work/seen") == watching ]] || fail "the folder is not watched"
+xdotool key ctrl+s
+wait "$watcher" || fail "no temporary file made by the save (file $(size "$big") bytes, was $before)"
 wait_exit "$pid"
 [[ $(temps) -eq 0 ]] || fail "SIGTERM left a temporary file"
 after=$(size "$big")
