@@ -13,7 +13,13 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [[ $(count_windows '^Scrivlet - Untitled$') -ge 2 ]] || fail "no second window"
-second=$(pgrep -f "^$scrivlet\$" | grep -v "^$pid\$" | head -n 1 || true)
+# The second process is the one behind the other window on this test's own
+# display: a search by command line would also find other tests' programs.
+second=""
+for w in $(xdotool search --onlyvisible --name '^Scrivlet - Untitled$' 2>/dev/null); do
+    p=$(xdotool getwindowpid "$w" 2>/dev/null || true)
+    [[ -n "$p" && "$p" != "$pid" ]] && { second=$p; break; }
+done
 [[ -n "$second" ]] || fail "no second process"
 pids+=("$second")
 
