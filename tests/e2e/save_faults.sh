@@ -42,6 +42,7 @@ before=$(size "$big")
 pid=$(start_edit "$big")
 "$kill_on_create" "$folder" .big.txt.scrivlet- "$pid" >"$work/seen" &
 watcher=$!
+pids+=("$watcher")
 for _ in $(seq 100); do
     [[ -s "$work/seen" ]] && break
     sleep 0.05
